@@ -1,0 +1,1 @@
+// Translation unit that keeps the library target non-empty.
