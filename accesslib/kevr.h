@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kevr_common.h"
+#include "kevr_types.h"
 #include "storage/kevr_endian.h"
 
 // Subsystem headers; each joins as its subsystem arrives.
