@@ -30,3 +30,6 @@
 #if __has_include("roots/kevr_roots.h")
 #include "roots/kevr_roots.h"
 #endif
+#if __has_include("storage/kevr_scd.h")
+#include "storage/kevr_scd.h"
+#endif

@@ -1,0 +1,222 @@
+// Buffered file windows: one window of a file kept in memory, with a dirty range
+// that reaches the file when the window moves, is flushed or is closed.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "kevr_files.h"
+#include "kevr_storage.h"
+
+namespace {
+
+// Offsets and counts are 32-bit signed; a range must start at 0 or later and
+// end at or below INT32_MAX.
+bool bad_range(int offset, int count) {
+  return offset < 0 || count < 0 || int64_t(offset) + count > INT32_MAX;
+}
+
+void empty_window(KEVR_BUF* b) {
+  b->winbeg = b->winend = 0;
+  b->dirtybeg = b->dirtyend = 0;
+}
+
+void raise_fileend(KEVR_BUF* b, int end) {
+  if (b->fileend < end) b->fileend = end;
+}
+
+// Reads [offset, offset + count) from the file into dest through the window,
+// which is refilled as it goes. Steps 5 and 6 of the read.
+int read_from_file(KEVR_BUF* b, int offset, int count, unsigned char* dest) {
+  if (kevr_buf_flush(b) < 0) {
+    kevr_errprintf(222, 50, 103, 0, "kevr_buf_read");
+    return -1;
+  }
+  if (kevr_file_lseek(b->fd, offset, SEEK_SET) != offset) {
+    kevr_errprintf(223, 50, 103, 0, "kevr_buf_read");
+    return -1;
+  }
+  int done = 0;
+  while (done < count) {
+    const int want = count - done;
+    // A whole window when the file holds that much past the offset, so the
+    // bytes after the request are kept for the next reads; never less than
+    // what is still wanted, so a read past the end fails in the read itself.
+    int64_t chunk = int64_t(b->fileend) - offset;
+    if (chunk < want) chunk = want;
+    if (chunk > b->size) chunk = b->size;
+    const int got = kevr_file_read(b->fd, b->window, static_cast<int>(chunk));
+    if (got <= 0) {
+      kevr_errprintf(224, 50, 103, 0, "kevr_buf_read");
+      return -1;
+    }
+    b->winbeg = offset;
+    b->winend = offset + got;
+    b->dirtybeg = b->dirtyend = offset;
+    const int n = got < want ? got : want;
+    std::memcpy(dest + done, b->window, static_cast<size_t>(n));
+    done += n;
+    offset += got;
+  }
+  return done;
+}
+
+}  // namespace
+
+int kevr_buf_init(KEVR_BUF* buf) {
+  if (buf == nullptr) {
+    kevr_errprintf(232, 660, 101, 0, 0, "kevr_buf_init");
+    return -1;
+  }
+  if (buf->size <= 0) {
+    kevr_errprintf(232, 660, 101, 0, buf->size, "kevr_buf_init");
+    return -1;
+  }
+  buf->window = static_cast<char*>(std::malloc(static_cast<size_t>(buf->size)));
+  if (buf->window == nullptr) {
+    kevr_errprintf(230, 60, 102, 0, "kevr_buf_init");
+    return -1;
+  }
+  empty_window(buf);
+  buf->state = 1;
+  return 0;
+}
+
+int kevr_buf_read(KEVR_BUF* buf, int offset, int count, void* dest) {
+  if (count == 0) return 0;
+  if (buf == nullptr || buf->window == nullptr) {
+    kevr_errprintf(221, 130, 101, 0, "kevr_buf_read");
+    return -1;
+  }
+  if (dest == nullptr || bad_range(offset, count)) {
+    kevr_errprintf(9999, 999, 101, 0, "kevr_buf_read");
+    return -1;
+  }
+  auto* d = static_cast<unsigned char*>(dest);
+  const int64_t end = int64_t(offset) + count;
+  if (buf->winbeg <= offset && end <= buf->winend) {
+    std::memcpy(d, buf->window + (offset - buf->winbeg), static_cast<size_t>(count));
+    return count;
+  }
+  if (buf->winbeg <= offset && offset < buf->winend) {
+    // The head of the request is in the window; the rest follows its end.
+    const int head = buf->winend - offset;
+    const int from = buf->winend;
+    std::memcpy(d, buf->window + (offset - buf->winbeg), static_cast<size_t>(head));
+    if (read_from_file(buf, from, count - head, d + head) < 0) return -1;
+    return count;
+  }
+  if (read_from_file(buf, offset, count, d) < 0) return -1;
+  return count;
+}
+
+int kevr_buf_write(KEVR_BUF* buf, int offset, int count, const void* src) {
+  if (count == 0) return 0;
+  if (buf == nullptr || buf->window == nullptr) {
+    kevr_errprintf(227, 130, 101, 0, "kevr_buf_write");
+    return -1;
+  }
+  if (src == nullptr || bad_range(offset, count)) {
+    kevr_errprintf(9999, 999, 101, 0, "kevr_buf_write");
+    return -1;
+  }
+  const auto* s = static_cast<const unsigned char*>(src);
+  const int end = offset + count;
+  if (buf->winbeg <= offset && offset <= buf->winend &&
+      int64_t(end) <= int64_t(buf->winbeg) + buf->size) {
+    std::memcpy(buf->window + (offset - buf->winbeg), s, static_cast<size_t>(count));
+    // A dirty range always starts at the window start.
+    buf->dirtybeg = buf->winbeg;
+    if (buf->dirtyend < end) buf->dirtyend = end;
+    if (buf->winend < buf->dirtyend) buf->winend = buf->dirtyend;
+    raise_fileend(buf, buf->dirtyend);
+    return count;
+  }
+  if (kevr_buf_flush(buf) < 0) {
+    kevr_errprintf(228, 50, 103, 0, "kevr_buf_write");
+    return -1;
+  }
+  if (count <= buf->size) {
+    std::memcpy(buf->window, s, static_cast<size_t>(count));
+    buf->winbeg = buf->dirtybeg = offset;
+    buf->winend = buf->dirtyend = end;
+  } else {
+    // Larger than the window: out in window-sized pieces, each flushed at once.
+    for (int done = 0; done < count;) {
+      const int piece = count - done < buf->size ? count - done : buf->size;
+      std::memcpy(buf->window, s + done, static_cast<size_t>(piece));
+      buf->winbeg = buf->dirtybeg = offset + done;
+      buf->winend = buf->dirtyend = offset + done + piece;
+      raise_fileend(buf, buf->dirtyend);
+      if (kevr_buf_flush(buf) < 0) {
+        kevr_errprintf(229, 50, 103, 0, "kevr_buf_write");
+        return -1;
+      }
+      done += piece;
+    }
+  }
+  raise_fileend(buf, end);
+  return count;
+}
+
+int kevr_buf_write_pre(KEVR_BUF* buf, int offset, int count, const void* data,
+                       int objtype, int elemsize, int rootmode) {
+  if (!kevr_rev_for_mode(rootmode) || count <= 0)
+    return kevr_buf_write(buf, offset, count, data);
+  if (data == nullptr) {
+    kevr_errprintf(9999, 999, 101, 0, "kevr_buf_write_pre");
+    return -1;
+  }
+  // The copy is converted, never the caller's data. Small records (address
+  // records, headers) use the stack.
+  alignas(8) unsigned char local[512];
+  unsigned char* copy = local;
+  if (count > static_cast<int>(sizeof local)) {
+    copy = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(count)));
+    if (copy == nullptr) {
+      kevr_errprintf(999, 70, 102, 0, "temporary buffer space", "kevr_buf_write_pre");
+      return -1;
+    }
+  }
+  std::memcpy(copy, data, static_cast<size_t>(count));
+  int rc;
+  if (kevr_dump_rev_array(copy, objtype, elemsize > 0 ? count / elemsize : 0, elemsize) < 0) {
+    kevr_errprintf(999, 50, 102, 0, "kevr_buf_write_pre");
+    rc = -1;
+  } else {
+    rc = kevr_buf_write(buf, offset, count, copy);
+    if (rc < 0) kevr_errprintf(999, 50, 103, 0, "kevr_buf_write_pre");
+  }
+  if (copy != local) std::free(copy);
+  return rc;
+}
+
+int kevr_buf_flush(KEVR_BUF* buf) {
+  if (buf == nullptr) return 0;
+  if (buf->dirtyend <= buf->dirtybeg) return 0;
+  if (kevr_file_lseek(buf->fd, buf->dirtybeg, SEEK_SET) != buf->dirtybeg) {
+    kevr_errprintf(225, 50, 103, 0, "kevr_buf_flush");
+    return -1;
+  }
+  const int n = buf->dirtyend - buf->dirtybeg;
+  if (kevr_file_write(buf->fd, buf->window, n) != n) {
+    kevr_errprintf(226, 50, 103, 0, "kevr_buf_flush");
+    return -1;
+  }
+  empty_window(buf);
+  return n;
+}
+
+int kevr_buf_close(KEVR_BUF* buf) {
+  if (buf == nullptr) return 0;
+  if (kevr_buf_flush(buf) < 0) {
+    kevr_errprintf(231, 50, 103, 0, "kevr_buf_close");
+    return -1;
+  }
+  std::free(buf->window);
+  buf->window = nullptr;
+  empty_window(buf);
+  return 0;
+}

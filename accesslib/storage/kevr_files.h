@@ -1,0 +1,73 @@
+// File primitives of the access library, the directory globals filled from the
+// environment, the process stamp of log-file names, the access-log line and the
+// library version record.
+#pragma once
+
+#include <cstdio>
+
+#include "../kevr_common.h"
+
+inline constexpr int KEVR_DIR_SIZE = 256;      // each directory global, NUL included
+inline constexpr int KEVR_STAMP_SIZE = 256;    // text returned by kevr_file_stamp
+inline constexpr int KEVR_FILE_MODE = 0660;    // permission bits of created files
+
+extern char ovu_initdir[KEVR_DIR_SIZE];
+extern char ovu_emsgdir[KEVR_DIR_SIZE];
+extern char ovu_lmsgdir[KEVR_DIR_SIZE];
+extern char ovu_rootdir[KEVR_DIR_SIZE];
+extern char ovu_pathdir[KEVR_DIR_SIZE];
+extern char ovu_elogdir[KEVR_DIR_SIZE];
+extern char ovu_ulogdir[KEVR_DIR_SIZE];
+
+// open(2) with O_CLOEXEC added; created files get mode 0660. Descriptor or -1.
+int kevr_file_open(const char* path, int flags);
+int kevr_file_close(int fd);
+// Reads exactly count bytes (looping over short reads); count or -1. Fewer bytes
+// before the end of the file is a failure.
+int kevr_file_read(int fd, void* buf, int count);
+// Writes exactly count bytes (looping over short writes); count or -1. A count of
+// 0 fails.
+int kevr_file_write(int fd, const void* data, int count);
+// The new offset or -1; offsets beyond 32-bit signed range are refused.
+int kevr_file_lseek(int fd, int offset, int whence);
+FILE* kevr_file_fopen(const char* path, const char* mode);
+// Opens a log or marker file for appending: never through a symbolic link, not
+// inherited by child processes, created with mode 0660. Stream or null.
+FILE* kevr_file_open_log(const char* path);
+int kevr_file_remove(const char* path);
+int kevr_file_rename(const char* oldpath, const char* newpath);
+// 0 when the path exists, -1 otherwise; no message.
+int kevr_file_search(const char* path);
+int kevr_file_append(const char* target, const char* source);
+// "%d_%ld" of the process id and the time in seconds, in a new 256-character text
+// the caller releases with kevr_free; null on failure.
+char* kevr_file_stamp(void);
+// Writes a block, byte-reversed by object type for root mode 8; the caller's data
+// is left as it was. The count written or -1.
+int kevr_file_write_pre(int fd, const void* data, int count, int objtype,
+                        int elemsize, int rootmode);
+// Fills the empty directory globals from KEVR_LIB, KEVR_ENV_ROOT, KEVR_ENV_ELOG and
+// KEVR_ENV_ULOG; 0 or -1.
+int kevr_file_getenv(void);
+// The access-log line "action|time| |cwd|login\n" into out (2000 characters).
+int kevr_get_logging(const char* action, char* out);
+// The local time as the 26-character calendar text with its newline (static).
+char* kevr_time_now(void);
+int kevr_free(void* p);
+// A new array with copies of count pointers; released with kevr_free.
+void** kevr_conv_pointsize(int count, void** arr);
+
+// Empties the directory globals.
+void kevr_files_reset_for_tests(void);
+
+// ---- Library version record ------------------------------------------------------
+struct KEVR_LIB_VERSION {
+  int major;
+  int minor;
+  int patch;
+  int date;            // YYYYMMDD
+  const char* tag;
+  const char* version;
+};
+
+KEVR_LIB_VERSION kevr_lib_version(void);

@@ -1,0 +1,102 @@
+// Storage layer of a database root: byte-order conversion by record type,
+// buffered file windows, the key index (kevr_indfl.bin) and the address file
+// (kevr_addrs.bin), and the root-number check every root routine uses.
+#pragma once
+
+#include "../kevr_common.h"
+#include "../kevr_types.h"
+#include "kevr_endian.h"
+
+// ---- Root numbers -------------------------------------------------------------
+// Argument styles of the "bad root number" report (message 95, class 101): the
+// routines' own failure tables pass either the root number and the routine's
+// name, the name alone, or the number alone.
+inline constexpr int KEVR_ROOTCHK_NUM_NAME = 0;
+inline constexpr int KEVR_ROOTCHK_NAME = 1;
+inline constexpr int KEVR_ROOTCHK_NUM = 2;
+
+// 0 when 0 <= kevrnum < the size of the root table (and kevrnum < limit when
+// limit > 0, for routines with a fixed bound such as 50) and config[kevrnum]
+// holds an open root. Otherwise reports location errnum, message 95, class 101,
+// destination 0, with the arguments `args` selects, and returns -1.
+int kevr_root_check(int kevrnum, int errnum, const char* fname, int limit = 0,
+                    int args = KEVR_ROOTCHK_NUM_NAME);
+
+// ---- Byte-order conversion by record type -------------------------------------
+// Reverses the n bytes at buf in place; returns buf.
+void* kevr_dump_rev_bytes(void* buf, int n);
+
+// Byte-reverses, in place, every numeric field of `count` records of object type
+// `objtype` lying `elemsize` bytes apart; texts and single bytes stay. Only
+// fields wholly inside one element are touched. 0, or -1 after message 1325 for
+// a type without a layout (the buffer is then unchanged). count * elemsize <= 0
+// gives 0 at once.
+int kevr_dump_rev_array(void* buf, int objtype, int count, int elemsize);
+
+// Every number in a root's files is big-endian, except in a root opened in
+// mode 8 (KEVR_ROOT_WX), whose files are little-endian. True when records of a
+// root in `rootmode` must be byte-reversed between host order and file order.
+inline bool kevr_rev_for_mode(int rootmode) {
+  return (rootmode == KEVR_ROOT_WX) == kevr_be::host_is_big;
+}
+
+// Converts records between host order and the file order of `rootmode`, in
+// place (the same call serves both directions). 0 or -1 as kevr_dump_rev_array.
+inline int kevr_rev_file_order(void* buf, int objtype, int count, int elemsize,
+                               int rootmode) {
+  return kevr_rev_for_mode(rootmode) ? kevr_dump_rev_array(buf, objtype, count, elemsize) : 0;
+}
+
+// ---- Buffered file windows ------------------------------------------------------
+// The owner fills kind, fd, fileend and size, then calls kevr_buf_init.
+int kevr_buf_init(KEVR_BUF* buf);
+// Copies count bytes at file offset `offset` into dest: count, or -1.
+int kevr_buf_read(KEVR_BUF* buf, int offset, int count, void* dest);
+// Takes count bytes at file offset `offset` from src: count, or -1.
+int kevr_buf_write(KEVR_BUF* buf, int offset, int count, const void* src);
+// kevr_buf_write of host-order records, converted to the file order of
+// `rootmode` on a copy (the caller's data stays unchanged).
+int kevr_buf_write_pre(KEVR_BUF* buf, int offset, int count, const void* data,
+                       int objtype, int elemsize, int rootmode);
+// Writes the dirty range back and empties the window: bytes written, or -1.
+int kevr_buf_flush(KEVR_BUF* buf);
+// Flushes and releases the window (the descriptor stays open): 0 or -1.
+int kevr_buf_close(KEVR_BUF* buf);
+
+// ---- Key index ----------------------------------------------------------------------
+// Selectors: module 0..55, KEVR_ANY_MODULE (-91, finds only), 56 + s for set s.
+inline constexpr int KEVR_SET_SELECTOR = 56;
+inline constexpr int KEVR_MAX_MODULES = 56;
+inline constexpr int KEVR_MAX_SETS = 8;
+inline constexpr int KEVR_KEY_TYPE = 17;   // object type of a KEVR_KEY
+inline constexpr int KEVR_KEY_STORED_SIZE = 16;
+
+int kevr_index_find(int kevrnum, int module, int key, int* addr);
+int kevr_index_mod(int kevrnum, int module, int i);
+int kevr_index_insert(int kevrnum, int module, int key, int addr);
+int kevr_index_delete(int kevrnum, int module, int key);
+int kevr_index_load(int kevrnum, int maxkeys);
+int kevr_index_save(int kevrnum);
+int kevr_index_update(int kevrnum, int newaddr, int oldaddr);
+// The key at the root cursor; -1 after a message when the cursor is off the list.
+int kevr_index_curr(int kevrnum);
+
+// ---- Address file -------------------------------------------------------------------
+inline constexpr int KEVR_ADDR_MAX_SLOTS = 56;
+inline constexpr int KEVR_ADDR_REC_INTS = 57;   // key + 56 slots
+inline constexpr int KEVR_ADDR_ROOT_LIMIT = 50; // root numbers this file accepts
+inline constexpr int KEVR_ADDR_BUF_KIND = 6;
+
+// The cached-record fields (addrkey, addrpos, addrslots, addrrec) of the root
+// the address routines last worked on.
+extern int* add;
+
+int kevr_addr_read(int kevrnum, int module, int key, int address);
+int kevr_addr_write(int kevrnum, int module, int key, int offset);
+int kevr_addr_insert(int kevrnum, int n);
+int kevr_addr_delete(int kevrnum, int module);
+int kevr_addr_open(int kevrnum, const char* path, int reserved, int flags);
+int kevr_addr_close(int kevrnum);
+
+// Fresh state of this file's globals for tests.
+void kevr_storage_reset_for_tests(void);

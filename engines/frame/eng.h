@@ -1,0 +1,339 @@
+// The engine frame: the adapter between QEL's data-library engine interface
+// and an engine's table of routines. An engine module fills ENG_ROUTINES and
+// ENG_DESC, calls enginit once from its entry, and from then on QEL drives
+// the frame's routines (engine vector), which call the engine's slots.
+//
+// The layouts of ENG_FRAME, ENG_LIBENTRY and ENG_CONTEXT are read across
+// module images (the date modules follow a QEL library handle into the
+// security-price engine's frame), so they are fixed here for every module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "qel_engine.h"
+
+struct ENG_MEMBER;
+struct ENG_CONTEXT;
+
+// ---- Result codes ------------------------------------------------------------------
+#define ENG_RC_OK 0
+#define ENG_RC_END 0x801                        // 2049: no further member / observation
+#define ENG_RC_DIROPEN 0x380A                   // directory walk opened
+#define ENG_RC_VARLIST 0x1F877                  // variable list built
+#define ENG_RC_NOPATH 0x1004                    // 4100: no physical name for the libref
+#define ENG_RC_NOMEM ((int32_t)0x80000803)      // a pool allocation failed
+#define ENG_RC_FAIL ((int32_t)0x80000805)       // engine failure, text handed to QEL
+#define ENG_RC_BADOPT ((int32_t)0x8000080B)     // LIBNAME option syntax or value too long
+#define ENG_RC_NOREFLIB ((int32_t)0x80001004)   // libref in place of a path unknown
+#define ENG_RC_UNSUPP ((int32_t)0x8001F84F)     // request not supported
+#define ENG_RC_BADREQ ((int32_t)0x8041F80F)     // request type outside the known types
+#define ENG_RC_BADPOINT ((int32_t)0x8041F80B)   // position letter the engine does not know
+#define ENG_RC_ASGREF ((int32_t)0x80403806)     // assign refused, de-assign without entry
+#define ENG_RC_DIRNOLIB ((int32_t)0x80403808)   // library without entry (exists, walk)
+#define ENG_RC_OPNNOLIB ((int32_t)0x80403811)   // library without entry (open)
+#define ENG_RC_EMPTYPATH ((int32_t)0x80403814)  // assign with an empty path
+#define ENG_RC_NOMEMBER 0x00403809              // the member does not exist (ENGEXS)
+
+// Allocation flags the frame passes to vmalcp_handler: a zero-filled block.
+#define ENG_ALLOC_ZERO 2
+
+// Lengths of the frame's buffers.
+#define ENG_MSG_SIZE 1000       // member message buffer
+#define ENG_OPTVAL_MAX 256      // longest character option value
+#define ENG_LABEL_MAX 40        // member label as QEL gets it
+#define ENG_SCRATCH_SIZE 24     // ENGNAM scratch entry per variable
+
+// ---- The engine's routine table -------------------------------------------------------
+typedef int (*ENG_OPN_FN)(ENG_MEMBER *m, int state);            // state 0 by name, 1 first, 2 next
+typedef int (*ENG_CLS_FN)(ENG_MEMBER *m, int code, int kind);   // kind 0, 4, 5
+typedef int (*ENG_NAM_FN)(ENG_MEMBER *m, void *scratch);        // 24 bytes per variable
+typedef int (*ENG_DFV_FN)(ENG_MEMBER *m, int64_t *reclen);
+typedef int (*ENG_RED_FN)(ENG_MEMBER *m, void **obs);
+typedef int (*ENG_WRT_FN)(ENG_MEMBER *m, void *obs, int flags);
+typedef int (*ENG_EXS_FN)(void *libstate, QEL_MEMREQ *req, void *further);
+typedef int (*ENG_NOT_FN)(ENG_MEMBER *m, void *note);
+typedef int (*ENG_PNT_FN)(ENG_MEMBER *m, const char *pos);      // "d" "p" "c", QEL's text, a note
+typedef int (*ENG_ASG_FN)(ENG_CONTEXT *ctx, void **libstate, char *libref, char **path,
+                          int32_t *pathlen, int nnum, char **numnames, double **numvals,
+                          int nchar, char **charnames, char **charvals);
+typedef int (*ENG_DAS_FN)(ENG_CONTEXT *ctx, void *libstate);
+typedef int (*ENG_PBN_FN)(ENG_MEMBER *m, uint64_t noteval, void *note);      // point by note
+typedef int (*ENG_NCV_FN)(ENG_MEMBER *m, void *note, uint64_t *noteval);     // note conversion
+typedef int (*ENG_TRM_FN)(void);
+typedef void (*ENG_ANY_FN)(void);
+
+// 17 slots, in slot order; slots 0, 5 and 16 are never called.
+struct ENG_ROUTINES {
+  ENG_ANY_FN slot0;
+  ENG_OPN_FN ENGOPN;   // 1
+  ENG_CLS_FN ENGCLS;   // 2
+  ENG_NAM_FN ENGNAM;   // 3
+  ENG_DFV_FN ENGDFV;   // 4
+  ENG_ANY_FN slot5;    // 5
+  ENG_RED_FN ENGRED;   // 6
+  ENG_WRT_FN ENGWRT;   // 7
+  ENG_EXS_FN ENGEXS;   // 8
+  ENG_NOT_FN ENGNOT;   // 9
+  ENG_PNT_FN ENGPNT;   // 10
+  ENG_ASG_FN ENGASG;   // 11
+  ENG_DAS_FN ENGDAS;   // 12
+  ENG_PBN_FN ENGPBN;   // 13: point by note
+  ENG_NCV_FN ENGNCV;   // 14: note conversion
+  ENG_TRM_FN ENGTRM;   // 15
+  ENG_ANY_FN slot16;
+};
+static_assert(sizeof(ENG_ROUTINES) == 17 * 8);
+static_assert(offsetof(ENG_ROUTINES, ENGASG) == 11 * 8);
+static_assert(offsetof(ENG_ROUTINES, ENGTRM) == 15 * 8);
+
+// Engine descriptor. Flags and limits are 16-bit; a flag is set when not 0.
+struct ENG_DESC {
+  ENG_ROUTINES *routines;  // 0
+  char version[2];         // 8: "V8" or another pair
+  int16_t vflag;           // 10: 1 in both engines, not read
+  int16_t read;            // 12
+  int16_t define;          // 14
+  int16_t update;          // 16
+  int16_t notes;           // 18: notes supported
+  int16_t rsv20;           // 20: not read
+  int16_t assign;          // 22
+  int16_t noteafter;       // 24: note after every read
+  int16_t notelen;         // 26: size of a member's note buffer
+  int16_t pbn;             // 28: point by note
+  int16_t keepentry;       // 30: an empty-path assign keeps the entry
+  int16_t namelim;         // 32
+  int16_t fmtlim;          // 34: format and informat names
+  int16_t lablim;          // 36
+  int16_t vallim;          // 38: 0 = default
+  char engname[8];         // 40: blank-padded
+};
+static_assert(sizeof(ENG_DESC) == 48);
+static_assert(std::is_standard_layout_v<ENG_DESC>);
+
+// ---- Frame control block and context -----------------------------------------------------
+
+struct ENG_FRAME {
+  QEL_ROUTINE vector[QEL_EV_SLOTS];  // QEL's engine vector
+  ENG_ROUTINES routines;             // the frame's copy of the engine's table
+  void *pool;                        // the frame's pool (ympoolc)
+  ENG_LIBENTRY *libhead;             // first library entry (oldest still assigned)
+  ENG_LIBENTRY **libtail;            // last entry's next link, or &libhead
+  ENG_CONTEXT *context;
+  int32_t routineset;                // 1 read routines, 2 define routines
+  int32_t notelen;
+  int32_t keepentry;
+  int32_t notes;
+  int32_t noteafter;
+  int32_t rsv;
+  ENG_MEMBER *reopen;                // handle the next member open reuses
+  char engname[9];                   // 8 characters and a NUL
+  uint8_t rsv2[3];
+  int32_t pbnflag;                   // 1 point by note
+  int32_t longlimits;                // 1 when the version is "V8"
+};
+static_assert(std::is_standard_layout_v<ENG_FRAME>);
+
+// One per engine. The first field is QEL's context handle; the rest belongs
+// to the engines (shared by all librefs of a module image).
+struct ENG_CONTEXT {
+  void *qelctx;
+  int32_t calkevrnum;      // calendar root number, -1 until opened
+  int32_t firstasg;        // 1 until the first root is counted
+  int32_t calfailed;       // 1 once a calendar open failed
+  int32_t walkpos;         // member definition last opened, described or read
+  int32_t stkusers[100];   // librefs per stock root
+  int32_t qtnusers[100];   // users per QTN root
+  int32_t indusers[100];   // librefs per index root
+};
+static_assert(sizeof(ENG_CONTEXT) == 1224);
+
+// ---- Library entries and options -----------------------------------------------------------
+
+#define ENG_OPT_NUM 1
+#define ENG_OPT_CHAR 2
+
+struct ENG_OPTNODE {
+  ENG_OPTNODE *next;
+  int32_t kind;            // ENG_OPT_NUM or ENG_OPT_CHAR
+  int32_t rsv;
+  char *name;              // NUL-terminated copy of the option name
+  union {
+    double num;            // numeric option
+    char *text;            // character option, NUL-terminated
+  } value;
+};
+
+// Walk states of a library entry.
+#define ENG_WALK_NONE 0
+#define ENG_WALK_OPENED 1
+#define ENG_WALK_ON 2
+#define ENG_WALK_ENDED 999
+
+struct ENG_LIBENTRY {
+  ENG_LIBENTRY *next;
+  QEL_LIBREC librec;       // libref and context handle are the key
+  char *path;              // NUL-terminated, one more NUL after it
+  int32_t pathlen;
+  int32_t pathowned;       // 1 while path is the frame's copy
+  ENG_MEMBER *walkmember;  // member handle of a directory walk
+  int32_t walkstate;
+  int32_t nnum;
+  int32_t nchar;
+  int32_t rsv;
+  ENG_OPTNODE *numhead;
+  ENG_OPTNODE **numtail;
+  ENG_OPTNODE *charhead;
+  ENG_OPTNODE **chartail;
+  void *libstate;          // the engine library handle that ENGASG stores
+};
+static_assert(std::is_standard_layout_v<ENG_LIBENTRY>);
+
+// ---- Members -------------------------------------------------------------------------------
+
+// Offset and length of one variable in the observation.
+struct ENG_OFFLEN {
+  int64_t offset;
+  int64_t length;
+};
+static_assert(sizeof(ENG_OFFLEN) == 16);
+
+struct ENG_DEFVAR;
+struct ENG_MEMBLOCK;
+
+struct ENG_MEMBER {
+  double created;           // engine at open
+  double modified;
+  ENG_MEMBLOCK *block;      // frame
+  void *libstate;           // engine library handle of the library
+  QEL_VARREC **varptrs;     // variable pointer array
+  QEL_VARREC *varrecs;      // variable records
+  ENG_OFFLEN *offlen;       // one pair per variable
+  char *path;               // the library entry's path
+  void *cursor;             // the engine's own block
+  void *pool;               // the member's pool
+  char *msg;                // 1000-byte message buffer
+  int16_t msglen;           // text length + 1, 0 for none
+  uint8_t rsv1[6];
+  char *label;              // engine: label text or NULL
+  void *obsbuf;             // observation buffer
+  int64_t nobs;             // observation count
+  int64_t engval1;          // copied into the information record (64 bits)
+  int64_t nvars;            // variable count
+  int64_t engval2;          // low 32 bits copied into the information record
+  int64_t reclen;           // record length
+  int64_t openmode;         // request's mode, sign-extended
+  int16_t lablen;           // engine: label length
+  char libref[8];
+  uint8_t rsv2[6];
+  char *name;               // points at namebuf.text
+  int32_t namelen;
+  char type[8];             // type word; all zero means none
+  uint8_t rsv3[4];
+  ENG_DEFVAR *defhead;      // defined-variable list
+  ENG_DEFVAR **deftail;
+  void *notebuf;            // note buffer (the engine's note length)
+  QEL_NAME32 namebuf;       // 16-bit length and 32 characters
+};
+static_assert(std::is_standard_layout_v<ENG_MEMBER>);
+
+struct ENG_MEMBLOCK {
+  ENG_FRAME *frame;
+  QEL_MEMINFO info;         // member information record
+  QEL_MEMREQ savedreq;      // request of the last successful open
+  void *scratch;            // ENGNAM scratch array
+  ENG_LIBENTRY *entry;
+  uint8_t varsflag;         // 1 once the variable records exist
+  uint8_t rsv[7];
+  int64_t varcap;           // variables the records were allocated for
+  int64_t offcap;           // variables the offset pairs were allocated for
+};
+static_assert(std::is_standard_layout_v<ENG_MEMBLOCK>);
+
+// One variable that QEL defines (define path); name and label texts follow
+// the node in the same block.
+struct ENG_DEFVAR {
+  ENG_DEFVAR *next;
+  int64_t type;
+  int64_t length;
+  char *name;
+  int64_t namelen;
+  char *label;
+  int64_t lablen;
+  char fmtname[8];
+  int64_t fmtw;
+  int64_t fmtd;
+  int64_t rsv1;
+  char infmtname[8];
+  int64_t infmtw;
+  int64_t infmtd;
+  int64_t offset;
+  int64_t varnum;
+  int64_t rsv2[2];
+};
+static_assert(std::is_standard_layout_v<ENG_DEFVAR>);
+
+// Directory-walk block.
+struct ENG_DIRWALK {
+  ENG_LIBENTRY *entry;
+  char libref[8];
+  ENG_FRAME *frame;
+  ENG_MEMBER *member;
+  void *pool;
+};
+
+// ---- Frame routines -----------------------------------------------------------------------
+
+// Registration and termination.
+extern const QEL_ENGATTR xheattr;
+int32_t *enginit(QEL_LOADREC *load, int one, ENG_ROUTINES *routines, ENG_DESC *desc);
+int32_t yheterm(ENG_FRAME *frame);
+
+// Libraries and options.
+#define ENG_LIB_ADD 1
+#define ENG_LIB_FIND 2
+#define ENG_LIB_DELETE 3
+ENG_LIBENTRY *libsrch(ENG_FRAME *frame, int op, const char *libref, void *ctx);
+int32_t yhelpar(ENG_FRAME *frame, QEL_LIBREC *lib, QEL_TOKSTREAM *tokens, int32_t *consumed,
+                ENG_LIBENTRY **entry);
+int32_t yhelasg(ENG_FRAME *frame, QEL_LIBREC *lib, void *unused, char **path, int32_t *pathlen,
+                ENG_LIBENTRY *entry, int32_t *flags);
+int32_t yheldas(ENG_FRAME *frame, QEL_LIBREC *lib);
+
+// Members.
+int32_t yoeopen(ENG_FRAME *frame, QEL_OPENREC *open, QEL_MEMREQ *req);
+int32_t yoeropn(QEL_OPENREC *open, int32_t mode);
+int32_t yoeclos(QEL_OPENREC *open, int32_t code);
+int32_t yoeinfo(QEL_OPENREC *open, int32_t code, void *buf);
+int32_t yoeinfs(void *any, int64_t *field);
+int32_t yoeinfr(void);
+ENG_MEMBER *alocfid(ENG_FRAME *frame, ENG_LIBENTRY *entry, void *pool);
+int32_t errmsg(int32_t rc, ENG_MEMBER *m);
+int32_t yxpname(const char *libref, char *buf, int bufsize);
+
+// Variables.
+int32_t yveprjl(QEL_OPENREC *open, QEL_VARSEL_FN select, void *user);
+int32_t yveprje(QEL_OPENREC *open, int64_t *reclen);
+int32_t yveprjd(void);
+int32_t yvenamf(void);
+int32_t yvedefi(QEL_OPENREC *open);
+int32_t yvedefd(QEL_OPENREC *open, QEL_VARREC *rec);
+int32_t yvedefe(QEL_OPENREC *open);
+
+// Reading, positioning, notes, writing.
+int32_t yoeget(QEL_DATAREQ *req);
+int32_t yoepnt(QEL_DATAREQ *req);
+int32_t yoenote(QEL_DATAREQ *req);
+int32_t yoeload(QEL_OPENREC *open);
+int32_t handle_point(ENG_MEMBER *m, QEL_DATAREQ *req);
+int32_t handle_note(ENG_MEMBER *m, QEL_DATAREQ *req);
+int32_t yoeaddl(QEL_DATAREQ *req);
+int32_t yoeadd(QEL_DATAREQ *req);
+int32_t yoeupd(QEL_DATAREQ *req);
+
+// Directory.
+int32_t ydexist(ENG_FRAME *frame, QEL_MEMREQ *req, void *further);
+int32_t ydedopn(ENG_FRAME *frame, QEL_DIRREQ *dir);
+int32_t ydedrd(ENG_DIRWALK *walk, QEL_NAME32 *name, char *type8);
+int32_t ydedcls(ENG_DIRWALK *walk, int32_t code);

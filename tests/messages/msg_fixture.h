@@ -1,0 +1,90 @@
+// Fixture of the message tests: a fresh message state, the library counted as
+// initialised, no KEVR_TRACE or KEVR_MSGFILE, and a message directory of the
+// test's own holding the file `kevr_error_msg.dat` the test writes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kevr.h"
+
+namespace msgtest {
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class MsgTest : public ::testing::Test {
+ protected:
+  std::string dir;
+
+  void SetUp() override {
+    kevr_msg_reset_for_tests();
+    root_init_flag = 1;  // kevr_init returns at once
+    conf_init.errprintflag = 5;
+    conf_init.errlogflag = 0;
+    conf_init.elogfile = nullptr;
+    unsetenv("KEVR_TRACE");
+    unsetenv("KEVR_MSGFILE");
+    char tmpl[] = "/tmp/kevr_msgtest_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    saved_emsgdir = ovu_emsgdir;
+    std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s/", dir.c_str());
+    write("kevr_error_msg.dat",
+          "50|KEVR_CALL_FAILED|Call failed in %s\n"
+          "70|KEVR_NO_MEMORY|Unable to allocate memory for %s in %s\n"
+          "110|KEVR_BUFFER_TOO_SMALL|Buffer too small in %s\n"
+          "400|KEVR_FILE_CREATE|Unable to create file %s in %s\n"
+          "900|KEVR_TEST_LONG|%s\n");
+  }
+
+  void TearDown() override {
+    kevr_msg_reset_for_tests();
+    unsetenv("KEVR_TRACE");
+    unsetenv("KEVR_MSGFILE");
+    std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", saved_emsgdir.c_str());
+    conf_init.elogfile = nullptr;
+    conf_init.errlogflag = 0;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  // Writes a file in the test directory and returns its path.
+  std::string write(const std::string& name, const std::string& text) {
+    std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+ private:
+  std::string saved_emsgdir;
+};
+
+// Runs f with standard error (and standard output) captured.
+struct Captured {
+  std::string err, out;
+};
+template <class F>
+Captured capture(F f) {
+  std::fflush(stdout);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  f();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  Captured c;
+  c.out = testing::internal::GetCapturedStdout();
+  c.err = testing::internal::GetCapturedStderr();
+  return c;
+}
+
+}  // namespace msgtest
