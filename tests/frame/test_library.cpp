@@ -43,7 +43,7 @@ TEST_F(Library, OptionsReachTheEngineAsParallelListsInOrder) {
       {kName, "SETID"}, {kEquals, "="}, {kNumber, "10"},
       {kName, "RANGE"}, {kEquals, "="}, {kString, "19900101-20001231"},
       {kName, "PERMNO"}, {kEquals, "="}, {kNumber, "10107"},
-      {kName, "TICKER"}, {kEquals, "="}, {kName, "IBM"},
+      {kName, "TICKER"}, {kEquals, "="}, {kName, "BRV"},
   };
   int32_t consumed = 0;
   ENG_LIBENTRY *entry = nullptr;
@@ -60,7 +60,7 @@ TEST_F(Library, OptionsReachTheEngineAsParallelListsInOrder) {
   EXPECT_EQ(a.numnames, (std::vector<std::string>{"SETID", "PERMNO"}));
   EXPECT_EQ(a.numvals, (std::vector<double>{10, 10107}));
   EXPECT_EQ(a.charnames, (std::vector<std::string>{"RANGE", "TICKER"}));
-  EXPECT_EQ(a.charvals, (std::vector<std::string>{"19900101-20001231", "IBM"}));
+  EXPECT_EQ(a.charvals, (std::vector<std::string>{"19900101-20001231", "BRV"}));
   EXPECT_EQ(count_entries(), 1);
   EXPECT_NE(f->libhead->libstate, nullptr);
 }

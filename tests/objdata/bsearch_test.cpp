@@ -162,13 +162,13 @@ TEST(RowEdit, TextModeTrimsInPlace) {
   KEVR_ARRAY a{KEVR_OBJ_ARR, 51, 0, KEVR_STK_NAME_SIZE, 2, 1, 0, store.data()};
   int32_t dt = 19990101;
   std::memcpy(store.data() + 4, &dt, 4);
-  std::strcpy(store.data() + 52, "IBM   ");
+  std::strcpy(store.data() + 52, "BRV   ");
   std::vector<char> elem(KEVR_STK_NAME_SIZE, 0);
   std::memcpy(elem.data() + 4, &dt, 4);
-  std::strcpy(elem.data() + 52, "  IBM");
+  std::strcpy(elem.data() + 52, "  BRV");
   EXPECT_EQ(kevr_util_delete_row(&a, elem.data(), 0, 0, 0.0, KEVR_MATCH_EXACT), -2);
   EXPECT_EQ(kevr_util_delete_row(&a, elem.data(), 1, 0, 0.0, KEVR_MATCH_EXACT), -2);
-  EXPECT_STREQ(store.data() + 52, "IBM");  // trimmed by the comparison
+  EXPECT_STREQ(store.data() + 52, "BRV");  // trimmed by the comparison
   EXPECT_EQ(kevr_util_delete_row(&a, elem.data(), 2, 0, 0.0, KEVR_MATCH_EXACT), 0);
   EXPECT_EQ(a.num, 0);
 }

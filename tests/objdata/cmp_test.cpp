@@ -324,15 +324,15 @@ TEST(DiffCmp, HeaderGradingAndMasks) {
 
 TEST(DiffCmp, NameMaskAndTrimmedKeys) {
   Rec a(KEVR_STK_NAME_SIZE), b(KEVR_STK_NAME_SIZE);
-  a.i(4, 19990101).t(52, "IBM  ");
-  b.i(4, 19990101).t(52, "IBM");
+  a.i(4, 19990101).t(52, "BRV  ");
+  b.i(4, 19990101).t(52, "BRV");
   int code = 0;
   EXPECT_EQ(kevr_util_cmp_names(a.p(), b.p(), &code, 0, 0, 0.0), 0);
   EXPECT_EQ(code, 0x200);
   code = 0;
   EXPECT_EQ(kevr_util_cmp_names(a.p(), b.p(), &code, 1, 0, 0.0), 0);
   EXPECT_EQ(code, 0);
-  EXPECT_STREQ(a.text(52), "IBM");  // rewritten in place
+  EXPECT_STREQ(a.text(52), "BRV");  // rewritten in place
   b.c(123, 'Q').f(152, 2.0f).t(108, "x");
   code = 0;
   kevr_util_cmp_names(a.p(), b.p(), &code, 0, 0, 0.0);

@@ -68,7 +68,7 @@ TEST_F(Rev, StockNameFixtureInBigEndianReadsAsHostValues) {
   // file holds it, most significant byte first.
   Bytes rec = be32s({10107, 19860101, 20991231, -1, 3, 4, 7});
   rec.resize(152, 0);
-  std::memcpy(rec.data() + 28, "MICROSOFT CORP", 14);
+  std::memcpy(rec.data() + 28, "CHARLIE TRADE ", 14);
   const Bytes tail = be32s({1234, -99});
   rec.insert(rec.end(), tail.begin(), tail.end());
   ASSERT_EQ(rec.size(), 160u);
@@ -81,7 +81,7 @@ TEST_F(Rev, StockNameFixtureInBigEndianReadsAsHostValues) {
   EXPECT_EQ(v[1], 19860101);
   EXPECT_EQ(v[3], -1);
   EXPECT_EQ(v[6], 7);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(host.data()) + 28, 14), "MICROSOFT CORP");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(host.data()) + 28, 14), "CHARLIE TRADE ");
   int32_t t[2];
   std::memcpy(t, host.data() + 152, sizeof t);
   EXPECT_EQ(t[0], 1234);

@@ -1,0 +1,32 @@
+# kevr_add_module(<name> SOURCES <src>... [LIBS <lib>...])
+#
+# Builds a module that QEL loads: a shared object <name>.so (no "lib"
+# prefix) that exports only its connection symbols mcn_main, mcn_table and
+# mcn_image. Everything else stays inside the image: sources compile with
+# hidden visibility, the static libraries it links (the access library, the
+# frame) are kept out of the dynamic symbol table, and a version script makes
+# every other symbol local. Undefined symbols are refused at link time, so a
+# module can reach QEL only through the anchors mcn_main receives. Every
+# module lands in one directory of the build, KEVR_MODULE_DIR, where `qel`
+# looks for modules by default.
+set(KEVR_MODULE_DIR ${CMAKE_BINARY_DIR}/modules CACHE INTERNAL "Where the build puts the modules QEL loads")
+function(kevr_add_module name)
+  cmake_parse_arguments(KM "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${KM_SOURCES})
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
+  file(GENERATE OUTPUT ${map} CONTENT "{\n  global:\n    mcn_main;\n    mcn_table;\n    mcn_image;\n  local:\n    *;\n};\n")
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${map}
+    LIBRARY_OUTPUT_DIRECTORY ${KEVR_MODULE_DIR})
+  target_link_libraries(${name} PRIVATE qelhost_api ${KM_LIBS})
+  target_link_options(${name} PRIVATE
+    "LINKER:--version-script=${map}"
+    "LINKER:--exclude-libs,ALL"
+    "LINKER:-z,defs")
+endfunction()

@@ -1,0 +1,218 @@
+#include "program.h"
+
+#include <cctype>
+
+namespace qelhost {
+
+namespace {
+
+bool name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '$' || c == '@'; }
+bool name_char(char c) { return name_start(c) || std::isdigit(static_cast<unsigned char>(c)); }
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class Lexer {
+ public:
+  explicit Lexer(const std::string& t) : t_(t) {}
+
+  // The next token; `err` receives a message for an unterminated string or
+  // comment (the token is then END).
+  ProgToken next(std::string& err) {
+    skip_space(err);
+    ProgToken k;
+    k.line = line_;
+    if (pos_ >= t_.size()) return k;
+    char c = t_[pos_];
+    size_t b = pos_;
+    if (c == '\'' || c == '"') {
+      ++pos_;
+      std::string v;
+      for (;;) {
+        if (pos_ >= t_.size()) { err = "a quoted string is not closed"; k.kind = ProgToken::END; return k; }
+        char d = t_[pos_++];
+        if (d == '\n') ++line_;
+        if (d == c) {
+          if (pos_ < t_.size() && t_[pos_] == c) { v += c; ++pos_; continue; }
+          break;
+        }
+        v += d;
+      }
+      k.kind = ProgToken::STRING;
+      k.text = t_.substr(b, pos_ - b);
+      k.value = v;
+      return k;
+    }
+    if (std::isdigit(static_cast<unsigned char>(c)) ||
+        ((c == '-' || c == '+' || c == '.') && pos_ + 1 < t_.size() &&
+         std::isdigit(static_cast<unsigned char>(t_[pos_ + 1])))) {
+      ++pos_;
+      while (pos_ < t_.size() && (std::isdigit(static_cast<unsigned char>(t_[pos_])) || t_[pos_] == '.' ||
+                                  t_[pos_] == 'e' || t_[pos_] == 'E' ||
+                                  ((t_[pos_] == '-' || t_[pos_] == '+') && (t_[pos_ - 1] == 'e' || t_[pos_ - 1] == 'E'))))
+        ++pos_;
+      k.kind = ProgToken::NUMBER;
+      k.text = k.value = t_.substr(b, pos_ - b);
+      return k;
+    }
+    if (name_start(c)) {
+      while (pos_ < t_.size() && name_char(t_[pos_])) ++pos_;
+      k.kind = ProgToken::NAME;
+      k.text = k.value = t_.substr(b, pos_ - b);
+      return k;
+    }
+    ++pos_;
+    k.kind = ProgToken::PUNCT;
+    k.text = k.value = std::string(1, c);
+    return k;
+  }
+
+ private:
+  void skip_space(std::string& err) {
+    for (;;) {
+      while (pos_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[pos_]))) {
+        if (t_[pos_] == '\n') ++line_;
+        ++pos_;
+      }
+      if (pos_ + 1 < t_.size() && t_[pos_] == '/' && t_[pos_ + 1] == '*') {
+        size_t e = t_.find("*/", pos_ + 2);
+        if (e == std::string::npos) { err = "a comment is not closed"; pos_ = t_.size(); return; }
+        for (size_t i = pos_; i < e; ++i) if (t_[i] == '\n') ++line_;
+        pos_ = e + 2;
+        continue;
+      }
+      return;
+    }
+  }
+
+  const std::string& t_;
+  size_t pos_ = 0;
+  int line_ = 1;
+};
+
+bool is_punct(const ProgToken& k, char c) { return k.kind == ProgToken::PUNCT && k.text.size() == 1 && k.text[0] == c; }
+bool is_word(const ProgToken& k, const char* w) { return k.kind == ProgToken::NAME && upper(k.text) == w; }
+
+// data=REF.MEMBER starting at toks[i]; advances i.
+bool parse_data(const std::vector<ProgToken>& toks, size_t& i, Statement& s) {
+  if (i + 5 > toks.size() || !is_word(toks[i], "DATA") || !is_punct(toks[i + 1], '=') ||
+      toks[i + 2].kind != ProgToken::NAME || !is_punct(toks[i + 3], '.') || toks[i + 4].kind != ProgToken::NAME) {
+    s.error = "expected data=LIBREF.MEMBER";
+    return false;
+  }
+  s.libref = toks[i + 2].text;
+  s.member = toks[i + 4].text;
+  i += 5;
+  return true;
+}
+
+Statement build(const std::vector<ProgToken>& toks, const std::string& text, int line) {
+  Statement s;
+  s.line = line;
+  s.text = text;
+  if (toks.empty()) { s.kind = Statement::NOTHING; return s; }
+  const ProgToken& head = toks[0];
+  if (is_word(head, "RUN") || is_word(head, "QUIT")) {
+    if (toks.size() == 1) { s.kind = Statement::NOTHING; return s; }
+    s.error = "unexpected text after " + upper(head.text);
+    return s;
+  }
+  if (is_word(head, "LIBNAME")) {
+    if (toks.size() < 3 || toks[1].kind != ProgToken::NAME) {
+      s.error = "expected LIBNAME libref engine 'path' or LIBNAME libref CLEAR";
+      return s;
+    }
+    s.libref = toks[1].text;
+    if (toks.size() == 3 && is_word(toks[2], "CLEAR")) { s.kind = Statement::CLEAR; return s; }
+    if (toks[2].kind != ProgToken::NAME) { s.error = "expected an engine name after the libref"; return s; }
+    s.engine = toks[2].text;
+    if (toks.size() < 4 || toks[3].kind != ProgToken::STRING) { s.error = "expected a quoted path after the engine name"; return s; }
+    s.path = toks[3].value;
+    s.options.assign(toks.begin() + 4, toks.end());
+    s.kind = Statement::LIBNAME;
+    return s;
+  }
+  if (is_word(head, "PROC")) {
+    if (toks.size() < 2) { s.error = "expected a procedure name"; return s; }
+    size_t i = 2;
+    if (is_word(toks[1], "CONTENTS")) {
+      if (!parse_data(toks, i, s)) return s;
+      if (i != toks.size()) { s.error = "unexpected text after data="; return s; }
+      s.kind = upper(s.member) == "_ALL_" ? Statement::CONTENTS_ALL : Statement::CONTENTS;
+      return s;
+    }
+    if (is_word(toks[1], "PRINT")) {
+      if (!parse_data(toks, i, s)) return s;
+      if (i < toks.size()) {
+        // (obs=N)
+        if (i + 5 != toks.size() || !is_punct(toks[i], '(') || !is_word(toks[i + 1], "OBS") ||
+            !is_punct(toks[i + 2], '=') || toks[i + 3].kind != ProgToken::NUMBER || !is_punct(toks[i + 4], ')')) {
+          s.error = "expected (obs=N) after the data set name";
+          return s;
+        }
+        const std::string& n = toks[i + 3].text;
+        long long v = 0;
+        for (char c : n) {
+          if (!std::isdigit(static_cast<unsigned char>(c)) || v > 1000000000000LL) { s.error = "obs= takes a whole number"; return s; }
+          v = v * 10 + (c - '0');
+        }
+        s.obs = v;
+      }
+      if (upper(s.member) == "_ALL_") { s.error = "proc print needs a member name"; return s; }
+      s.kind = Statement::PRINT;
+      return s;
+    }
+    s.error = "procedure " + upper(toks[1].text) + " is not known";
+    return s;
+  }
+  s.error = "statement " + upper(head.text) + " is not known";
+  return s;
+}
+
+}  // namespace
+
+std::vector<Statement> parse_program(const std::string& text) {
+  std::vector<Statement> out;
+  Lexer lx(text);
+  std::vector<ProgToken> toks;
+  std::string stmt_text;
+  int line = 0;
+  for (;;) {
+    std::string err;
+    ProgToken k = lx.next(err);
+    if (!err.empty()) {
+      Statement s;
+      s.line = line ? line : k.line;
+      s.text = stmt_text;
+      s.error = err;
+      out.push_back(std::move(s));
+      return out;
+    }
+    if (k.kind == ProgToken::END) {
+      if (!toks.empty()) {
+        Statement s;
+        s.line = line;
+        s.text = stmt_text;
+        s.error = "the last statement does not end with ';'";
+        out.push_back(std::move(s));
+      }
+      return out;
+    }
+    if (toks.empty() && stmt_text.empty()) line = k.line;
+    if (is_punct(k, ';')) {
+      Statement s = build(toks, stmt_text, line);
+      if (s.kind != Statement::NOTHING) out.push_back(std::move(s));
+      toks.clear();
+      stmt_text.clear();
+      line = 0;
+      continue;
+    }
+    if (!stmt_text.empty()) stmt_text += ' ';
+    stmt_text += k.text;
+    toks.push_back(std::move(k));
+  }
+}
+
+}  // namespace qelhost

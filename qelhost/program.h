@@ -1,0 +1,42 @@
+// The statements of a `qel` program and their parser. A program is a text of
+// statements, each ending in ";":
+//   libname REF ENGINE 'path' OPTION=value ... ;
+//   libname REF clear ;
+//   proc contents data=REF._all_ ;
+//   proc contents data=REF.MEMBER ;
+//   proc print data=REF.MEMBER (obs=N) ;
+//   run ;  quit ;   (accepted, do nothing)
+// Comments are /* ... */.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qelhost {
+
+// One lexical token of the program text.
+struct ProgToken {
+  enum Kind { NAME, NUMBER, STRING, PUNCT, END } kind = END;
+  std::string text;   // as written (strings keep their quotes)
+  std::string value;  // strings: the text without quotes, doubled quotes made single
+  int line = 0;
+};
+
+struct Statement {
+  enum Kind { LIBNAME, CLEAR, CONTENTS_ALL, CONTENTS, PRINT, NOTHING, INVALID } kind = INVALID;
+  int line = 0;
+  std::string text;           // the statement as written, for messages
+  std::string libref;         // as written (the runner upper-cases it for QEL)
+  std::string engine;
+  std::string path;
+  std::vector<ProgToken> options;  // the option tokens after the path
+  std::string member;
+  long long obs = -1;         // -1: all observations
+  std::string error;          // INVALID: why
+};
+
+// Splits a program into statements. Never fails: a statement that does not
+// parse comes back as INVALID with its reason; the rest still parse.
+std::vector<Statement> parse_program(const std::string& text);
+
+}  // namespace qelhost

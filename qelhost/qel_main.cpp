@@ -1,0 +1,79 @@
+// The `qel` command: runs a program of LIBNAME and PROC statements through the
+// stand-in, as QEL would.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "host.h"
+#include "runner.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> dirs;
+  std::string program;
+  bool have_program = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << qelhost::qel_help();
+      return 0;
+    }
+    if (a == "-m") {
+      if (i + 1 >= argc) {
+        std::cerr << "qel: -m needs a directory\n";
+        return 2;
+      }
+      dirs.push_back(argv[++i]);
+      continue;
+    }
+    if (have_program || (a.size() > 1 && a[0] == '-')) {
+      std::cerr << "qel: unexpected argument \"" << a << "\" (see qel --help)\n";
+      return 2;
+    }
+    program = a;
+    have_program = true;
+  }
+  if (!have_program) {
+    std::cerr << "qel: no program given (see qel --help)\n";
+    return 2;
+  }
+  std::string text;
+  if (program == "-") {
+    std::ostringstream ss;
+    ss << std::cin.rdbuf();
+    text = ss.str();
+  } else {
+    std::ifstream in(program, std::ios::binary);
+    if (!in) {
+      std::cerr << "qel: cannot read " << program << ": " << std::strerror(errno) << "\n";
+      return 2;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  if (const char* env = std::getenv("QEL_MODULE_PATH")) {
+    std::string p = env;
+    size_t b = 0;
+    while (b <= p.size()) {
+      size_t e = p.find(':', b);
+      if (e == std::string::npos) e = p.size();
+      if (e > b) dirs.push_back(p.substr(b, e - b));
+      b = e + 1;
+    }
+  }
+#ifdef QEL_DEFAULT_MODULE_DIR
+  dirs.push_back(QEL_DEFAULT_MODULE_DIR);
+#endif
+  int rc;
+  {
+    qelhost::Host host(&std::cout);
+    for (const std::string& d : dirs) host.add_module_dir(d);
+    rc = qelhost::run_program(host, text, std::cout);
+    host.terminate();
+  }
+  std::cout.flush();
+  return rc;
+}

@@ -1,0 +1,8 @@
+#include "probe.h"
+
+namespace {
+int assigns = 0;
+}
+
+int probe_count_assign() { return ++assigns; }
+int probe_assigns() { return assigns; }
