@@ -30,6 +30,39 @@
 #if __has_include("roots/kevr_roots.h")
 #include "roots/kevr_roots.h"
 #endif
+#if __has_include("roots/kevr_rootio.h")
+#include "roots/kevr_rootio.h"
+#endif
 #if __has_include("storage/kevr_scd.h")
 #include "storage/kevr_scd.h"
+#endif
+#if __has_include("objects/kevr_copy.h")
+#include "objects/kevr_copy.h"
+#endif
+#if __has_include("calendars/kevr_cal_link.h")
+#include "calendars/kevr_cal_link.h"
+#endif
+#if __has_include("derived/kevr_ret.h")
+#include "derived/kevr_ret.h"
+#endif
+#if __has_include("derived/kevr_adj.h")
+#include "derived/kevr_adj.h"
+#endif
+#if __has_include("derived/kevr_trans.h")
+#include "derived/kevr_trans.h"
+#endif
+#if __has_include("objects/kevr_edit.h")
+#include "objects/kevr_edit.h"
+#endif
+#if __has_include("calendars/kevr_cal_fiscal.h")
+#include "calendars/kevr_cal_fiscal.h"
+#endif
+#if __has_include("calendars/kevr_cal_text.h")
+#include "calendars/kevr_cal_text.h"
+#endif
+#if __has_include("stocksets/kevr_stk.h")
+#include "stocksets/kevr_stk.h"
+#endif
+#if __has_include("stocksets/kevr_ind.h")
+#include "stocksets/kevr_ind.h"
 #endif
