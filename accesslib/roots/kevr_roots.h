@@ -193,6 +193,10 @@ struct KEVR_CONFIG_ROOT {
   KEVR_BUF addrbuf;
   char rootdir[256];  // ends in '/'
   KEVR_CA_REF ca_ref;
+  // Limits of the init configuration the root was opened with (never stored):
+  // its tables were allocated with them and kevr_freel.bin is laid out by
+  // maxmods, while a later assign may replace conf_init.
+  int lim_maxmods, lim_maxsets, lim_maxcals, lim_maxscnds, lim_maxkeys;
 };
 static_assert(std::is_standard_layout_v<KEVR_CONFIG_ROOT>);
 static_assert(offsetof(KEVR_CONFIG_ROOT, setkey) == 12 && offsetof(KEVR_CONFIG_ROOT, configfd) == 48 &&
