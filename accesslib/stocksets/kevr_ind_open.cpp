@@ -1,0 +1,308 @@
+// Opening an index set for a mode, reading one index series at a time by
+// INDNO or by position, reading until a series passes subset parameters, and
+// closing the set (and the root with its last open module).
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "../kevr.h"
+#include "kevr_ind.h"
+
+using namespace kevr_ind_detail;
+
+namespace {
+
+bool is_positional(int keyflag) { return keyflag <= KEVR_KEY_FIRST && keyflag >= KEVR_KEY_NEXT; }
+
+// The set or module status a mode text gives; `status` when the text gives none.
+int status_for_mode(const char* mode, int status) {
+  if (mode == nullptr) return status;
+  if (std::strcmp(mode, "R") == 0 || std::strcmp(mode, "r") == 0) return KEVR_SET_R;
+  if (std::strcmp(mode, "W") == 0 || std::strcmp(mode, "w") == 0) return KEVR_SET_W;
+  if (std::strcmp(mode, "RW") == 0 || std::strcmp(mode, "rw") == 0) return KEVR_SET_RW;
+  return status;
+}
+
+// A root number inside the fixed range of the set routines and the root table.
+bool in_root_range(int kevrnum) {
+  return kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr;
+}
+
+bool module_is_open(const KEVR_MODULE* m) {
+  return m != nullptr && m->status != KEVR_SET_CLOSED && m->status != KEVR_STATUS_DELETED;
+}
+
+}  // namespace
+
+int kevr_ind_open(const char* root, int setid, KEVR_IND_STRUCT* ind, int wanted, const char* mode,
+                  int bufmult) {
+  if (kevr_ind_init(ind) != 0) {
+    kevr_errprintf(3967, 50, 103, 0, "kevr_ind_open");
+    return -1;
+  }
+  return kevr_ind_open_noinit(root, setid, ind, wanted, mode, bufmult);
+}
+
+int kevr_ind_open_noinit(const char* root, int setid, KEVR_IND_STRUCT* ind, int wanted,
+                         const char* mode, int bufmult) {
+  static const char* fn = "kevr_ind_open_noinit";
+  // Which slots were open before, so that a failure closes only a root that
+  // this call opened and never releases another holder's lock.
+  std::vector<char> open_before;
+  if (config != nullptr && max_num_roots > 0) {
+    open_before.resize(size_t(max_num_roots));
+    for (int i = 0; i < max_num_roots; ++i) open_before[size_t(i)] = config[i] != nullptr;
+  }
+  const int k = kevr_openroot(root, mode);
+  if (k < 0) {
+    kevr_errprintf(3968, 50, 103, 0, fn);
+    return -1;
+  }
+  const bool opened_here = size_t(k) >= open_before.size() || !open_before[size_t(k)];
+
+  KEVR_SET* s = nullptr;
+  int old_openmask = 0, old_status = 0;
+  bool state_changed = false;
+  // Undoes this open after a failure: the modules it opened are closed, the set
+  // gets its state back and the root is closed, when this call opened the root.
+  auto fail = [&](int loc) {
+    if (!opened_here) return -1;
+    if (s != nullptr) {
+      KEVR_SETMOD** mt = members_of(s);
+      for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
+        if (mt[j] == nullptr || (wanted & mt[j]->modbit) != mt[j]->modbit) continue;
+        if (module_is_open(module_at(k, mt[j]->modnum))) kevr_closemod(k, mt[j]->modnum);
+      }
+      if (state_changed) {
+        s->openmask = old_openmask;
+        s->status = old_status;
+      }
+    }
+    if (kevr_closeroot(k) != 0) kevr_errprintf(loc, 50, 103, 0, fn);
+    return -1;
+  };
+
+  const int si = kevr_set_search(k, setid);
+  if (si == -1) {
+    kevr_errprintf(3969, 50, 103, 0, fn);
+    return fail(8047);
+  }
+  if (si < 0) {
+    kevr_errprintf(3970, 500, 101, 0, setid, k, root != nullptr ? root : "(default root)");
+    return fail(8048);
+  }
+  s = make_current(k, si);
+  if (s->settype != KEVR_IND_SETTYPE) {
+    kevr_errprintf(3971, 1119, 101, 0, setid, k, fn);
+    return fail(8049);
+  }
+  if ((wanted & ~s->modmask) != 0) {
+    kevr_errprintf(3972, 608, 101, 0, si, k, fn);
+    return fail(8050);
+  }
+  old_openmask = s->openmask;
+  old_status = s->status;
+  s->openmask |= wanted;
+  s->status = status_for_mode(mode, s->status);
+  state_changed = true;
+
+  if (ind != nullptr) {
+    ind->ref = kevr_getref(k);
+    if (kevr_ind_alloc(k, setid, ind, wanted) != 0) {
+      kevr_errprintf(3973, 50, 103, 0, fn);
+      return fail(8051);
+    }
+  }
+  if (old_status != KEVR_SET_CLOSED && (wanted & ~old_openmask) == 0) {
+    s->status = old_status;
+    return k;
+  }
+  KEVR_SETMOD** mt = members_of(s);
+  for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
+    const KEVR_SETMOD* sm = mt[j];
+    if (sm == nullptr || (wanted & sm->modbit) != sm->modbit) continue;
+    if (module_index(sm->modbit) < 0) {
+      kevr_errprintf(3974, 680, 101, 0, wanted, setid, k, fn);
+      return fail(8052);
+    }
+    if (kevr_openmod(k, sm->modnum, bufmult) != 0) {
+      kevr_errprintf(3975, 50, 103, 0, fn);
+      return fail(8053);
+    }
+    KEVR_MODULE* mod = module_at(k, sm->modnum);
+    if (mod->status == KEVR_MOD_OPEN) mod->status = status_for_mode(mode, mod->status);
+  }
+  return k;
+}
+
+int kevr_ind_read(int kevrnum, int setid, int* key, int keyflag, KEVR_IND_STRUCT* ind, int wanted) {
+  static const char* fn = "kevr_ind_read";
+  if (!in_root_range(kevrnum)) {
+    kevr_root_check(kevrnum, 3976, fn, 50);
+    return -1;
+  }
+  if (ind == nullptr) {
+    kevr_errprintf(3977, 1110, 101, 0, fn);
+    return -1;
+  }
+  if (config[kevrnum] == nullptr ||
+      (config[kevrnum]->mode != KEVR_ROOT_R && config[kevrnum]->mode != KEVR_ROOT_RW)) {
+    kevr_errprintf(3978, 165, 101, 0, kevrnum, fn);
+    return -1;
+  }
+  if (key == nullptr) {
+    kevr_errprintf(9999, 1332, 101, 0, "key", fn);
+    return -1;
+  }
+  const int lookup = is_positional(keyflag) ? keyflag : *key;
+  const int si = kevr_set_search(kevrnum, setid);
+  if (si == -1) {
+    kevr_errprintf(3978, 50, 103, 0, fn);
+    return -1;
+  }
+  if (si < 0) {
+    kevr_errprintf(3979, 500, 101, 0, setid, kevrnum, fn);
+    return -1;
+  }
+  KEVR_SET* s = make_current(kevrnum, si);
+  if (s->status != KEVR_SET_RW && s->status != KEVR_SET_R) {
+    kevr_errprintf(3980, 525, 101, 0, si, kevrnum, fn);
+    return -1;
+  }
+  if ((wanted & ~s->openmask) != 0) {
+    kevr_errprintf(3981, 600, 101, 0, si, kevrnum, fn);
+    return -1;
+  }
+  int addr = -1;
+  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + si, lookup, &addr);
+  switch (found) {
+    case -1: kevr_errprintf(3982, 50, 103, 0, fn); return -1;
+    case -2: kevr_errprintf(3983, 620, 101, 0, lookup, kevrnum, fn); return -2;
+    case -3: kevr_errprintf(3984, 540, 101, 0, lookup, kevrnum, setid); return -3;
+    case -4: return -4;
+    default: break;
+  }
+  if (found < 0) {
+    kevr_errprintf(3982, 50, 103, 0, fn);
+    return -1;
+  }
+  *key = found;
+  if (ind->indno != found) {
+    if (kevr_ind_null(ind) != 0) {
+      kevr_errprintf(3985, 50, 103, 0, fn);
+      return -1;
+    }
+  }
+  ind->indno = found;
+  KEVR_SETMOD** mt = members_of(s);
+  for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
+    const KEVR_SETMOD* sm = mt[j];
+    if (sm == nullptr || (wanted & sm->modbit) != sm->modbit) continue;
+    const int mi = module_index(sm->modbit);
+    if (mi < 0) {
+      kevr_errprintf(3986, 680, 101, 0, wanted, setid, kevrnum, fn);
+      return -1;
+    }
+    const int rc = kevr_read(kevrnum, sm->modnum, found, ind->*kModules[mi].list);
+    if (rc == -1) {
+      kevr_errprintf(3987, 50, 103, 0, fn);
+      return -1;
+    }
+    if (rc == -2) {
+      kevr_errprintf(3988, 610, 11, 0, found, sm->modnum, si, setid, fn);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int kevr_ind_read_subset(int kevrnum, int setid, int* key, int keyflag, KEVR_IND_STRUCT* ind,
+                         int wanted, KEVR_IND_SUBSET_PARAMS* params) {
+  static const char* fn = "kevr_ind_read_subset";
+  int rc = kevr_ind_read(kevrnum, setid, key, keyflag, ind, wanted);
+  if (rc == -1) {
+    kevr_errprintf(8054, 50, 103, 0, fn);
+    return -1;
+  }
+  if (params == nullptr || rc != 0) return rc;
+  char status[8] = {0};
+  int s = kevr_ind_subset_all(ind, kevrnum, setid, params, status);
+  if (s == -1) {
+    kevr_errprintf(8055, 50, 103, 0, fn);
+    return -1;
+  }
+  if (s == 1) return 0;
+  if (keyflag != KEVR_KEY_FIRST && keyflag != KEVR_KEY_PREV && keyflag != KEVR_KEY_LAST &&
+      keyflag != KEVR_KEY_NEXT)
+    return -2;
+  const int next = keyflag == KEVR_KEY_FIRST ? KEVR_KEY_NEXT : keyflag == KEVR_KEY_LAST ? KEVR_KEY_PREV : keyflag;
+  for (;;) {
+    rc = kevr_ind_read(kevrnum, setid, key, next, ind, wanted);
+    if (rc == -1) {
+      kevr_errprintf(8056, 50, 103, 0, fn);
+      return -1;
+    }
+    if (rc != 0) return rc;
+    s = kevr_ind_subset_all(ind, kevrnum, setid, params, status);
+    if (s == -1) {
+      kevr_errprintf(8057, 50, 103, 0, fn);
+      return -1;
+    }
+    if (s == 1) return 0;
+  }
+}
+
+int kevr_ind_close(int kevrnum, int setid, KEVR_IND_STRUCT* ind) {
+  static const char* fn = "kevr_ind_close";
+  if (!(kevrnum >= 0 && kevrnum < 50 && (config == nullptr || kevrnum < max_num_roots))) {
+    kevr_root_check(kevrnum, 3865, fn, 50);
+    return -1;
+  }
+  if (config == nullptr || config[kevrnum] == nullptr) {
+    if (kevr_ind_free_ind(ind, 0) != 0) {
+      kevr_errprintf(3866, 50, 103, 0, "kevr_ind_free_ind");
+      return -1;
+    }
+    return 0;
+  }
+  const int si = kevr_set_search(kevrnum, setid);
+  if (si == -1) {
+    kevr_errprintf(3868, 50, 103, 0, fn);
+    return -1;
+  }
+  if (si < 0) {
+    kevr_errprintf(3869, 500, 101, 0, setid, kevrnum, fn);
+    return -1;
+  }
+  KEVR_SET* s = make_current(kevrnum, si);
+  if (s->status == KEVR_SET_CLOSED) {
+    kevr_errprintf(3870, 510, 1, 0, si, kevrnum, fn);
+    return 0;
+  }
+  KEVR_SETMOD** mt = members_of(s);
+  for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
+    const KEVR_SETMOD* sm = mt[j];
+    if (sm == nullptr || (s->openmask & sm->modbit) != sm->modbit) continue;
+    // A module that another set shares may have been closed with that set.
+    if (!module_is_open(module_at(kevrnum, sm->modnum))) continue;
+    if (kevr_closemod(kevrnum, sm->modnum) != 0) {
+      kevr_errprintf(3871, 50, 103, 0, fn);
+      return -1;
+    }
+  }
+  if (kevr_ind_free(kevrnum, setid, ind) != 0) {
+    kevr_errprintf(3872, 50, 103, 0, fn);
+    return -1;
+  }
+  s->status = KEVR_SET_CLOSED;
+  bool any_open = false;
+  const KEVR_TABLE_DESC& md = config[kevrnum]->moddesc;
+  for (int m = 0; m < md.tabcount && !any_open; ++m) any_open = module_is_open(module_at(kevrnum, m));
+  if (!any_open && kevr_closeroot(kevrnum) != 0) {
+    kevr_errprintf(3873, 50, 103, 0, fn);
+    return -1;
+  }
+  if (conf_init.errlogflag != 0 && conf_init.ulogfile != nullptr)
+    std::fprintf(conf_init.ulogfile, "Close Set setnum = %d for kevrnum = %d\n", si, kevrnum);
+  return 0;
+}

@@ -1,0 +1,362 @@
+// Write side of index sets: inserting, updating and deleting one index series
+// module by module, keeping the set membership of its INDNO in the key index,
+// and building new index modules from a module type of the init configuration.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../kevr.h"
+#include "kevr_ind.h"
+
+using namespace kevr_ind_detail;
+
+namespace {
+
+bool writable_mode(int mode) { return mode == KEVR_ROOT_RW || mode == KEVR_ROOT_W; }
+
+// Root number in 0..49 (message 95 at loc95), root open in a writable mode
+// (message 160 at loc160; a free slot is refused the same way, untouched).
+int check_writable_root(int kevrnum, int loc95, int loc160, const char* fn) {
+  if (!(kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr)) {
+    kevr_root_check(kevrnum, loc95, fn, 50);
+    return -1;
+  }
+  if (config[kevrnum] == nullptr || !writable_mode(config[kevrnum]->mode)) {
+    kevr_errprintf(loc160, 160, 101, 0, kevrnum, fn);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int kevr_ind_insert(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int wanted) {
+  static const char* fn = "kevr_ind_insert";
+  if (!(kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr)) {
+    kevr_root_check(kevrnum, 3912, fn, 50);
+    return -1;
+  }
+  if (ind == nullptr) {
+    kevr_errprintf(3913, 1117, 101, 0, fn);
+    return -1;
+  }
+  if (check_writable_root(kevrnum, 3912, 3914, fn) != 0) return -1;
+  const int si = kevr_set_search(kevrnum, setid);
+  if (si == -1) {
+    kevr_errprintf(3915, 50, 103, 0, fn);
+    return -1;
+  }
+  if (si < 0) {
+    kevr_errprintf(3916, 500, 101, 0, setid, kevrnum, fn);
+    return -1;
+  }
+  KEVR_SET* s = make_current(kevrnum, si);
+  if (s->status == KEVR_SET_CLOSED) {
+    kevr_errprintf(3918, 510, 101, 0, si, kevrnum, fn);
+    return -1;
+  }
+  if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
+    kevr_errprintf(3919, 520, 101, 0, si, kevrnum, fn);
+    return -1;
+  }
+  if ((wanted & ~s->openmask) != 0) {
+    kevr_errprintf(3920, 607, 101, 0, si, kevrnum, fn);
+    return -1;
+  }
+  // The key index refuses set selectors past the eight membership bits.
+  int addr = -1;
+  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + si, key, &addr);
+  if (found == key) return 2;
+  if (found != -2 && found != -3) {
+    kevr_errprintf(3921, 50, 103, 0, fn);
+    return -1;
+  }
+  KEVR_SETMOD** mt = members_of(s);
+  for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
+    const KEVR_SETMOD* sm = mt[j];
+    if (sm == nullptr || (wanted & sm->modbit) != sm->modbit) continue;
+    const int mi = module_index(sm->modbit);
+    if (mi < 0) {
+      kevr_errprintf(3924, 680, 101, 0, wanted, setid, kevrnum, fn);
+      return -1;
+    }
+    KEVR_OBJ_ELEM* list = ind->*kModules[mi].list;
+    const int d = kevr_ind_datasearch(kevrnum, sm->modnum, list);
+    if (d < 0) {
+      kevr_errprintf(3925, 50, 103, 0, fn);
+      return -1;
+    }
+    if (d == 1 && kevr_insert(kevrnum, sm->modnum, key, list) != 0) {
+      kevr_errprintf(3926, 50, 103, 0, fn);
+      return -1;
+    }
+  }
+  addr = -1;
+  const int again = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + si, key, &addr);
+  if (again == -1) {
+    kevr_errprintf(3927, 50, 103, 0, fn);
+    return -1;
+  }
+  if (again == -2) addr = -1;
+  if (kevr_index_insert(kevrnum, KEVR_SET_SELECTOR + si, key, addr) != 0) {
+    kevr_errprintf(3928, 50, 103, 0, fn);
+    return -1;
+  }
+  return 0;
+}
+
+int kevr_ind_update(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int wanted) {
+  static const char* fn = "kevr_ind_update";
+  if (!(kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr)) {
+    kevr_root_check(kevrnum, 3989, fn, 50);
+    return -1;
+  }
+  if (ind == nullptr) {
+    kevr_errprintf(3990, 1117, 101, 0, fn);
+    return -1;
+  }
+  if (check_writable_root(kevrnum, 3989, 3991, fn) != 0) return -1;
+  const int si = kevr_set_search(kevrnum, setid);
+  if (si == -1) {
+    kevr_errprintf(3992, 50, 103, 0, fn);
+    return -1;
+  }
+  if (si < 0) {
+    kevr_errprintf(3993, 500, 101, 0, setid, kevrnum, fn);
+    return -1;
+  }
+  KEVR_SET* s = make_current(kevrnum, si);
+  if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
+    kevr_errprintf(3994, 520, 101, 0, si, kevrnum, fn);
+    return -1;
+  }
+  if ((wanted & ~s->openmask) != 0) {
+    kevr_errprintf(3995, 605, 101, 0, si, kevrnum, fn);
+    return -1;
+  }
+  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + si, key, nullptr);
+  if (found == -2) {
+    kevr_errprintf(3997, 620, 101, 0, key, kevrnum, fn);
+    return -2;
+  }
+  if (found != key && found != -3) {
+    kevr_errprintf(3996, 50, 103, 0, fn);
+    return -1;
+  }
+  KEVR_SETMOD** mt = members_of(s);
+  for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
+    const KEVR_SETMOD* sm = mt[j];
+    if (sm == nullptr || (wanted & sm->modbit) != sm->modbit) continue;
+    const int mi = module_index(sm->modbit);
+    if (mi < 0) {
+      kevr_errprintf(3999, 680, 101, 0, wanted, setid, kevrnum, fn);
+      return -1;
+    }
+    KEVR_OBJ_ELEM* list = ind->*kModules[mi].list;
+    const int h = kevr_index_find(kevrnum, sm->modnum, key, nullptr);
+    if (h == -1) {
+      kevr_errprintf(4000, 50, 103, 0, fn);
+      return -1;
+    }
+    const bool holds = h == key;
+    const int d = kevr_ind_datasearch(kevrnum, sm->modnum, list);
+    if (d < 0) {
+      kevr_errprintf(4001, 50, 103, 0, fn);
+      return -1;
+    }
+    if (holds && d == 1) {
+      if (kevr_update(kevrnum, sm->modnum, key, list) != 0) {
+        kevr_errprintf(4002, 50, 103, 0, fn);
+        return -1;
+      }
+    } else if (!holds && d == 1) {
+      if (kevr_insert(kevrnum, sm->modnum, key, list) != 0) {
+        kevr_errprintf(4004, 50, 103, 0, fn);
+        return -1;
+      }
+    } else if (holds) {
+      if (kevr_delete(kevrnum, sm->modnum, key) != 0) {
+        kevr_errprintf(4005, 50, 103, 0, fn);
+        return -1;
+      }
+    }
+  }
+  return 0;
+}
+
+int kevr_ind_delete(int kevrnum, int setid, int key) {
+  static const char* fn = "kevr_ind_delete";
+  if (!(kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr)) {
+    kevr_root_check(kevrnum, 3874, fn, 50);
+    return -1;
+  }
+  if (config[kevrnum] == nullptr || config[kevrnum]->mode == 4) {
+    kevr_errprintf(3875, 165, 101, 0, kevrnum, fn);
+    return -1;
+  }
+  const int si = kevr_set_search(kevrnum, setid);
+  if (si == -1) {
+    kevr_errprintf(3876, 50, 103, 0, fn);
+    return -1;
+  }
+  if (si < 0) {
+    kevr_errprintf(3877, 500, 101, 0, setid, kevrnum, fn);
+    return -1;
+  }
+  KEVR_SET* s = make_current(kevrnum, si);
+  if (!writable_mode(config[kevrnum]->mode)) {
+    kevr_errprintf(3878, 160, 101, 0, kevrnum, fn);
+    return -1;
+  }
+  if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
+    kevr_errprintf(3879, 520, 101, 0, si, kevrnum, fn);
+    return -1;
+  }
+  if (kevr_index_find(kevrnum, 0, key, nullptr) == -1) {
+    kevr_errprintf(3880, 50, 103, 0, fn);
+    return -1;
+  }
+  bool held = false;
+  KEVR_SETMOD** mt = members_of(s);
+  for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
+    const KEVR_SETMOD* sm = mt[j];
+    if (sm == nullptr) continue;
+    const int h = kevr_index_find(kevrnum, sm->modnum, key, nullptr);
+    if (h == -1) {
+      kevr_errprintf(3881, 50, 103, 0, fn);
+      return -1;
+    }
+    if (h != key) continue;
+    held = true;
+    if (kevr_delete(kevrnum, sm->modnum, key) != 0) {
+      kevr_errprintf(3882, 50, 103, 0, fn);
+      return -1;
+    }
+  }
+  if (!held) {
+    kevr_errprintf(3883, 540, 101, 0, key, kevrnum, setid);
+    return -1;
+  }
+  return 0;
+}
+
+int kevr_ind_modload(int kevrnum, int modtypeidx, int modid, KEVR_MODULE** pmod) {
+  static const char* fn = "kevr_ind_modload";
+  if (modtypeidx < 0 || modtypeidx >= conf_init.nummodtypes || conf_init.modtypes == nullptr) {
+    kevr_errprintf(3929, 640, 102, 0, modtypeidx, fn);
+    return -1;
+  }
+  if (pmod == nullptr) {
+    kevr_errprintf(9999, 1332, 101, 0, "module pointer", fn);
+    return -1;
+  }
+  const KEVR_MODTYPE& mt = conf_init.modtypes[modtypeidx];
+  KEVR_MODULE* mod = static_cast<KEVR_MODULE*>(std::calloc(1, sizeof(KEVR_MODULE)));
+  if (mod == nullptr) {
+    kevr_errprintf(3930, 70, 102, 0, "module structure", fn);
+    return -1;
+  }
+  // Releases the partly built module: nobody else holds it yet.
+  auto fail = [&]() {
+    kevr_obj_free(mod->objs);
+    std::free(mod);
+    return -1;
+  };
+  mod->objtype = KEVR_TYPE_MODULE;
+  mod->modtype = mt.modtype;
+  mod->status = KEVR_SET_CLOSED;
+  mod->pathkind = 2;
+  mod->setcount = 0;
+  mod->growsize = mt.growsize;
+  mod->growmode = mt.growmode;
+  mod->bufsize = mt.bufsize;
+  mod->bufmult = conf_init.bufmultsize;
+  std::memcpy(mod->fileattr, mt.fileattr, sizeof mod->fileattr);
+  mod->freecount = 0;
+  mod->numobjs = mt.numobjs;
+  std::snprintf(mod->name, sizeof mod->name, "%s", mt.name);
+  char fname[160];
+  const int len = std::snprintf(fname, sizeof fname, "%s_mod_%d.bin", mt.name, modid);
+  if (len < 0 || len >= int(sizeof mod->filename)) {
+    kevr_errprintf(3929, 1154, 101, 0, mt.name, int(sizeof mod->filename) - 1, fn);
+    return fail();
+  }
+  for (char* c = fname; *c != 0; ++c)
+    if (*c == ' ') *c = '_';
+  std::memcpy(mod->filename, fname, size_t(len) + 1);
+
+  KEVR_OBJ_ELEM* last = nullptr;
+  for (int i = 0; i < mt.numobjs && mt.objs != nullptr; ++i) {
+    const KEVR_MODTYPEELEM& row = mt.objs[i];
+    KEVR_OBJ_ELEM* e = static_cast<KEVR_OBJ_ELEM*>(std::calloc(1, sizeof(KEVR_OBJ_ELEM)));
+    if (e == nullptr) {
+      kevr_errprintf(3931, 70, 102, 0, "object element structure", fn);
+      return fail();
+    }
+    if (last == nullptr) {
+      mod->objs = e;
+      e->prev = e;
+    } else {
+      e->prev = last;
+      last->next = e;
+    }
+    last = e;
+    e->objid = row.objtype;
+    e->maxarr = row.maxarr;
+    e->calid = row.calid;
+    e->caltype = row.caltype;
+    std::memcpy(e->name, row.name, sizeof e->name);
+    const KEVR_OBJTYPE* ot = kevr_config_elem_objtype(&row, fn);
+    if (ot == nullptr) {
+      kevr_errprintf(3936, 303, 101, 0, fn);
+      return fail();
+    }
+    if (ot->arrtype < 0 || ot->arrtype >= KEVR_SIZE_OFS_COUNT) {
+      kevr_errprintf(3936, 303, 101, 0, fn);
+      return fail();
+    }
+    const int size = size_ofs[ot->arrtype];
+    e->kind = ot->kind;
+    switch (ot->kind) {
+      case KEVR_OBJ_TS: {
+        auto* ts = static_cast<KEVR_TIMESERIES*>(std::calloc(1, sizeof(KEVR_TIMESERIES)));
+        if (ts == nullptr) {
+          kevr_errprintf(3933, 70, 102, 0, "object element structures", fn);
+          return fail();
+        }
+        e->obj = ts;
+        *ts = KEVR_TIMESERIES{KEVR_OBJ_TS, ot->arrtype, ot->subtype, size, row.maxarr, 0, 0, row.caltype, nullptr, nullptr};
+        if (kevr_cal_create(kevrnum, row.calid) < 0) {
+          kevr_errprintf(3934, 50, 103, 0, fn);
+          return fail();
+        }
+        break;
+      }
+      case KEVR_OBJ_ARR: {
+        auto* a = static_cast<KEVR_ARRAY*>(std::calloc(1, sizeof(KEVR_ARRAY)));
+        if (a == nullptr) {
+          kevr_errprintf(3932, 70, 102, 0, "object element structures", fn);
+          return fail();
+        }
+        e->obj = a;
+        *a = KEVR_ARRAY{KEVR_OBJ_ARR, ot->arrtype, ot->subtype, size, row.maxarr, 0, 0, nullptr};
+        break;
+      }
+      case KEVR_OBJ_ROW: {
+        auto* r = static_cast<KEVR_ROW*>(std::calloc(1, sizeof(KEVR_ROW)));
+        if (r == nullptr) {
+          kevr_errprintf(3935, 70, 102, 0, "object element structures", fn);
+          return fail();
+        }
+        e->obj = r;
+        *r = KEVR_ROW{KEVR_OBJ_ROW, ot->arrtype, ot->subtype, size, nullptr};
+        break;
+      }
+      default:
+        kevr_errprintf(3936, 303, 101, 0, fn);
+        return fail();
+    }
+  }
+  *pmod = mod;
+  return 0;
+}

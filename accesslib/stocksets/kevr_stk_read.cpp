@@ -1,0 +1,387 @@
+// Opening a stock set of a root, reading one security at a time by PERMNO, by
+// position or through a secondary index, reading through subset parameters,
+// and closing the set.
+#include <cstring>
+#include <vector>
+
+#include "kevr_stk.h"
+#include "kevr_stk_lower.h"
+
+namespace {
+
+// The set status a mode string gives; 0 for a string that gives none.
+int status_of_mode(const char* mode) {
+  if (mode == nullptr) return 0;
+  if (std::strcmp(mode, "R") == 0 || std::strcmp(mode, "r") == 0) return KEVR_SET_R;
+  if (std::strcmp(mode, "W") == 0 || std::strcmp(mode, "w") == 0) return KEVR_SET_W;
+  if (std::strcmp(mode, "RW") == 0 || std::strcmp(mode, "rw") == 0) return KEVR_SET_RW;
+  return 0;
+}
+
+bool is_positional(int keyflag) {
+  return keyflag == KEVR_KEY_FIRST || keyflag == KEVR_KEY_PREV || keyflag == KEVR_KEY_LAST ||
+         keyflag == KEVR_KEY_SAME || keyflag == KEVR_KEY_NEXT;
+}
+
+// Undoes a failed open. A root this call opened is closed again (which also
+// releases its lock); a root that was open before stays as it is, lock
+// included, since it belongs to its earlier opener.
+int abandon_open(int kevrnum, bool opened_here, int loc, const char* fn) {
+  if (opened_here && kevr_closeroot(kevrnum) != 0) kevr_errprintf(loc, 50, 103, 0, fn);
+  return -1;
+}
+
+}  // namespace
+
+int kevr_stk_open(const char* root, int setid, KEVR_STK_STRUCT* stk, int wanted, const char* mode, int bufmult) {
+  if (kevr_stk_init(stk) != 0) {
+    kevr_errprintf(4329, 50, 103, 0, "kevr_stk_open");
+    return -1;
+  }
+  return kevr_stk_open_noinit(root, setid, stk, wanted, mode, bufmult);
+}
+
+int kevr_stk_open_noinit(const char* root, int setid, KEVR_STK_STRUCT* stk, int wanted, const char* mode,
+                         int bufmult) {
+  static const char* const fn = "kevr_stk_open_noinit";
+  const char* rootname = root != nullptr ? root : "";
+  // Which slots hold a root already: a failure must not close another holder's root.
+  std::vector<char> was_open(max_num_roots > 0 ? size_t(max_num_roots) : 0, 0);
+  for (int i = 0; config != nullptr && i < max_num_roots; ++i) was_open[size_t(i)] = config[i] != nullptr;
+
+  const int kevrnum = kevr_openroot(root, mode);
+  if (kevrnum < 0) {
+    kevr_errprintf(812, 50, 103, 0, fn);
+    return -1;
+  }
+  const bool opened_here = kevrnum >= int(was_open.size()) || !was_open[size_t(kevrnum)];
+  if (kevrnum >= 50) {
+    kevr_root_check(kevrnum, 812, fn, 50);
+    return abandon_open(kevrnum, opened_here, 8160, fn);
+  }
+  const int pos = kevr_set_search(kevrnum, setid);
+  if (pos == -1) {
+    kevr_errprintf(813, 50, 103, 0, fn);
+    return abandon_open(kevrnum, opened_here, 8160, fn);
+  }
+  if (pos < 0) {
+    kevr_errprintf(814, 500, 101, 0, setid, kevrnum, rootname);
+    return abandon_open(kevrnum, opened_here, 8161, fn);
+  }
+  KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  if (s->settype != KEVR_SETTYPE_STOCK) {
+    kevr_errprintf(857, 1120, 101, 0, setid, kevrnum, rootname);
+    return abandon_open(kevrnum, opened_here, 8162, fn);
+  }
+  if ((wanted & ~s->modmask) != 0) {
+    kevr_errprintf(815, 608, 101, 0, pos, kevrnum, fn);
+    return abandon_open(kevrnum, opened_here, 8163, fn);
+  }
+  const int old_openmask = s->openmask;
+  const int old_status = s->status;
+  s->openmask |= wanted;
+  const int modestatus = status_of_mode(mode);
+  if (modestatus != 0) s->status = modestatus;
+  auto undo_set = [&]() {
+    // A root closed again here must not keep this open's marks in its configuration.
+    if (opened_here) {
+      s->openmask = old_openmask;
+      s->status = old_status;
+    }
+  };
+  if (stk != nullptr) {
+    stk->ref = kevr_getref(kevrnum);
+    if (kevr_stk_alloc(kevrnum, setid, stk, s->openmask) != 0) {
+      kevr_errprintf(816, 50, 103, 0, fn);
+      undo_set();
+      return abandon_open(kevrnum, opened_here, 8164, fn);
+    }
+  }
+  if (old_status != KEVR_SET_CLOSED && (wanted & ~old_openmask) == 0) {
+    s->status = old_status;
+    return kevrnum;
+  }
+  s = kevr_stk_current_set(kevrnum, pos);
+  auto** mems = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
+  for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
+    const KEVR_SETMOD* sm = mems[m];
+    if (sm == nullptr || (sm->modbit & wanted) == 0) continue;
+    if (kevr_openmod(kevrnum, sm->modnum, bufmult) != 0) {
+      kevr_errprintf(818, 50, 103, 0, fn);
+      undo_set();
+      return abandon_open(kevrnum, opened_here, 8165, fn);
+    }
+    auto** mods = static_cast<KEVR_MODULE**>(config[kevrnum]->moddesc.tab);
+    KEVR_MODULE* mod = mods != nullptr ? mods[sm->modnum] : nullptr;
+    if (mod != nullptr && mod->status == KEVR_MOD_OPEN && modestatus != 0) mod->status = modestatus;
+  }
+  if (stk != nullptr) stk->lastread = 0;
+  return kevrnum;
+}
+
+int kevr_stk_read(int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT* stk, int wanted) {
+  static const char* const fn = "kevr_stk_read";
+  if (kevr_stk_root_range(kevrnum, 819, fn) != 0) return -1;
+  if (stk == nullptr) {
+    kevr_errprintf(820, 1110, 101, 0, fn);
+    return -1;
+  }
+  if (!kevr_stk_root_open(kevrnum) ||
+      (config[kevrnum]->mode != KEVR_ROOT_R && config[kevrnum]->mode != KEVR_ROOT_RW)) {
+    kevr_errprintf(821, 165, 101, 0, kevrnum, fn);
+    return -1;
+  }
+  const bool positional = is_positional(keyflag);
+  if (!positional && key == nullptr) {
+    kevr_errprintf(820, 1332, 101, 0, "key", fn);
+    return -1;
+  }
+  const int lookup = positional ? keyflag : *key;
+  const int pos = kevr_set_search(kevrnum, setid);
+  if (pos == -1) {
+    kevr_errprintf(822, 50, 103, 0, fn);
+    return -1;
+  }
+  if (pos < 0) {
+    kevr_errprintf(823, 500, 101, 0, setid, kevrnum, fn);
+    return -1;
+  }
+  KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  if (s->status != KEVR_SET_RW && s->status != KEVR_SET_R) {
+    kevr_errprintf(824, 525, 101, 0, pos, kevrnum, fn);
+    return -1;
+  }
+  if ((wanted & ~s->openmask) != 0) {
+    kevr_errprintf(825, 600, 101, 0, pos, kevrnum, fn);
+    return -1;
+  }
+  int addr = 0;
+  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + pos, lookup, &addr);
+  switch (found) {
+    case -1: kevr_errprintf(826, 50, 103, 0, fn); return -1;
+    case -2: kevr_errprintf(827, 620, 1, 0, lookup, kevrnum, fn); return -2;
+    case -3: kevr_errprintf(828, 540, 1, 0, lookup, kevrnum, setid); return -3;
+    case -4: return -4;
+    default: break;
+  }
+  if (found < 0) {
+    kevr_errprintf(826, 50, 103, 0, fn);
+    return -1;
+  }
+  const int permno = found;
+  if (positional && key != nullptr) *key = permno;
+  if (stk->permno != permno && kevr_stk_null(stk) != 0) {
+    kevr_errprintf(4330, 50, 103, 0, fn);
+    return -1;
+  }
+  stk->permno = permno;
+  auto** mems = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
+  for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
+    const KEVR_SETMOD* sm = mems[m];
+    if (sm == nullptr || (sm->modbit & wanted) == 0) continue;
+    KEVR_OBJ_ELEM** list = kevr_stk_list_of(stk, sm->modbit);
+    if (list == nullptr) {
+      kevr_errprintf(829, 680, 101, 0, wanted, setid, kevrnum, fn);
+      return -1;
+    }
+    const int rc = kevr_read(kevrnum, sm->modnum, permno, *list);
+    if (rc == -1) {
+      kevr_errprintf(830, 50, 103, 0, fn);
+      return -1;
+    }
+    if (rc == -2) {
+      kevr_errprintf(831, 610, 11, 0, permno, sm->modnum, pos, setid, fn);
+      return -1;
+    }
+  }
+  stk->lastread = wanted;
+  return 0;
+}
+
+namespace {
+
+struct SecondaryReader {
+  int index;
+  int loc_find, msg_find;
+  int loc_read, msg_read;
+  int loc_missing;
+  const char* name;
+};
+
+const SecondaryReader kPermco{KEVR_STK_SCD_PERMCO, 4331, 1220, 4332, 1221, 4333, "kevr_stk_read_permco"};
+const SecondaryReader kSiccd{KEVR_STK_SCD_SICCD, 4337, 1224, 4338, 1225, 4339, "kevr_stk_read_siccd"};
+const SecondaryReader kCusip{KEVR_STK_SCD_CUSIP, 1722, 1213, 1723, 1214, 1724, "kevr_stk_read_cus"};
+const SecondaryReader kHcusip{KEVR_STK_SCD_HCUSIP, 4334, 1222, 4335, 1223, 4336, "kevr_stk_read_hcus"};
+const SecondaryReader kTicker{KEVR_STK_SCD_TICKER, 4340, 1226, 4341, 1227, 4342, "kevr_stk_read_ticker"};
+
+// Reads the security of the PERMNO a secondary lookup found; 0 or -1.
+template <class K>
+int read_found(const SecondaryReader& r, int kevrnum, int setid, int permno, K key, KEVR_STK_STRUCT* stk,
+               int wanted) {
+  int p = permno;
+  const int rc = kevr_stk_read(kevrnum, setid, &p, 0, stk, wanted);
+  if (rc == -1) {
+    kevr_errprintf(r.loc_read, r.msg_read, 103, 0, permno, key, kevrnum, setid, wanted, r.name);
+    return -1;
+  }
+  if (rc != 0) {
+    kevr_errprintf(r.loc_missing, 1215, 101, 0, permno, kevrnum, setid, r.name);
+    return -1;
+  }
+  return 0;
+}
+
+int read_int_key(const SecondaryReader& r, int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT* stk,
+                 int wanted) {
+  const bool positional = is_positional(keyflag);
+  if (!positional && key == nullptr) {
+    kevr_errprintf(r.loc_find, 1332, 101, 0, "key", r.name);
+    return -1;
+  }
+  KEVR_SCD_KEY_INT rec{positional ? 0 : *key, 0};
+  KEVR_SCD_KEY_INT hit{0, 0};
+  const int permno = kevr_second_find(kevrnum, r.index, positional ? nullptr : &rec, &hit, keyflag);
+  if (permno == -2 || permno == -4) return permno;
+  if (permno < 0) {
+    kevr_errprintf(r.loc_find, r.msg_find, 103, 0, kevrnum, setid, positional ? keyflag : *key, r.name);
+    return -1;
+  }
+  if (read_found(r, kevrnum, setid, permno, positional ? keyflag : *key, stk, wanted) != 0) return -1;
+  if (key != nullptr) *key = hit.key;
+  return 0;
+}
+
+int read_text_key(const SecondaryReader& r, int kevrnum, int setid, char* key, int keyflag, KEVR_STK_STRUCT* stk,
+                  int wanted) {
+  const bool positional = is_positional(keyflag);
+  if (!positional && key == nullptr) {
+    kevr_errprintf(r.loc_find, 1332, 101, 0, "key", r.name);
+    return -1;
+  }
+  KEVR_SCD_KEY_CUS rec{};
+  KEVR_SCD_KEY_CUS hit{};
+  // At most the record's 16 bytes of the caller's text are used.
+  if (!positional) std::memcpy(rec.key, key, strnlen(key, sizeof rec.key));
+  char shown[sizeof rec.key + 1] = {};
+  std::memcpy(shown, rec.key, sizeof rec.key);
+  const int permno = kevr_second_find(kevrnum, r.index, positional ? nullptr : &rec, &hit, keyflag);
+  if (permno == -2 || permno == -4) return permno;
+  if (permno < 0) {
+    kevr_errprintf(r.loc_find, r.msg_find, 103, 0, kevrnum, setid, static_cast<const char*>(shown), r.name);
+    return -1;
+  }
+  if (read_found(r, kevrnum, setid, permno, static_cast<const char*>(shown), stk, wanted) != 0) return -1;
+  if (key != nullptr) {
+    std::memcpy(key, hit.key, sizeof hit.key);
+    key[sizeof hit.key] = 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int kevr_stk_read_permco(int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT* stk, int wanted) {
+  return read_int_key(kPermco, kevrnum, setid, key, keyflag, stk, wanted);
+}
+int kevr_stk_read_siccd(int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT* stk, int wanted) {
+  return read_int_key(kSiccd, kevrnum, setid, key, keyflag, stk, wanted);
+}
+int kevr_stk_read_cus(int kevrnum, int setid, char* key, int keyflag, KEVR_STK_STRUCT* stk, int wanted) {
+  return read_text_key(kCusip, kevrnum, setid, key, keyflag, stk, wanted);
+}
+int kevr_stk_read_hcus(int kevrnum, int setid, char* key, int keyflag, KEVR_STK_STRUCT* stk, int wanted) {
+  return read_text_key(kHcusip, kevrnum, setid, key, keyflag, stk, wanted);
+}
+int kevr_stk_read_ticker(int kevrnum, int setid, char* key, int keyflag, KEVR_STK_STRUCT* stk, int wanted) {
+  return read_text_key(kTicker, kevrnum, setid, key, keyflag, stk, wanted);
+}
+
+int kevr_stk_read_subset(int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT* stk, int wanted,
+                         KEVR_STK_SUBSET_PARAMS* params) {
+  static const char* const fn = "kevr_stk_read_subset";
+  int rc = kevr_stk_read(kevrnum, setid, key, keyflag, stk, wanted);
+  if (rc == -1) {
+    kevr_errprintf(5116, 50, 103, 0, fn);
+    return -1;
+  }
+  if (params == nullptr || rc != 0) return rc;
+  char status[12] = {};
+  int pass = kevr_stk_subset_all(stk, kevrnum, setid, params, status);
+  if (pass == -1) {
+    kevr_errprintf(5117, 50, 103, 0, fn);
+    return -1;
+  }
+  if (pass != 0) return 0;
+  if (keyflag != KEVR_KEY_FIRST && keyflag != KEVR_KEY_PREV && keyflag != KEVR_KEY_LAST && keyflag != KEVR_KEY_NEXT)
+    return -2;
+  const int step = keyflag == KEVR_KEY_FIRST ? KEVR_KEY_NEXT : keyflag == KEVR_KEY_LAST ? KEVR_KEY_PREV : keyflag;
+  for (;;) {
+    rc = kevr_stk_read(kevrnum, setid, key, step, stk, wanted);
+    if (rc == -1) {
+      kevr_errprintf(5118, 50, 103, 0, fn);
+      return -1;
+    }
+    if (rc != 0) return rc;
+    pass = kevr_stk_subset_all(stk, kevrnum, setid, params, status);
+    if (pass == -1) {
+      kevr_errprintf(5119, 50, 103, 0, fn);
+      return -1;
+    }
+    if (pass != 0) return 0;
+  }
+}
+
+int kevr_stk_close(int kevrnum, int setid, KEVR_STK_STRUCT* stk) {
+  static const char* const fn = "kevr_stk_close";
+  if (kevr_stk_root_range(kevrnum, 750, fn) != 0) return -1;
+  if (!kevr_stk_root_open(kevrnum)) {
+    if (kevr_stk_free_stk(stk, 0) != 0) {
+      kevr_errprintf(4295, 50, 103, 0, "kevr_stk_free");
+      return -1;
+    }
+    return 0;
+  }
+  const int pos = kevr_set_search(kevrnum, setid);
+  if (pos == -1) {
+    kevr_errprintf(753, 50, 103, 0, fn);
+    return -1;
+  }
+  if (pos < 0) {
+    kevr_errprintf(754, 500, 101, 0, setid, kevrnum, fn);
+    return -1;
+  }
+  KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  if (s->status == KEVR_SET_CLOSED) {
+    kevr_errprintf(755, 510, 1, 0, pos, kevrnum, fn);
+    return 0;
+  }
+  auto** mems = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
+  for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
+    const KEVR_SETMOD* sm = mems[m];
+    if (sm == nullptr || sm->modbit == 0 || (sm->modbit & s->openmask) != sm->modbit) continue;
+    if (kevr_closemod(kevrnum, sm->modnum) != 0) {
+      kevr_errprintf(756, 50, 103, 0, fn);
+      return -1;
+    }
+  }
+  if (kevr_stk_free(kevrnum, setid, stk) != 0) {
+    kevr_errprintf(757, 50, 103, 0, fn);
+    return -1;
+  }
+  s = kevr_stk_current_set(kevrnum, pos);
+  s->status = KEVR_SET_CLOSED;
+  // The root closes with its last open module; deleted modules are never open.
+  const KEVR_CONFIG_ROOT* r = config[kevrnum];
+  auto** mods = static_cast<KEVR_MODULE**>(r->moddesc.tab);
+  bool any_open = false;
+  for (int i = 0; i < r->moddesc.tabcount && mods != nullptr; ++i)
+    if (mods[i] != nullptr && mods[i]->status != KEVR_SET_CLOSED && mods[i]->status != KEVR_STATUS_DELETED)
+      any_open = true;
+  if (!any_open && kevr_closeroot(kevrnum) != 0) {
+    kevr_errprintf(758, 50, 103, 0, fn);
+    return -1;
+  }
+  if (conf_init.errlogflag != 0 && conf_init.ulogfile != nullptr)
+    std::fprintf(conf_init.ulogfile, "Close Set setnum = %d for kevrnum = %d\n", pos, kevrnum);
+  return 0;
+}

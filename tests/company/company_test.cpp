@@ -1,0 +1,280 @@
+// Company reads: a security by a key of any key type, and the PERMNOs of all
+// issues under one key, against a stock database made by the builder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kevr.h"
+#include "kevr_dbbuild.h"
+
+// The subset test, scripted per PERMNO: this program's definition takes the
+// place of the library's pass-all form, so a test can make a security fail
+// the test (0) or make the test itself fail (-1).
+namespace {
+std::map<int, int> g_subset_result;  // PERMNO -> result; 1 when absent
+std::vector<int> g_subset_calls;     // PERMNOs tested, in order
+}  // namespace
+
+int kevr_stk_subset_all(KEVR_STK_STRUCT* stk, int, int, KEVR_STK_SUBSET_PARAMS*, char* status) {
+  if (stk == nullptr || stk->header == nullptr) return -1;
+  const int permno = stk->header->permno;
+  g_subset_calls.push_back(permno);
+  auto it = g_subset_result.find(permno);
+  const int rc = it == g_subset_result.end() ? 1 : it->second;
+  if (status != nullptr) std::strcpy(status, rc == 1 ? "OK" : "NO");
+  return rc;
+}
+
+namespace {
+
+// PERMCO 500 has four issues, listed here out of PERMNO order; PERMCO 600 one.
+// 10002 ends before the range of the mode-0 tests, 10003 has no price in it.
+const char kDescription[] =
+    "calendar 20200102 20200103 20200106 20200107 20200108\n"
+    "security 10005\n"
+    "header permco=500 begdt=20200106 enddt=20200108 cusip=55555555 ticker=EEE\n"
+    "name namedt=20200106 nameenddt=20200108 ncusip=55555555 ticker=EEE\n"
+    "day 20200107 prc=7.5\nend\n"
+    "security 10001\n"
+    "header permco=500 begdt=20200102 enddt=20200108 cusip=11111111 ticker=AAA\n"
+    "name namedt=20200102 nameenddt=20200108 ncusip=11111111 ticker=AAA\n"
+    "day 20200102 prc=10\nday 20200106 prc=11\nend\n"
+    "security 10003\n"
+    "header permco=500 begdt=20200103 enddt=20200108 cusip=33333333 ticker=CCC\n"
+    "name namedt=20200103 nameenddt=20200108 ncusip=33333333 ticker=CCC\n"
+    "day 20200103 prc=3\nend\n"
+    "security 10002\n"
+    "header permco=500 begdt=20200102 enddt=20200103 cusip=22222222 ticker=BBB\n"
+    "name namedt=20200102 nameenddt=20200103 ncusip=22222222 ticker=BBB\n"
+    "day 20200102 prc=5\nday 20200103 prc=5.5\nend\n"
+    "security 10004\n"
+    "header permco=600 begdt=20200102 enddt=20200108 cusip=44444444 ticker=DDD\n"
+    "name namedt=20200102 nameenddt=20200108 ncusip=44444444 ticker=DDD\n"
+    "day 20200108 prc=4\nend\n";
+
+class CompanyTest : public ::testing::Test {
+ protected:
+  std::string dir, db;
+  KEVR_STK_STRUCT stk{};
+  KEVR_ARRAY* permnos = nullptr;
+  int k = -1;
+
+  void SetUp() override {
+    kevr_reset_for_tests();
+    char tmpl[] = "/tmp/kevr_companytest_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = std::string(tmpl) + "/";
+    db = dir + "db/";
+    std::filesystem::create_directory(db);
+    setenv("KEVR_TRACE", "e", 1);
+    unsetenv("KEVR_MSGFILE");
+    setenv("KEVR_LIB", dir.c_str(), 1);
+    setenv("KEVR_ENV_ROOT", dir.c_str(), 1);
+    setenv("KEVR_ENV_ELOG", dir.c_str(), 1);
+    setenv("KEVR_ENV_ULOG", dir.c_str(), 1);
+    kevr_dbb::InitOptions opt;
+    opt.daily_periods = 20;
+    opt.monthly_periods = 20;
+    std::string err;
+    ASSERT_EQ(kevr_dbb::write_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt, &err), 0) << err;
+    ASSERT_EQ(kevr_init(), 0) << err_msg;
+    conf_init.errprintflag = 5;
+    kevr_dbb::Description d;
+    ASSERT_EQ(kevr_dbb::parse(kDescription, &d, &err), 0) << err;
+    ASSERT_EQ(kevr_dbb::build(db, d, KEVR_STK_SETID_DAILY, &err), 0) << err << err_msg;
+    g_subset_result.clear();
+    g_subset_calls.clear();
+    ASSERT_EQ(kevr_obj_init_arr(&permnos, KEVR_ELEM_INT, 0, 10, int(sizeof(int)), nullptr), 0);
+    err_msg[0] = 0;
+  }
+  void TearDown() override {
+    if (k >= 0) kevr_stk_close(k, KEVR_STK_SETID_DAILY, &stk);
+    kevr_stk_free_stk(&stk, 0);
+    kevr_obj_free_arr(&permnos, 0);
+    kevr_reset_for_tests();
+    unsetenv("KEVR_TRACE");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  void open(int wanted = STK_ALL_MODULES) {
+    k = kevr_stk_open(db.c_str(), KEVR_STK_SETID_DAILY, &stk, wanted, "R", 0);
+    ASSERT_GE(k, 0) << err_msg;
+  }
+  std::vector<int> list() const {
+    const int* v = static_cast<const int*>(permnos->arr);
+    return std::vector<int>(v, v + permnos->num);
+  }
+  void set_list(std::vector<int> v) {
+    std::memcpy(permnos->arr, v.data(), v.size() * sizeof(int));
+    permnos->num = int(v.size());
+  }
+  static bool reported_at(int location) {
+    std::istringstream in(err_msg);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(std::to_string(location) + " ", 0) == 0) return true;
+    return false;
+  }
+  // Parameters that ask for no test of their own (all zero); the scripted
+  // subset test above decides.
+  KEVR_STK_SUBSET_PARAMS* params() { return reinterpret_cast<KEVR_STK_SUBSET_PARAMS*>(zero_params); }
+  int allissues(int permco, int mode, int beg = 20200106, int end = 20200108) {
+    return kevr_stk_get_allissues_key(k, KEVR_STK_SETID_DAILY, permnos, &permco, 1, params(), &stk, beg, end, mode);
+  }
+  alignas(16) unsigned char zero_params[4096] = {};
+};
+
+TEST_F(CompanyTest, ModeOneCollectsEveryIssueOfThePermcoInIndexOrder) {
+  open();
+  ASSERT_EQ(allissues(500, 1), 0) << err_msg;
+  EXPECT_EQ(list(), (std::vector<int>{10001, 10002, 10003, 10005}));
+  EXPECT_TRUE(g_subset_calls.empty());
+  // The single issue of the next PERMCO.
+  permnos->num = 0;
+  ASSERT_EQ(allissues(600, 1), 0) << err_msg;
+  EXPECT_EQ(list(), (std::vector<int>{10004}));
+}
+
+TEST_F(CompanyTest, ModeZeroTestsDatesAndSubsetSortsAndSkipsDuplicates) {
+  open();
+  g_subset_result[10005] = 0;  // fails the subset test
+  set_list({10003});
+  ASSERT_EQ(allissues(500, 0), 0) << err_msg;
+  // 10001 is appended as it comes; before each later append the list is
+  // sorted, 10003 is then its last element and is not appended twice; 10002
+  // ends before the range and is never tested; 10005 fails the test.
+  EXPECT_EQ(list(), (std::vector<int>{10001, 10003}));
+  EXPECT_EQ(g_subset_calls, (std::vector<int>{10001, 10003, 10005}));
+}
+
+TEST_F(CompanyTest, SubsetFailureInTheIssueLoopReturnsMinusOne) {
+  open();
+  g_subset_result[10003] = -1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(allissues(500, 0), -1);  // and the process goes on
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("kevr_stk_subset_all"), std::string::npos) << err;  // reported on standard error
+  EXPECT_EQ(list(), (std::vector<int>{10001}));
+  // The same failure on the first issue of the key.
+  g_subset_result[10001] = -1;
+  permnos->num = 0;
+  EXPECT_EQ(allissues(500, 0), -1);
+  EXPECT_TRUE(list().empty());
+}
+
+TEST_F(CompanyTest, RefusalsAndKeysThatAreNotFound) {
+  open();
+  EXPECT_EQ(allissues(999, 1), 0);  // no such PERMCO: nothing collected
+  EXPECT_TRUE(list().empty());
+  int key = 500;
+  for (int bad : {5, -1, 7}) {
+    err_msg[0] = 0;
+    EXPECT_EQ(kevr_stk_get_allissues_key(k, KEVR_STK_SETID_DAILY, permnos, &key, bad, nullptr, &stk, 0, 0, 1), -1);
+    EXPECT_TRUE(reported_at(4864));
+    EXPECT_EQ(kevr_stk_read_key(k, KEVR_STK_SETID_DAILY, &key, bad, 0, &stk, STK_HEAD), -1);
+  }
+  // A full list refuses the next append instead of writing past it.
+  permnos->maxarr = 2;
+  EXPECT_EQ(allissues(500, 1), -1);
+  EXPECT_EQ(list(), (std::vector<int>{10001, 10002}));
+  permnos->maxarr = 10;
+  // A range outside the calendar.
+  permnos->num = 0;
+  EXPECT_EQ(allissues(500, 0, 20300101, 20300102), -1);
+  EXPECT_TRUE(list().empty());
+}
+
+TEST_F(CompanyTest, ModeZeroNeedsThePriceSeries) {
+  open(STK_HEAD | STK_EVENTS);
+  EXPECT_EQ(allissues(500, 0), -1);
+  EXPECT_TRUE(list().empty());
+  EXPECT_TRUE(g_subset_calls.empty());
+}
+
+TEST_F(CompanyTest, ReadKeyByEveryKeyType) {
+  open();
+  struct CusRec {
+    char text[16];
+    int primary;
+  };
+  CusRec cus{};
+  std::strcpy(cus.text, "33333333");
+  cus.primary = 77;  // the final int is zeroed before the lookup
+  ASSERT_EQ(kevr_stk_read_key(k, KEVR_STK_SETID_DAILY, &cus, 2, 0, &stk, STK_HEAD), 0) << err_msg;
+  EXPECT_EQ(stk.header->permno, 10003);
+  EXPECT_STREQ(cus.text, "33333333");
+  EXPECT_EQ(cus.primary, 10003);
+
+  std::strcpy(cus.text, "99999999");
+  cus.primary = 5;
+  err_msg[0] = 0;
+  EXPECT_EQ(kevr_stk_read_key(k, KEVR_STK_SETID_DAILY, &cus, 2, 0, &stk, STK_HEAD), -2);
+  EXPECT_STREQ(err_msg, "");
+  EXPECT_EQ(cus.primary, 5);  // the caller's record is unchanged
+
+  int rec[2] = {600, 0};
+  ASSERT_EQ(kevr_stk_read_key(k, KEVR_STK_SETID_DAILY, rec, 1, 0, &stk, STK_HEAD), 0);
+  EXPECT_EQ(stk.header->permno, 10004);
+  EXPECT_EQ(rec[1], 10004);
+
+  int permno = 10002;
+  ASSERT_EQ(kevr_stk_read_key(k, KEVR_STK_SETID_DAILY, &permno, 0, 0, &stk, STK_HEAD), 0);
+  EXPECT_EQ(stk.header->permno, 10002);
+  permno = 4;
+  EXPECT_EQ(kevr_stk_read_key(k, KEVR_STK_SETID_DAILY, &permno, 0, 0, &stk, STK_HEAD), -2);
+  EXPECT_TRUE(reported_at(6987));
+}
+
+TEST_F(CompanyTest, ReadKeySubsetReadsOnUntilASecurityPasses) {
+  open();
+  g_subset_result[10001] = 0;
+  g_subset_result[10002] = 0;
+  int rec[2] = {500, 0};
+  // Exact read of a failing security: -2.
+  EXPECT_EQ(kevr_stk_read_key_subset(k, KEVR_STK_SETID_DAILY, rec, 1, 0, &stk, STK_HEAD,
+                                     params()),
+            -2);
+  // From the first entry of the PERMCO index on: 10001 and 10002 fail.
+  g_subset_calls.clear();
+  ASSERT_EQ(kevr_stk_read_key_subset(k, KEVR_STK_SETID_DAILY, rec, 1, KEVR_KEY_FIRST, &stk, STK_HEAD,
+                                     params()),
+            0)
+      << err_msg;
+  EXPECT_EQ(stk.header->permno, 10003);
+  EXPECT_EQ(g_subset_calls, (std::vector<int>{10001, 10002, 10003}));
+}
+
+TEST_F(CompanyTest, AllIssuesSubsetTestsThePricesOfTheRange) {
+  open();
+  // Periods 3..5 are 20200106..20200108.
+  int permno = 10003;
+  ASSERT_EQ(kevr_stk_read(k, KEVR_STK_SETID_DAILY, &permno, 0, &stk, STK_ALL_MODULES), 0) << err_msg;
+  char status[16];
+  EXPECT_EQ(kevr_stk_get_allissues_subset(&stk, k, KEVR_STK_SETID_DAILY, params(), status, permnos, 0, 20200106,
+                                          20200108, 3, 5),
+            0);
+  EXPECT_TRUE(list().empty());  // no price in the range
+  permno = 10001;
+  ASSERT_EQ(kevr_stk_read(k, KEVR_STK_SETID_DAILY, &permno, 0, &stk, STK_ALL_MODULES), 0);
+  EXPECT_EQ(kevr_stk_get_allissues_subset(&stk, k, KEVR_STK_SETID_DAILY, params(), status, permnos, 0, 20200106,
+                                          20200108, 3, 5),
+            0);
+  EXPECT_EQ(list(), (std::vector<int>{10001}));
+  // Without prices read the price test passes at once.
+  permno = 10003;
+  ASSERT_EQ(kevr_stk_read(k, KEVR_STK_SETID_DAILY, &permno, 0, &stk, STK_HEAD), 0);
+  EXPECT_EQ(kevr_stk_get_allissues_subset(&stk, k, KEVR_STK_SETID_DAILY, params(), status, permnos, 0, 20200106,
+                                          20200108, 3, 5),
+            0);
+  EXPECT_EQ(list(), (std::vector<int>{10001, 10003}));
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The test-database builder: descriptions read and written, the generator's
+// determinism, the authored init file, and databases that read back field
+// for field after reopening read-only.
+#include <dirent.h>
+
+#include <map>
+
+#include "../stocksets/stk_fixture.h"
+
+namespace {
+
+using stktest::DbTest;
+using stktest::StkTest;
+
+std::map<std::string, std::string> files_of(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out[e.path().filename().string()] = ss.str();
+  }
+  return out;
+}
+
+TEST(Describe, FormatReadsBackToTheSameText) {
+  kevr_dbb::Description d;
+  std::string err;
+  ASSERT_EQ(kevr_dbb::parse(stktest::kSmall, &d, &err), 0) << err;
+  ASSERT_EQ(d.calendar.size(), 30u);
+  EXPECT_EQ(d.calendar[0], 19980102);
+  EXPECT_EQ(d.calendar[1], 19980105);  // the weekend skipped
+  ASSERT_EQ(d.securities.size(), 3u);
+  EXPECT_EQ(d.securities[0].names[0].comnam, "OLD ALPHA");
+  EXPECT_EQ(d.securities[0].days[2].prc, -10.25f);
+  EXPECT_EQ(d.securities[0].days[2].vol, -99);  // unset: the missing code
+  EXPECT_EQ(d.securities[0].days[0].ret, -99.0f);
+  const std::string text = kevr_dbb::format(d);
+  kevr_dbb::Description again;
+  ASSERT_EQ(kevr_dbb::parse(text, &again, &err), 0) << err;
+  EXPECT_EQ(kevr_dbb::format(again), text);
+}
+
+TEST(Describe, RefusesMalformedDescriptionsNamingTheLine) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"unknown item", "weekdays 19980102 3\nsplit 5\n", "line 2"},
+      {"item outside a security", "header permco=1\n", "outside a security"},
+      {"security without end", "security 1\nheader permco=1\n", "without end"},
+      {"unknown field", "security 1\nheader permco=1 colour=red\nend\n", "unknown field colour"},
+      {"bad number", "security 1\nheader permco=12x\nend\n", "bad value of permco"},
+      {"text wider than its field", "security 1\nname ticker=ABCDEFGHI\nend\n", "bad value of ticker"},
+      {"field twice", "security 1\nheader permco=1 permco=2\nend\n", "given twice"},
+      {"unclosed quote", "security 1\nheader comnam=\"ACME\nend\n", "unclosed quote"},
+      {"days out of order", "security 1\nday 19980105\nday 19980102\nend\n", "days must ascend"},
+      {"calendar out of order", "calendar 19980105 19980102\n", "must ascend"},
+      {"PERMNO twice", "security 1\nend\nsecurity 1\nend\n", "PERMNO given twice"},
+  };
+  for (const Case& c : cases) {
+    kevr_dbb::Description d;
+    std::string err;
+    EXPECT_EQ(kevr_dbb::parse(c.text, &d, &err), -1) << c.what;
+    EXPECT_NE(err.find(c.expect), std::string::npos) << c.what << ": " << err;
+  }
+}
+
+TEST(Generate, SameArgumentsSameDescription) {
+  const std::string a = kevr_dbb::format(kevr_dbb::generate(25, 400, 7));
+  EXPECT_EQ(kevr_dbb::format(kevr_dbb::generate(25, 400, 7)), a);
+  EXPECT_NE(kevr_dbb::format(kevr_dbb::generate(25, 400, 8)), a);
+  const kevr_dbb::Description d = kevr_dbb::generate(25, 400, 7);
+  ASSERT_EQ(d.securities.size(), 25u);
+  int delisted = 0, renamed = 0, split = 0, notrade = 0;
+  for (const auto& s : d.securities) {
+    delisted += s.dlstcd != 100;
+    renamed += s.names.size() > 1;
+    for (const auto& x : s.dists) split += x.distcd == 5523;
+    for (const auto& day : s.days) notrade += day.prc < 0;
+    EXPECT_GE(s.begdt, d.calendar.front());
+    EXPECT_LE(s.enddt, d.calendar.back());
+  }
+  EXPECT_GT(delisted, 0);
+  EXPECT_GT(renamed, 0);
+  EXPECT_GT(notrade, 0);
+  (void)split;  // rare by design; present in larger runs
+}
+
+class InitFileTest : public StkTest {};
+
+TEST_F(InitFileTest, AuthoredInitFileInitialisesAndLinksEveryTable) {
+  std::string err;
+  ASSERT_EQ(kevr_dbb::write_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", kevr_dbb::InitOptions(), &err), 0)
+      << err;
+  EXPECT_TRUE(std::filesystem::exists(dir + "kevr_error_msg.dat"));
+  ASSERT_EQ(kevr_init(), 0) << err_msg;
+  ASSERT_EQ(conf_init.numsettypes, 2);
+  for (int t = 0; t < 2; ++t) {
+    const KEVR_SETTYPE& st = conf_init.settypes[t];
+    EXPECT_EQ(st.settype, t == 0 ? 10 : 20);
+    ASSERT_EQ(st.nummods, 15);
+    int bits = 0;
+    for (int m = 0; m < 15; ++m) {
+      bits |= st.mods[m].modbit;
+      EXPECT_NE(st.mods[m].modtypeidx, KEVR_UNLINKED) << st.name << " member " << m;
+    }
+    EXPECT_EQ(bits, STK_ALL_MODULES);
+  }
+  for (int i = 0; i < conf_init.nummodtypes; ++i)
+    for (int o = 0; o < conf_init.modtypes[i].numobjs; ++o)
+      EXPECT_NE(conf_init.modtypes[i].objs[o].objtypeidx, KEVR_UNLINKED) << conf_init.modtypes[i].name;
+  EXPECT_EQ(conf_init.numscdids, 5);
+  EXPECT_EQ(conf_init.numcalids, 2);
+}
+
+TEST_F(InitFileTest, ModloadBuildsTemplatesAndRefusesABadIndex) {
+  std::string err;
+  ASSERT_EQ(kevr_dbb::write_libdir(dir, "", kevr_dbb::InitOptions(), &err), 0) << err;
+  ASSERT_EQ(kevr_init(), 0) << err_msg;
+  conf_init.errprintflag = 5;
+  KEVR_MODULE* mod = nullptr;
+  // The events type: five arrays, no calendar and so no root needed.
+  int events = -1;
+  for (int i = 0; i < conf_init.nummodtypes; ++i)
+    if (conf_init.modtypes[i].modtype == 51) events = i;
+  ASSERT_GE(events, 0);
+  ASSERT_EQ(kevr_stk_modload(0, events, 150, &mod), 0) << err_msg;
+  EXPECT_STREQ(mod->filename, "stk_events_mod_150.bin");  // the blank became "_"
+  EXPECT_EQ(mod->status, KEVR_SET_CLOSED);
+  EXPECT_EQ(mod->objtype, 16);
+  int n = 0;
+  for (KEVR_OBJ_ELEM* e = mod->objs; e != nullptr; e = e->next, ++n) {
+    EXPECT_EQ(e->kind, KEVR_OBJ_ARR);
+    EXPECT_EQ(static_cast<KEVR_ARRAY*>(e->obj)->arrtype, 51 + n);
+    EXPECT_EQ(static_cast<KEVR_ARRAY*>(e->obj)->size, size_ofs[51 + n]);
+  }
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(mod->objs->prev, mod->objs);
+  kevr_free_templates(mod->objs);
+  std::free(mod);
+
+  mod = nullptr;
+  err_msg[0] = '\0';
+  EXPECT_EQ(kevr_stk_modload(0, conf_init.nummodtypes, 1, &mod), -1);
+  EXPECT_TRUE(reported_at(792)) << err_msg;
+  EXPECT_EQ(mod, nullptr);
+}
+
+class BuildTest : public DbTest {};
+
+TEST_F(BuildTest, SmallDescriptionReadsBackFieldForFieldReadOnly) {
+  init_db_library();
+  kevr_dbb::Description d;
+  build(stktest::kSmall, &d);
+  KEVR_STK_STRUCT stk{};
+  const int k = kevr_stk_open(root.c_str(), 10, &stk, STK_ALL_MODULES, "R", 0);
+  ASSERT_GE(k, 0) << err_msg;
+  EXPECT_EQ(config[k]->mode, KEVR_ROOT_R);
+  for (const kevr_dbb::Security& s : d.securities) {
+    int key = s.permno;
+    ASSERT_EQ(kevr_stk_read(k, 10, &key, 0, &stk, STK_ALL_MODULES), 0) << err_msg;
+    const KEVR_STK_HEADER& h = *stk.header;
+    EXPECT_EQ(h.permno, s.permno);
+    EXPECT_EQ(h.hdr_num1, s.permco);
+    EXPECT_EQ(h.hdr_exchcd, s.exchcd);
+    EXPECT_EQ(h.hdr_shrcd, s.shrcd);
+    EXPECT_EQ(h.hdr_siccd, s.siccd);
+    EXPECT_EQ(h.begdt, s.begdt);
+    EXPECT_EQ(h.enddt, s.enddt);
+    EXPECT_EQ(h.hdr_dlstcd, s.dlstcd);
+    EXPECT_EQ(std::string(h.hdr_cusip), s.cusip);
+    EXPECT_EQ(std::string(h.hdr_comnam), s.comnam);
+    EXPECT_EQ(std::string(h.hdr_text1), s.ticker);
+    ASSERT_EQ(stk.names_arr->num, int(s.names.size()));
+    for (size_t i = 0; i < s.names.size(); ++i) {
+      const KEVR_STK_NAME& n = stk.names[i];
+      EXPECT_EQ(n.namedt, s.names[i].namedt);
+      EXPECT_EQ(n.nameenddt, s.names[i].nameenddt);
+      EXPECT_EQ(n.exchcd, s.names[i].exchcd);
+      EXPECT_EQ(n.siccd, s.names[i].siccd);
+      EXPECT_EQ(std::string(n.ncusip), s.names[i].ncusip);
+      EXPECT_EQ(std::string(n.ticker), s.names[i].ticker);
+      EXPECT_EQ(std::string(n.comnam), s.names[i].comnam);
+      EXPECT_EQ(std::string(n.shrcls), s.names[i].shrcls);
+    }
+    ASSERT_EQ(stk.dists_arr->num, int(s.dists.size()));
+    for (size_t i = 0; i < s.dists.size(); ++i) {
+      EXPECT_EQ(stk.dists[i].distcd, s.dists[i].distcd);
+      EXPECT_EQ(stk.dists[i].divamt, s.dists[i].divamt);
+      EXPECT_EQ(stk.dists[i].exdt, s.dists[i].exdt);
+      EXPECT_EQ(stk.dists[i].paydt, s.dists[i].paydt);
+    }
+    ASSERT_EQ(stk.shares_arr->num, int(s.shares.size()));
+    for (size_t i = 0; i < s.shares.size(); ++i) EXPECT_EQ(stk.shares[i].shrout, s.shares[i].shrout);
+    ASSERT_EQ(stk.delist_arr->num, int(s.delists.size()));
+    for (size_t i = 0; i < s.delists.size(); ++i) {
+      EXPECT_EQ(stk.delist[i].dlstdt, s.delists[i].dlstdt);
+      EXPECT_EQ(stk.delist[i].dlstcd, s.delists[i].dlstcd);
+      EXPECT_EQ(stk.delist[i].dlret, s.delists[i].dlret);
+      EXPECT_EQ(stk.delist[i].dlprc, s.delists[i].dlprc);
+    }
+    if (s.days.empty()) {
+      EXPECT_EQ(stk.prc_ts->beg, 0);
+      EXPECT_EQ(stk.vol_ts->end, 0);
+      continue;
+    }
+    const int beg = int(std::lower_bound(d.calendar.begin(), d.calendar.end(), s.days.front().date) -
+                        d.calendar.begin()) + 1;
+    EXPECT_EQ(stk.prc_ts->beg, beg);
+    EXPECT_EQ(stk.prc_ts->end, beg + int(s.days.size()) - 1);
+    for (size_t i = 0; i < s.days.size(); ++i) {
+      const int p = beg + int(i);
+      const kevr_dbb::Day& x = s.days[i];
+      EXPECT_EQ(stk.prc[p], x.prc) << s.permno << " " << x.date;
+      EXPECT_EQ(stk.ret[p], x.ret);
+      EXPECT_EQ(stk.retx[p], x.retx);
+      EXPECT_EQ(stk.vol[p], x.vol);
+      EXPECT_EQ(stk.bidlo[p], x.bidlo);
+      EXPECT_EQ(stk.askhi[p], x.askhi);
+      EXPECT_EQ(stk.bid[p], x.bid);
+      EXPECT_EQ(stk.ask[p], x.ask);
+      EXPECT_EQ(stk.numtrd[p], x.numtrd);
+      EXPECT_EQ(stk.openprc[p], x.altprc);
+    }
+    // The series' calendar is the daily calendar of the description.
+    ASSERT_NE(stk.prc_ts->cal, nullptr);
+    EXPECT_EQ(stk.prc_ts->cal->caldt[beg], s.days.front().date);
+  }
+  EXPECT_EQ(kevr_stk_close(k, 10, &stk), 0) << err_msg;
+}
+
+TEST_F(BuildTest, GeneratedDatabaseHoldsEverySecurityAndIsReproducible) {
+  init_db_library();
+  const kevr_dbb::Description d = kevr_dbb::generate(30, 300, 11);
+  std::string err;
+  ASSERT_EQ(kevr_dbb::build(root, d, 10, &err), 0) << err;
+  const std::string other = dir + "db2/";
+  std::filesystem::create_directory(other);
+  ASSERT_EQ(kevr_dbb::build(other, kevr_dbb::generate(30, 300, 11), 10, &err), 0) << err;
+  // Same input, same bytes (the configuration file carries the creation time).
+  auto a = files_of(root), b = files_of(other);
+  a.erase("kevr_config.bin");
+  b.erase("kevr_config.bin");
+  EXPECT_EQ(a.size(), b.size());
+  for (const auto& [name, bytes] : a) EXPECT_TRUE(b.count(name) && b[name] == bytes) << name;
+
+  KEVR_STK_STRUCT stk{};
+  const int k = kevr_stk_open(root.c_str(), 10, &stk, STK_ALL_MODULES, "R", 0);
+  ASSERT_GE(k, 0) << err_msg;
+  int key = 0, count = 0;
+  for (int flag = KEVR_KEY_FIRST;; flag = KEVR_KEY_NEXT) {
+    const int rc = kevr_stk_read(k, 10, &key, flag, &stk, STK_ALL_MODULES);
+    if (rc == KEVR_NO_MORE) break;
+    ASSERT_EQ(rc, 0) << err_msg;
+    const kevr_dbb::Security& s = d.securities[size_t(count)];
+    ASSERT_EQ(key, s.permno);
+    const int beg = stk.prc_ts->beg;
+    ASSERT_EQ(stk.prc_ts->end - beg + 1, int(s.days.size()));
+    for (size_t i = 0; i < s.days.size(); ++i) ASSERT_EQ(stk.prc[beg + int(i)], s.days[i].prc);
+    ASSERT_EQ(stk.dists_arr->num, int(s.dists.size()));
+    ASSERT_EQ(stk.names_arr->num, int(s.names.size()));
+    ++count;
+  }
+  EXPECT_EQ(count, 30);
+  EXPECT_EQ(kevr_stk_close(k, 10, &stk), 0);
+}
+
+TEST_F(BuildTest, RefusesADayOffTheCalendarAndAnExistingSet) {
+  init_db_library();
+  kevr_dbb::Description d;
+  std::string err;
+  ASSERT_EQ(kevr_dbb::parse("weekdays 19980102 3\nsecurity 1\nday 19980103 prc=1\nend\n", &d, &err), 0);
+  EXPECT_EQ(kevr_dbb::build(root, d, 10, &err), -1);
+  EXPECT_NE(err.find("19980103 is not a trading day"), std::string::npos) << err;
+  EXPECT_EQ(kevr_dbb::build(root, d, 10, &err), -1);
+  EXPECT_NE(err.find("exists already"), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Describe, ShippedSampleDescriptionParses) {
+  std::ifstream in(KEVR_SOURCE_DIR "/tools/dbbuild/sample_stocks.txt");
+  ASSERT_TRUE(in);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  kevr_dbb::Description d;
+  std::string err;
+  ASSERT_EQ(kevr_dbb::parse(ss.str(), &d, &err), 0) << err;
+  EXPECT_EQ(d.securities.size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// Building a stock root from a description through the library's write side:
+// set creation, the calendar store, kevr_stk_insert and the secondary-index
+// builder. Nothing here writes a database file by hand.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kevr.h"
+#include "kevr_dbbuild.h"
+#if __has_include("roots/kevr_rootio.h")
+#include "roots/kevr_rootio.h"
+#endif
+
+namespace kevr_dbb {
+namespace {
+
+void put_text(char* field, size_t width, const std::string& s) {
+  std::memset(field, 0, width);
+  std::memcpy(field, s.data(), std::min(s.size(), width - 1));
+}
+
+// Fills series `ts` over the security's days: periods first..last of the
+// calendar, `missing` where the description has no day.
+template <class T, class F>
+bool fill_series(KEVR_TIMESERIES* ts, const std::vector<int>& index, const std::vector<Day>& days, T missing, F get) {
+  if (ts == nullptr || ts->arr == nullptr) return false;
+  if (days.empty()) {
+    ts->beg = ts->end = 0;
+    return true;
+  }
+  const int beg = index.front(), end = index.back();
+  if (end >= ts->maxarr) return false;
+  T* a = static_cast<T*>(ts->arr);
+  std::fill(a + beg, a + end + 1, missing);
+  for (size_t i = 0; i < days.size(); ++i) a[index[i]] = get(days[i]);
+  ts->beg = beg;
+  ts->end = end;
+  return true;
+}
+
+template <class R, class S, class F>
+bool fill_array(KEVR_ARRAY* arr, const std::vector<S>& src, F put) {
+  if (arr == nullptr || arr->arr == nullptr) return false;
+  // The last element holds the array's missing-value template.
+  if (int(src.size()) > arr->maxarr - 1) return false;
+  R* rows = static_cast<R*>(arr->arr);
+  for (size_t i = 0; i < src.size(); ++i) {
+    R r{};
+    put(src[i], &r);
+    rows[i] = r;
+  }
+  arr->num = int(src.size());
+  return true;
+}
+
+struct Fail {
+  std::string* err;
+  int operator()(const std::string& what) const {
+    *err = what;
+    if (err_msg[0] != 0) *err += ": " + std::string(err_msg);
+    return -1;
+  }
+};
+
+int save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail) {
+  const int k = kevr_openroot(root.c_str(), "RW");
+  if (k < 0) return fail("cannot open the root for its calendar");
+  KEVR_CAL* cal = nullptr;
+  const int n = int(days.size());
+  if (kevr_obj_init_cal(&cal, n + 1, KEVR_CAL_ARR_DATE, 1) != 0) {
+    kevr_closeroot(k);
+    return fail("no calendar object");
+  }
+  cal->calid = calid;
+  cal->caltype = KEVR_CAL_ARR_DATE;
+  cal->ndays = n;
+  for (int i = 0; i < n; ++i) cal->caldt[i + 1] = days[size_t(i)];
+  cal->begdate = n > 0 ? days.front() : 0;
+  cal->enddate = n > 0 ? days.back() : 0;
+  const int rc = kevr_cal_create(k, calid) < 0 ? -1 : kevr_cal_save(k, calid, cal);
+  kevr_obj_free_cal(&cal, 0);
+  if (kevr_closeroot(k) != 0 || rc != 0) return fail("the calendar was not stored");
+  return 0;
+}
+
+}  // namespace
+
+int build(const std::string& rootdir, const Description& d, int setid, std::string* err) {
+  const Fail fail{err};
+  err_msg[0] = 0;
+  std::string root = rootdir;
+  if (!root.empty() && root.back() != '/') root += '/';
+  const int made = kevr_stk_newset(root.c_str(), setid, STK_ALL_MODULES);
+  if (made < 0) return fail("the set was not created");
+  if (made == 2) return fail("the set exists already");
+  const int calid = setid == KEVR_STK_SETID_MONTHLY ? KEVR_CALID_MONTHLY : KEVR_CALID_DAILY;
+  if (save_calendar(root, calid, d.calendar, fail) != 0) return -1;
+
+  KEVR_STK_STRUCT stk{};
+  const int k = kevr_stk_open(root.c_str(), setid, &stk, STK_ALL_MODULES, "RW", 0);
+  if (k < 0) return fail("the set does not open for writing");
+  auto close = [&]() { kevr_stk_close(k, setid, &stk); };
+
+  std::vector<KEVR_SCD_KEY_INT> permcos, siccds;
+  std::vector<KEVR_SCD_KEY_CUS> cusips, hcusips, tickers;
+  std::vector<int> index;
+  for (const Security& s : d.securities) {
+    // Calendar period of every day.
+    index.clear();
+    index.reserve(s.days.size());
+    for (const Day& day : s.days) {
+      auto it = std::lower_bound(d.calendar.begin(), d.calendar.end(), day.date);
+      if (it == d.calendar.end() || *it != day.date) {
+        close();
+        return fail("PERMNO " + std::to_string(s.permno) + ": " + std::to_string(day.date) + " is not a trading day");
+      }
+      index.push_back(int(it - d.calendar.begin()) + 1);
+    }
+    KEVR_STK_HEADER* h = stk.header;
+    std::memset(h, 0, sizeof *h);
+    h->permno = s.permno;
+    h->hdr_num1 = s.permco;
+    h->hdr_exchcd = s.exchcd;
+    h->hdr_shrcd = s.shrcd;
+    h->hdr_siccd = s.siccd;
+    h->begdt = s.begdt;
+    h->enddt = s.enddt;
+    h->hdr_dlstcd = s.dlstcd;
+    put_text(h->hdr_cusip, sizeof h->hdr_cusip, s.cusip);
+    put_text(h->hdr_text1, sizeof h->hdr_text1, s.ticker);
+    put_text(h->hdr_comnam, sizeof h->hdr_comnam, s.comnam);
+    std::memset(h->hdr_codes, ' ', sizeof h->hdr_codes);
+
+    const bool arrays_ok =
+        fill_array<KEVR_STK_NAME>(stk.names_arr, s.names, [&](const Name& n, KEVR_STK_NAME* r) {
+          r->nm_num1 = s.permco;
+          r->namedt = n.namedt;
+          r->nameenddt = n.nameenddt;
+          r->shrcd = n.shrcd;
+          r->exchcd = n.exchcd;
+          r->siccd = n.siccd;
+          put_text(r->ncusip, sizeof r->ncusip, n.ncusip);
+          put_text(r->ticker, sizeof r->ticker, n.ticker);
+          put_text(r->comnam, sizeof r->comnam, n.comnam);
+          put_text(r->shrcls, sizeof r->shrcls, n.shrcls);
+          std::memset(r->nm_codes, ' ', sizeof r->nm_codes);
+        }) &&
+        fill_array<KEVR_STK_DIST>(stk.dists_arr, s.dists, [](const Dist& x, KEVR_STK_DIST* r) {
+          *r = KEVR_STK_DIST{x.distcd, x.divamt, x.facpr, x.facshr, x.dclrdt, x.exdt, x.rcrddt, x.paydt, x.acperm,
+                             x.accomp};
+        }) &&
+        fill_array<KEVR_STK_SHARE>(stk.shares_arr, s.shares, [](const Share& x, KEVR_STK_SHARE* r) {
+          *r = KEVR_STK_SHARE{x.shrout, x.shrsdt, x.shrsenddt, x.shrflg};
+        }) &&
+        fill_array<KEVR_STK_DELIST>(stk.delist_arr, s.delists, [](const Delist& x, KEVR_STK_DELIST* r) {
+          *r = KEVR_STK_DELIST{x.dlstdt, x.dlstcd, x.nwperm, x.nwcomp, x.nextdt, x.dlamt, x.dlretx, x.dlprc, x.dlpdt,
+                               x.dlret};
+        });
+    if (!arrays_ok) {
+      close();
+      return fail("PERMNO " + std::to_string(s.permno) + ": more events than the arrays hold");
+    }
+    stk.nasdin_arr->num = 0;
+    for (int g = 0; g < stk.num_groups; ++g) stk.group_arr[g]->num = 0;
+    for (int p = 0; p < stk.num_ports; ++p) stk.port_ts[p]->beg = stk.port_ts[p]->end = 0;
+    const bool series_ok =
+        fill_series(stk.prc_ts, index, s.days, 0.0f, [](const Day& x) { return x.prc; }) &&
+        fill_series(stk.ret_ts, index, s.days, -99.0f, [](const Day& x) { return x.ret; }) &&
+        fill_series(stk.retx_ts, index, s.days, -99.0f, [](const Day& x) { return x.retx; }) &&
+        fill_series(stk.vol_ts, index, s.days, -99, [](const Day& x) { return x.vol; }) &&
+        fill_series(stk.numtrd_ts, index, s.days, -99, [](const Day& x) { return x.numtrd; }) &&
+        fill_series(stk.bidlo_ts, index, s.days, 0.0f, [](const Day& x) { return x.bidlo; }) &&
+        fill_series(stk.askhi_ts, index, s.days, 0.0f, [](const Day& x) { return x.askhi; }) &&
+        fill_series(stk.bid_ts, index, s.days, 0.0f, [](const Day& x) { return x.bid; }) &&
+        fill_series(stk.ask_ts, index, s.days, 0.0f, [](const Day& x) { return x.ask; }) &&
+        fill_series(stk.altprc_ts, index, s.days, 0.0f, [](const Day& x) { return x.altprc; }) &&
+        fill_series(stk.spread_ts, index, s.days, 0.0f, [](const Day& x) {
+          return x.ask > 0.0f && x.bid > 0.0f ? x.ask - x.bid : 0.0f;
+        });
+    if (!series_ok) {
+      close();
+      return fail("PERMNO " + std::to_string(s.permno) + ": more days than the series hold");
+    }
+    const int rc = kevr_stk_insert(k, setid, s.permno, &stk, STK_ALL_MODULES);
+    if (rc != 0) {
+      close();
+      return fail(rc == 2 ? "PERMNO " + std::to_string(s.permno) + " given twice"
+                          : "PERMNO " + std::to_string(s.permno) + " was not written");
+    }
+    permcos.push_back(KEVR_SCD_KEY_INT{s.permco, s.permno});
+    siccds.push_back(KEVR_SCD_KEY_INT{s.siccd, s.permno});
+    auto text_key = [&](std::vector<KEVR_SCD_KEY_CUS>* v, const std::string& t) {
+      if (t.empty()) return;
+      KEVR_SCD_KEY_CUS r{};
+      std::memcpy(r.key, t.data(), std::min(t.size(), sizeof r.key - 1));
+      r.primary = s.permno;
+      // One entry per distinct text of this security.
+      for (size_t i = v->size(); i-- > 0 && (*v)[i].primary == s.permno;)
+        if (std::memcmp((*v)[i].key, r.key, sizeof r.key) == 0) return;
+      v->push_back(r);
+    };
+    text_key(&cusips, s.cusip);
+    for (const Name& n : s.names) text_key(&hcusips, n.ncusip);
+    for (const Name& n : s.names) text_key(&tickers, n.ticker);
+    if (s.names.empty()) text_key(&tickers, s.ticker);
+  }
+
+  auto add_index = [&](int id, int type, int size, void* rows, size_t count) {
+    KEVR_ARRAY a{KEVR_OBJ_ARR, type, 0, size, int(count), int(count), 0, rows};
+    return kevr_second_add(k, id, &a);
+  };
+  if (add_index(KEVR_STK_SCD_PERMCO, KEVR_SCDKEY_INT, 8, permcos.data(), permcos.size()) != 0 ||
+      add_index(KEVR_STK_SCD_CUSIP, KEVR_SCDKEY_CUS, 20, cusips.data(), cusips.size()) != 0 ||
+      add_index(KEVR_STK_SCD_HCUSIP, KEVR_SCDKEY_CUS, 20, hcusips.data(), hcusips.size()) != 0 ||
+      add_index(KEVR_STK_SCD_SICCD, KEVR_SCDKEY_INT, 8, siccds.data(), siccds.size()) != 0 ||
+      add_index(KEVR_STK_SCD_TICKER, KEVR_SCDKEY_CUS, 20, tickers.data(), tickers.size()) != 0) {
+    close();
+    return fail("a secondary index was not built");
+  }
+  if (kevr_stk_close(k, setid, &stk) != 0) return fail("the set did not close");
+  return 0;
+}
+
+}  // namespace kevr_dbb

@@ -1,0 +1,168 @@
+// A deterministic generator of test securities: prices follow a random walk
+// in float arithmetic driven by an integer generator, so the same arguments
+// give the same description (and the same database bytes) on every host.
+#include <cstdio>
+
+#include "kevr_dbbuild.h"
+
+namespace kevr_dbb {
+namespace {
+
+struct Rng {
+  uint64_t s;
+  explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  uint64_t next() {  // splitmix64
+    uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int below(int n) { return n <= 0 ? 0 : int(next() % uint64_t(n)); }
+  // A uniform float in [-1, 1) with 2^-20 steps.
+  float unit() { return float(int(next() >> 44) - (1 << 19)) / float(1 << 19); }
+};
+
+std::string letters(int n, int width) {
+  std::string t;
+  for (int i = 0; i < width; ++i) {
+    t.insert(t.begin(), char('A' + n % 26));
+    n /= 26;
+  }
+  return t;
+}
+
+}  // namespace
+
+Description generate(int nsec, int ndays, uint32_t seed) {
+  Description d;
+  d.calendar = weekdays(19800102, ndays > 0 ? ndays : 0);
+  if (nsec <= 0 || ndays <= 0) return d;
+  static const int kSic[] = {1311, 2834, 3571, 3674, 4911, 6021, 7372};
+  Rng rng(seed);
+  d.securities.reserve(size_t(nsec));
+  for (int i = 0; i < nsec; ++i) {
+    Security s;
+    s.permno = 10001 + i;
+    s.permco = 50001 + i / 2;  // two issues per company
+    s.exchcd = 1 + rng.below(3);
+    s.shrcd = i % 2 == 0 ? 10 : 11;
+    s.siccd = kSic[rng.below(7)];
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%06d%02d", 100000 + i, i % 2 == 0 ? 10 : 20);
+    s.cusip = buf;
+    s.comnam = "TEST COMPANY " + letters(i / 2, 4);
+    const int first = ndays > 8 ? rng.below(ndays / 8) : 0;
+    const bool delisted = rng.below(5) == 0;
+    int last = ndays - 1;
+    if (delisted && ndays - first > 4) last = first + (ndays - first) / 2 + rng.below((ndays - first) / 2);
+    s.begdt = d.calendar[size_t(first)];
+    s.enddt = d.calendar[size_t(last)];
+    s.ticker = letters(i, 4);
+
+    // Name periods: a name change somewhere in the middle for about half.
+    const int change = rng.below(2) == 0 && last - first > 10 ? first + (last - first) / 2 : -1;
+    Name n1;
+    n1.namedt = s.begdt;
+    n1.nameenddt = change > 0 ? d.calendar[size_t(change - 1)] : s.enddt;
+    n1.shrcd = s.shrcd;
+    n1.exchcd = s.exchcd;
+    n1.siccd = s.siccd;
+    std::snprintf(buf, sizeof buf, "%06d%02d", 100000 + i, 30 + i % 50);
+    n1.ncusip = change > 0 ? buf : s.cusip;
+    n1.ticker = change > 0 ? letters(i + nsec, 4) : s.ticker;
+    n1.comnam = change > 0 ? "OLD " + s.comnam : s.comnam;
+    n1.shrcls = i % 3 == 0 ? "A" : "";
+    s.names.push_back(n1);
+    if (change > 0) {
+      Name n2 = n1;
+      n2.namedt = d.calendar[size_t(change)];
+      n2.nameenddt = s.enddt;
+      n2.ncusip = s.cusip;
+      n2.ticker = s.ticker;
+      n2.comnam = s.comnam;
+      s.names.push_back(n2);
+    }
+
+    // Daily values, dividends every 63 days, a 2-for-1 split now and then.
+    float p = 5.0f + float(rng.below(9500)) / 100.0f;
+    float prev = 0.0f;
+    int shrout = 1000 + rng.below(99000);
+    s.days.reserve(size_t(last - first + 1));
+    for (int t = first; t <= last; ++t) {
+      const int date = d.calendar[size_t(t)];
+      float fac = 0.0f;
+      float div = 0.0f;
+      if (t > first && rng.below(1500) == 0) {
+        fac = 1.0f;
+        Dist x;
+        x.distcd = 5523;
+        x.facpr = x.facshr = fac;
+        x.exdt = x.dclrdt = x.rcrddt = x.paydt = date;
+        s.dists.push_back(x);
+        shrout *= 2;
+        Share sh;
+        sh.shrout = shrout;
+        sh.shrsdt = date;
+        s.shares.push_back(sh);
+      }
+      if (t > first && (t - first) % 63 == 0 && i % 4 != 3) {
+        div = float(int(p * 2.0f)) / 100.0f;
+        Dist x;
+        x.distcd = 1232;
+        x.divamt = div;
+        x.exdt = date;
+        x.dclrdt = d.calendar[size_t(t - 1)];
+        x.rcrddt = date;
+        x.paydt = date;
+        s.dists.push_back(x);
+      }
+      if (fac != 0.0f) p = p / (1.0f + fac);
+      p = p * (1.0f + 0.02f * rng.unit());
+      if (p < 0.5f) p = 0.5f;
+      Day day;
+      day.date = date;
+      const bool traded = rng.below(40) != 0;
+      day.prc = traded ? p : -p;  // a negative price marks a day without a trade
+      day.bidlo = p * 0.99f;
+      day.askhi = p * 1.01f;
+      day.bid = p * 0.995f;
+      day.ask = p * 1.005f;
+      day.altprc = p;
+      if (traded) {
+        day.vol = 100 + rng.below(100000);
+        day.numtrd = 1 + day.vol / 100;
+      }
+      if (prev > 0.0f) {
+        day.retx = (p * (1.0f + fac) - prev) / prev;
+        day.ret = (p * (1.0f + fac) + div - prev) / prev;
+      }
+      if (rng.below(500) == 0) {
+        day.ret = -99.0f;  // missing codes now and then
+        day.bidlo = day.askhi = 0.0f;
+      }
+      prev = p;
+      s.days.push_back(day);
+    }
+    Share sh0;
+    sh0.shrout = 1000 + rng.below(99000);
+    sh0.shrsdt = s.begdt;
+    s.shares.insert(s.shares.begin(), sh0);
+    for (size_t k = 0; k < s.shares.size(); ++k)
+      s.shares[k].shrsenddt = k + 1 < s.shares.size() ? s.shares[k + 1].shrsdt : s.enddt;
+    Delist dl;
+    dl.dlstdt = delisted ? s.enddt : 99999999;
+    dl.dlstcd = delisted ? 200 + rng.below(400) : 100;
+    s.dlstcd = dl.dlstcd;
+    if (delisted) {
+      dl.dlprc = p;
+      dl.dlret = 0.01f * rng.unit();
+      dl.dlretx = dl.dlret;
+      dl.dlpdt = s.enddt;
+    }
+    s.delists.push_back(dl);
+    d.securities.push_back(std::move(s));
+  }
+  return d;
+}
+
+}  // namespace kevr_dbb
