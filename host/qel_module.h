@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "qel_engine.h"
+#include "qel_fmtlib.h"
 #include "qel_services.h"
 
 // Kinds of connection-table entries.

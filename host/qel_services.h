@@ -152,7 +152,9 @@ struct QEL_SERVICES {
   int (*xoclose)(QEL_DATASET *ds);
 
   // Builders of function, informat and format descriptors (kind 1: the
-  // descriptor record of a table of count rows; kind 2: the routine vector).
+  // descriptor record QEL_FMTDESC of a table of count rows, QEL_FUNC_ROW or
+  // QEL_FMT_ROW; kind 2: the routine vector). NULL for a count outside
+  // 0 to 100000 or a missing table or vector.
   void *(*xfmuent)(int kind, int count, const void *table, void *const *routines);
   void *(*xfmfent)(int kind, int count, const void *table, void *const *routines);
 };

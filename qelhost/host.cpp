@@ -214,6 +214,54 @@ FmtLib* Host::fmtlib(const std::string& module, std::string& err) {
   return fmtlibs_.back().get();
 }
 
+namespace {
+// The routine of a row, when the library's table has that row.
+void* row_routine(const FmtLib& lib, int row) {
+  const auto* desc = static_cast<const FmtDescriptor*>(lib.descriptor);
+  if (!desc || !lib.routines || row < 0 || row >= desc->count) return nullptr;
+  return static_cast<void* const*>(lib.routines)[row];
+}
+}  // namespace
+
+int32_t Host::call_function(const FmtLib& lib, int row, double a, double b, double& result) {
+  auto fn = reinterpret_cast<QEL_FUNC_FN>(row_routine(lib, row));
+  if (!fn) return -1;
+  QEL_FUNC_ARGS args{{&a, &b}};
+  return fn(&args, &result);
+}
+
+int32_t Host::call_informat(const FmtLib& lib, int row, const std::string& text, int width,
+                            int decimals, double& result, int flags) {
+  auto fn = reinterpret_cast<QEL_INFMT_FN>(row_routine(lib, row));
+  if (!fn || text.size() > size_t(kMaxPath)) return -1;
+  QEL_INFMT_CALL call{};
+  call.width = width;
+  call.decimals = decimals;
+  call.text = text.data();
+  call.len = int32_t(text.size());
+  call.result = &result;
+  call.flags = flags;
+  return fn(&call);
+}
+
+int32_t Host::call_format(const FmtLib& lib, int row, double value, int width, int decimals,
+                          std::string& field, int flags) {
+  auto fn = reinterpret_cast<QEL_FMT_FN>(row_routine(lib, row));
+  if (!fn || width < 0 || width > 32767) return -1;
+  // The field as QEL keeps it: blanks, with a guard byte past its end.
+  std::vector<char> buf(size_t(width) + 1, ' ');
+  buf[size_t(width)] = '\0';
+  QEL_FMT_CALL call{};
+  call.width = width;
+  call.decimals = decimals;
+  call.value = &value;
+  call.field = buf.data();
+  call.flags = flags;
+  int32_t rc = fn(&call);
+  field.assign(buf.data(), size_t(width));
+  return rc;
+}
+
 void* Host::keep_descriptor(int kind, int count, const void* table, void* const* routines) {
   if (count < 0 || count > 100000) return nullptr;
   if (kind == 1) {

@@ -50,11 +50,7 @@ struct FmtLib {
 };
 
 // The descriptor record that xfmuent / xfmfent build for kind 1.
-struct FmtDescriptor {
-  int32_t count;
-  int32_t rsv;
-  const void* table;
-};
+using FmtDescriptor = QEL_FMTDESC;
 
 // An assigned library as QEL keeps it.
 struct Library {
@@ -109,6 +105,15 @@ class Host {
   // The entry routine of kind 1 of a module, with its descriptor (request 1)
   // and routine vector (request 2).
   FmtLib* fmtlib(const std::string& module, std::string& err);
+  // Calls routine `row` (0-based) of a library as QEL does, with QEL's call
+  // blocks; -1 when the row is outside the library's table. A function gets
+  // one or two argument values; an informat reads `text`; a format writes
+  // its field of `width` characters into `field`.
+  int32_t call_function(const FmtLib& lib, int row, double a, double b, double& result);
+  int32_t call_informat(const FmtLib& lib, int row, const std::string& text, int width,
+                        int decimals, double& result, int flags = 0);
+  int32_t call_format(const FmtLib& lib, int row, double value, int width, int decimals,
+                      std::string& field, int flags = 0);
 
   // ---- Library level: the result code of the frame, or of the stand-in ----
   // Tokens of the options follow the LIBNAME statement's syntax.

@@ -187,6 +187,7 @@ struct ENG_LIBENTRY {
   ENG_OPTNODE *charhead;
   ENG_OPTNODE **chartail;
   void *libstate;          // the engine library handle that ENGASG stores
+  ENG_DIRWALK *walk;       // the open walk that holds walkstate, or NULL
 };
 static_assert(std::is_standard_layout_v<ENG_LIBENTRY>);
 
@@ -245,9 +246,12 @@ struct ENG_MEMBLOCK {
   void *scratch;            // ENGNAM scratch array
   ENG_LIBENTRY *entry;
   uint8_t varsflag;         // 1 once the variable records exist
-  uint8_t rsv[7];
+  uint8_t qelopen;          // walk member: 1 while QEL holds it from yoeopen
+  uint8_t rsv[6];
   int64_t varcap;           // variables the records were allocated for
   int64_t offcap;           // variables the offset pairs were allocated for
+  QEL_VARREC **ownvars;     // variable pointer array the frame made for QEL
+  int64_t ownvarcap;        // its capacity in variables
 };
 static_assert(std::is_standard_layout_v<ENG_MEMBLOCK>);
 

@@ -9,17 +9,50 @@ using namespace engframe;
 namespace {
 
 // Returns the walk's member handle with its member block and message buffer
-// to the walk's pool.
+// to the walk's pool. A handle that QEL still holds from a member open
+// (yoeopen returned the walk's member) stays where it is, so QEL's open
+// record keeps pointing at live memory; it goes with the pool at termination.
+// It forgets the library entry, which may go before QEL closes the member.
 void release_walk_member(ENG_DIRWALK *w) {
   ENG_MEMBER *m = w->member;
   if (m == nullptr) return;
+  w->member = nullptr;
+  if (m->block->qelopen != 0) {
+    m->block->entry = nullptr;
+    return;
+  }
   release(w->pool, m->block, sizeof(ENG_MEMBLOCK));
   release(w->pool, m->msg, ENG_MSG_SIZE);
   release(w->pool, m, sizeof(ENG_MEMBER));
-  w->member = nullptr;
+}
+
+// Ends a walk that still has its member: the library leaves walk state (the
+// walk holds it), ENGCLS is told with close kind 5 and the member goes back
+// to the pool.
+void finish_walk(ENG_DIRWALK *w, int32_t code) {
+  ENG_LIBENTRY *e = w->entry;
+  if (e->walk == w) {
+    e->walkstate = ENG_WALK_NONE;
+    e->walkmember = nullptr;
+    e->walk = nullptr;
+  }
+  w->frame->routines.ENGCLS(w->member, code, 5);
+  release_walk_member(w);
 }
 
 }  // namespace
+
+namespace engframe {
+
+void drop_walk(ENG_LIBENTRY *e) {
+  ENG_DIRWALK *w = e->walk;
+  if (w == nullptr) return;
+  if (w->member != nullptr) finish_walk(w, 15);
+  e->walk = nullptr;
+  w->entry = nullptr;
+}
+
+}  // namespace engframe
 
 int32_t ydexist(ENG_FRAME *frame, QEL_MEMREQ *req, void *further) {
   ENG_LIBENTRY *e = libsrch(frame, ENG_LIB_FIND, req->libref, req->ctx);
@@ -40,15 +73,19 @@ int32_t ydedopn(ENG_FRAME *frame, QEL_DIRREQ *dir) {
   w->pool = frame->pool;
   w->member = alocfid(frame, e, frame->pool);
   if (w->member == nullptr) return ENG_RC_NOMEM;
+  // One walk state per library: a walk still open on it ends here and is
+  // detached, so its further reads end instead of moving this walk's state.
+  drop_walk(e);
+  e->walk = w;
   e->walkstate = ENG_WALK_OPENED;
   dir->walk = w;
   return ENG_RC_DIROPEN;
 }
 
 int32_t ydedrd(ENG_DIRWALK *w, QEL_NAME32 *name, char *type8) {
-  if (w == nullptr || w->entry == nullptr) return ENG_RC_END;
-  // A walk that already ended (or was closed) has nothing more to give.
-  if (w->member == nullptr) return ENG_RC_END;
+  // A walk that ended, was closed, or was detached from its library (the
+  // library was de-assigned or a later walk took over) has nothing more.
+  if (w == nullptr || w->entry == nullptr || w->member == nullptr) return ENG_RC_END;
   ENG_LIBENTRY *e = w->entry;
   ENG_FRAME *f = w->frame;
   ENG_MEMBER *m = w->member;
@@ -81,19 +118,9 @@ int32_t ydedcls(ENG_DIRWALK *w, int32_t code) {
     release(w->pool, w, sizeof(ENG_DIRWALK));
     return 0;
   }
-  ENG_LIBENTRY *e = w->entry;
   if (w->member == nullptr) return 0;  // this walk was closed already
   // The walk ends in any state: a walk left open would make every later open
-  // of the library return the walk's member. The library's walk state is
-  // this walk's only while the entry holds this walk's member, or holds none
-  // and no other walk moved on since this one opened.
-  const bool owns = e->walkmember == w->member ||
-                    (e->walkmember == nullptr && e->walkstate == ENG_WALK_OPENED);
-  if (owns) {
-    e->walkstate = ENG_WALK_NONE;
-    e->walkmember = nullptr;
-  }
-  w->frame->routines.ENGCLS(w->member, code == 55 ? 55 : 15, 5);
-  release_walk_member(w);
+  // of the library return the walk's member.
+  finish_walk(w, code == 55 ? 55 : 15);
   return 0;
 }

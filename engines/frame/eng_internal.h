@@ -33,4 +33,9 @@ int32_t missing_routine(const ENG_FRAME *frame, const char *name, int32_t rc);
 // Member name from the handle's name buffer into the member block.
 void name_to_block(const ENG_FRAME *frame, ENG_MEMBER *m);
 
+// Ends the open directory walk of an entry that is being deleted and
+// detaches the walk block from it, so that a later ydedrd or ydedcls of that
+// walk never reaches the freed entry. Nothing happens without an open walk.
+void drop_walk(ENG_LIBENTRY *e);
+
 }  // namespace engframe

@@ -30,6 +30,7 @@ void delete_entry(ENG_FRAME *f, ENG_LIBENTRY *victim) {
   ENG_LIBENTRY **link = &f->libhead;
   while (*link != nullptr && *link != victim) link = &(*link)->next;
   if (*link == nullptr) return;
+  drop_walk(victim);
   *link = victim->next;
   if (f->libtail == &victim->next) f->libtail = link;
   void *pool = f->pool;
@@ -142,30 +143,47 @@ int32_t yhelpar(ENG_FRAME *frame, QEL_LIBREC *lib, QEL_TOKSTREAM *tokens, int32_
   auto *node = static_cast<ENG_OPTNODE *>(zalloc(pool, sizeof(ENG_OPTNODE)));
   if (node == nullptr) return ENG_RC_NOMEM;
 
+  // A node is linked and counted only once its name and value are in place:
+  // after a failed allocation the entry keeps no option without a name,
+  // which ENGASG would receive as a null name.
+  auto drop_node = [&] {
+    release(pool, node->name, 0);
+    if (node->kind == ENG_OPT_CHAR) release(pool, node->value.text, 0);
+    release(pool, node, sizeof(ENG_OPTNODE));
+  };
   if (numeric_token(val->type)) {
     node->kind = ENG_OPT_NUM;
     xtoknum(val, &node->value.num);
-    *e->numtail = node;
-    e->numtail = &node->next;
-    e->nnum++;
   } else {
     node->kind = ENG_OPT_CHAR;
     if (vallen > ENG_OPTVAL_MAX) {
-      release(pool, node, sizeof(ENG_OPTNODE));
+      drop_node();
       ypmlog(939, 8, namelen, nametext);
       delete_entry(frame, e);
       if (entryp != nullptr) *entryp = nullptr;
       return ENG_RC_BADOPT;
     }
+    node->value.text = copy_text(pool, valtext, vallen);
+    if (node->value.text == nullptr) {
+      drop_node();
+      return ENG_RC_NOMEM;
+    }
+  }
+  node->name = copy_text(pool, nametext, namelen);
+  if (node->name == nullptr) {
+    drop_node();
+    return ENG_RC_NOMEM;
+  }
+  if (node->kind == ENG_OPT_NUM) {
+    *e->numtail = node;
+    e->numtail = &node->next;
+    e->nnum++;
+  } else {
     *e->chartail = node;
     e->chartail = &node->next;
-    node->value.text = copy_text(pool, valtext, vallen);
-    if (node->value.text == nullptr) return ENG_RC_NOMEM;
     e->nchar++;
   }
 
-  node->name = copy_text(pool, nametext, namelen);
-  if (node->name == nullptr) return ENG_RC_NOMEM;
   if (consumed != nullptr) *consumed = 3;
   return 0;
 }
@@ -268,6 +286,9 @@ int32_t yhelasg(ENG_FRAME *frame, QEL_LIBREC *lib, void * /*unused*/, char **pat
 int32_t yheldas(ENG_FRAME *frame, QEL_LIBREC *lib) {
   ENG_LIBENTRY *e = libsrch(frame, ENG_LIB_FIND, lib->libref, lib->ctx);
   if (e == nullptr) return ENG_RC_ASGREF;
+  // A walk still open on the library ends while the engine's library state
+  // is still there.
+  drop_walk(e);
   if (frame->routines.ENGDAS != nullptr) frame->routines.ENGDAS(frame->context, e->libstate);
   delete_entry(frame, e);
   return 0;

@@ -40,6 +40,9 @@ ENG_MEMBER *alocfid(ENG_FRAME *frame, ENG_LIBENTRY *entry, void *pool) {
   m->msglen = 0;
   m->pool = pool;
   std::memcpy(m->libref, entry->librec.libref, 8);
+  // The block's libref too: a member open that a directory walk answers
+  // with this handle skips the request's libref and copies the block's.
+  std::memcpy(b->info.libref, entry->librec.libref, 8);
   m->name = m->namebuf.text;
   m->path = entry->path;
   b->entry = entry;
@@ -55,7 +58,9 @@ int32_t yoeopen(ENG_FRAME *frame, QEL_OPENREC *open, QEL_MEMREQ *req) {
 
   if (e->walkstate == ENG_WALK_ON && e->walkmember != nullptr) {
     // A directory walk stands on a member: that member is the open's result.
+    // The walk leaves it alone while QEL holds it (until yoeclos).
     m = e->walkmember;
+    m->block->qelopen = 1;
   } else {
     m = alocfid(frame, e, req->pool);
     if (m == nullptr) return ENG_RC_NOMEM;
@@ -165,6 +170,7 @@ int32_t yoeclos(QEL_OPENREC *open, int32_t code) {
   auto *m = static_cast<ENG_MEMBER *>(open->member);
   if (m == nullptr || m->block == nullptr) return 0;
   ENG_MEMBLOCK *b = m->block;
+  b->qelopen = 0;
   if ((b->info.openmode & 0x10000009) != 0 && m->offlen != nullptr) {
     release(m->pool, m->offlen, 0);
     m->offlen = nullptr;

@@ -39,6 +39,9 @@ void name_to_block(const ENG_FRAME *frame, ENG_MEMBER *m) {
   QEL_NAME32 &dst = m->block->info.name;
   if (long_names(frame)) {
     dst = m->namebuf;
+    // The engine sets the length; QEL's name holds 32 characters.
+    if (dst.len < 0) dst.len = 0;
+    if (dst.len > 32) dst.len = 32;
   } else {
     vzmp(m->namebuf.text, 8, dst.text, 32);
     dst.len = static_cast<int16_t>(wzstrip(m->namebuf.text, 8));

@@ -33,9 +33,13 @@ int32_t yveprjl(QEL_OPENREC *open, QEL_VARSEL_FN select, void *user) {
     b->varcap = n;
     b->varsflag = 1;
   }
-  if (open->vars == nullptr) {
+  // QEL's own array is QEL's to size. One the frame made is made again when
+  // a reopen brings more variables than it holds.
+  if (open->vars == nullptr || (open->vars == b->ownvars && b->ownvarcap < n)) {
     open->vars = static_cast<QEL_VARREC **>(zalloc(m->pool, n * int64_t{sizeof(QEL_VARREC *)}));
     if (open->vars == nullptr) return ENG_RC_NOMEM;
+    b->ownvars = open->vars;
+    b->ownvarcap = n;
   }
   m->varptrs = open->vars;
 

@@ -50,7 +50,8 @@ int e_opn(ENG_MEMBER *m, int state) {
     mem = &g_eng.members[g_eng.walkpos];
     std::memset(m->namebuf.text, ' ', 32);
     std::memcpy(m->namebuf.text, mem->name.data(), mem->name.size());
-    m->namebuf.len = static_cast<int16_t>(mem->name.size());
+    m->namebuf.len = static_cast<int16_t>(g_eng.walk_namelen != 0 ? g_eng.walk_namelen
+                                                                   : static_cast<int>(mem->name.size()));
     m->namelen = m->namebuf.len;
   }
   auto *c = static_cast<Cursor *>(vmalcp_handler(m->pool, sizeof(Cursor), ENG_ALLOC_ZERO));

@@ -46,6 +46,7 @@ struct Engine {
   std::string open_msg;                // ...with this text in the member
   int nam_extra = 0;                   // ENGNAM raises the variable count by this
   int walkpos = 0;
+  int walk_namelen = 0;                // not 0: a walk's ENGOPN sets this name length
 };
 
 Engine &engine();

@@ -313,4 +313,34 @@ TEST_F(Library, PoolExhaustionDuringAssignDeletesTheEntry) {
   EXPECT_TRUE(engine().asgs.empty());
 }
 
+TEST_F(Library, PoolExhaustionWhileParsingLeavesNoHalfOption) {
+  // The entry is made first; then the option's node, its value text (a
+  // character option) and its name. Whichever fails, the option is not kept
+  // and the assign that follows hands ENGASG only whole options.
+  struct Case {
+    const char *what;
+    Tok value;
+    int fail;  // allocation that fails, counted from the entry (1)
+  } cases[] = {{"numeric node", {kNumber, "10"}, 2},
+               {"numeric name", {kNumber, "10"}, 3},
+               {"character node", {kString, "'x'"}, 2},
+               {"character value", {kString, "'x'"}, 3},
+               {"character name", {kString, "'x'"}, 4}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    QEL_LIBREC lib = librec("OOM", &ctxA);
+    ASSERT_EQ(parse(lib, {{kName, "KEEP"}, {kEquals, "="}, {kNumber, "1"}}), 0);
+    host().fail_at = c.fail - 1;  // the entry exists already
+    EXPECT_EQ(parse(lib, {{kName, "SETID"}, {kEquals, "="}, c.value}), ENG_RC_NOMEM);
+    host().fail_at = 0;
+    ASSERT_EQ(assign(f, lib, {}), 0);
+    ASSERT_EQ(engine().asgs.size(), 1u);
+    const AsgCall &a = engine().asgs[0];
+    EXPECT_EQ(a.numnames, std::vector<std::string>{"KEEP"});
+    EXPECT_TRUE(a.charnull);
+    EXPECT_EQ(host().bad_frees, 0);
+  }
+}
+
 }  // namespace

@@ -271,6 +271,32 @@ TEST_F(MemberTest, ReopenKeepsHandleAndRecords) {
   EXPECT_NE(o.open.vars[1], nullptr);  // no callback on reopen: nothing left out
 }
 
+TEST_F(MemberTest, ReopenWithMoreVariablesGrowsTheFramesPointerArray) {
+  // Open mode bit value 2 leaves the member without variables; the reopen
+  // with mode 1 brings its three back. The pointer array the frame made for
+  // QEL at the first describe must then hold three pointers.
+  Opened o;
+  std::memcpy(o.req.libref, lib.libref, 8);
+  o.req.ctx = lib.ctx;
+  std::memset(o.req.name, ' ', 32);
+  std::memcpy(o.req.name, "PRICES", 6);
+  o.req.namelen = 6;
+  o.req.openmode = 2;
+  o.req.pool = new_pool();
+  ASSERT_EQ(ev<QEL_YOEOPEN_FN>(f, QEL_EV_YOEOPEN)(f, &o.open, &o.req), 0);
+  ASSERT_EQ(o.open.nvars, 0);
+  ASSERT_EQ(describe(o), ENG_RC_VARLIST);
+  ASSERT_NE(o.open.vars, nullptr);
+
+  ASSERT_EQ(ev<QEL_YOEROPN_FN>(f, QEL_EV_YOEROPN)(&o.open, 1), 0);
+  ENG_MEMBER *m = o.m();
+  ASSERT_EQ(m->nvars, 3);
+  Pool *pool = host().pool(m->pool);
+  ASSERT_EQ(pool->live.count(o.open.vars), 1u);
+  EXPECT_GE(pool->live.at(o.open.vars), 3 * static_cast<int64_t>(sizeof(QEL_VARREC *)));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(o.open.vars[i], &m->varrecs[i]) << i;
+}
+
 TEST_F(MemberTest, CloseReleasesOffsetPairsForSomeModes) {
   struct Case {
     int32_t mode;

@@ -9,25 +9,16 @@
 
 namespace {
 
-struct Row {
-  char name[28];
-  int16_t minargs, maxargs;
-  char kind;
-  char rsv[22];
-  char flags;
-};
-static_assert(sizeof(Row) == 56);
-
-const Row table[2] = {
+const QEL_FUNC_ROW table[2] = {
     {"TPROBED", 1, 1, 'B', {}, 1},
     {"TPROBES", 2, 2, 'B', {}, 9},
 };
 
-int doubled(const FMTPROBE_ARGS* a, double* r) {
+int32_t doubled(const QEL_FUNC_ARGS* a, double* r) {
   *r = *a->arg[0] * 2;
   return 0;
 }
-int summed(const FMTPROBE_ARGS* a, double* r) {
+int32_t summed(const QEL_FUNC_ARGS* a, double* r) {
   *r = *a->arg[0] + *a->arg[1];
   return 0;
 }

@@ -1,8 +1,8 @@
 // What the tests share with the function-library probe module: the call
-// block of its routines (pointers to the argument values).
+// block of its routines (pointers to the argument values) is QEL's.
 #pragma once
 
-struct FMTPROBE_ARGS {
-  const double* arg[2];
-};
-typedef int (*FMTPROBE_FN)(const FMTPROBE_ARGS* args, double* result);
+#include "qel_fmtlib.h"
+
+using FMTPROBE_ARGS = QEL_FUNC_ARGS;
+using FMTPROBE_FN = QEL_FUNC_FN;

@@ -86,6 +86,12 @@ TEST(Modules, FunctionLibraryGivesItsTableAndVectorAndMayAssignALibrary) {
   EXPECT_EQ(r, 42);
   EXPECT_EQ(reinterpret_cast<FMTPROBE_FN>(vec[1])(&args, &r), 0);
   EXPECT_EQ(r, 21.5);
+  // The stand-in's own calls by row give the same, and refuse a row the
+  // table does not have.
+  EXPECT_EQ(s.host.call_function(*f, 1, 21, 0.5, r), 0);
+  EXPECT_EQ(r, 21.5);
+  EXPECT_EQ(s.host.call_function(*f, 2, 21, 0.5, r), -1);
+  EXPECT_EQ(s.host.call_function(*f, -1, 21, 0.5, r), -1);
   // An engine module has no kind-1 entry, and the reverse.
   EXPECT_EQ(s.host.fmtlib("qeletest", err), nullptr);
   EXPECT_EQ(s.host.engine("uwtprobe", err), nullptr);

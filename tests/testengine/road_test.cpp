@@ -130,6 +130,47 @@ TEST(Road, WalksListMembersAndAnAbandonedWalkDoesNotHijackOpens) {
   EXPECT_EQ(s.host.exists("t", "nothere", err), QEL_RC_NOMEMBER);
 }
 
+TEST(Road, MemberOpenedDuringAWalkLeavesTheFramesPoolAlone) {
+  // While a walk stands on a member, yoeopen answers with the walk's own
+  // handle and names the frame's pool as the member pool. The stand-in
+  // deletes only the pool it made for the open; the frame's pool lives on
+  // until termination, and the walk goes on.
+  Session s;
+  ASSERT_EQ(s.run("libname t qeletest '/x';"), 0);
+  qelhost::Library* lib = s.host.library("t");
+  ASSERT_NE(lib, nullptr);
+  qelhost::Engine* e = lib->engine;
+  auto ydedopn = reinterpret_cast<QEL_YDEDOPN_FN>(e->slot(QEL_EV_YDEDOPN));
+  auto ydedrd = reinterpret_cast<QEL_YDEDRD_FN>(e->slot(QEL_EV_YDEDRD));
+  auto ydedcls = reinterpret_cast<QEL_YDEDCLS_FN>(e->slot(QEL_EV_YDEDCLS));
+  QEL_LIBREC rec = lib->handle.rec;
+  QEL_DIRREQ dir{&rec, nullptr};
+  ASSERT_EQ(ydedopn(e->frame, &dir), QEL_RC_DIROPEN);
+  QEL_NAME32 name{};
+  char type[8];
+  ASSERT_EQ(ydedrd(dir.walk, &name, type), 0);
+  ASSERT_EQ(std::string(name.text, size_t(name.len)), "PRICES");
+
+  const size_t pools = s.host.pools().live_pools();
+  std::unique_ptr<qelhost::OpenMember> m;
+  std::string err;
+  ASSERT_EQ(s.host.open_member("t", "names", 1, m, err), 0) << err;
+  EXPECT_NE(m->req.pool, m->pool);  // the frame's pool, not the stand-in's
+  EXPECT_EQ(m->vars.size(), 4u);    // the walk's member: PRICES
+  EXPECT_EQ(std::string(m->req.libref, 8), "T       ");
+  void* frame_pool = m->req.pool;
+  s.host.close_member(m);
+  EXPECT_EQ(s.host.pools().live_pools(), pools);
+  EXPECT_TRUE(s.host.pools().holds(frame_pool));
+
+  ASSERT_EQ(ydedrd(dir.walk, &name, type), 0);
+  EXPECT_EQ(std::string(name.text, size_t(name.len)), "NAMES");
+  EXPECT_EQ(ydedcls(dir.walk, 0), 0);
+  s.host.terminate();
+  EXPECT_FALSE(s.host.pools().holds(frame_pool));
+  EXPECT_TRUE(s.host.pools().faults().empty());
+}
+
 TEST(Road, RefusedReassignFreesThePathOnce) {
   Session s;
   std::string err;

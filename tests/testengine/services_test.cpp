@@ -140,4 +140,57 @@ TEST(Services, DescriptorBuildersKeepTablesAndVectors) {
   EXPECT_EQ(sv->xfmuent(1, -1, table, nullptr), nullptr);
 }
 
+// An informat that reads YYMMDD or YYYYMMDD digits and a format that writes
+// a number right-aligned, both refusing widths outside 6 to 8 on the
+// definition call, as the date modules' routines do.
+int32_t probe_informat(QEL_INFMT_CALL* c) {
+  if (c->flags & QEL_FMT_DEFINITION) return c->width < 6 || c->width > 8 ? 1 : 0;
+  *c->result = std::stod(std::string(c->text, size_t(c->len)));
+  return 0;
+}
+int32_t probe_format(QEL_FMT_CALL* c) {
+  if (c->flags & QEL_FMT_DEFINITION) return c->width < 6 || c->width > 8 ? 1 : 0;
+  std::string t = std::to_string(int64_t(*c->value));
+  if (t.size() > size_t(c->width)) return 2;
+  std::memcpy(c->field + (size_t(c->width) - t.size()), t.data(), t.size());
+  return 0;
+}
+
+TEST(Services, InformatAndFormatCallsCarryQelsCallBlocks) {
+  Session s;
+  QEL_SERVICES* sv = s.host.services();
+  static const QEL_FMT_ROW rows[2] = {{"@PROBEIN", {}, 6, 8, 8, {}}, {"PROBEFMT", {}, 6, 8, 8, {}}};
+  void* const inrt[] = {reinterpret_cast<void*>(&probe_informat), reinterpret_cast<void*>(&probe_format)};
+  qelhost::FmtLib lib;
+  lib.descriptor = sv->xfmfent(1, 2, rows, nullptr);
+  lib.routines = sv->xfmfent(2, 2, nullptr, inrt);
+  ASSERT_NE(lib.descriptor, nullptr);
+  ASSERT_NE(lib.routines, nullptr);
+
+  double v = 0;
+  EXPECT_EQ(s.host.call_informat(lib, 0, "950630", 6, 0, v), 0);
+  EXPECT_EQ(v, 950630);
+  EXPECT_EQ(s.host.call_informat(lib, 0, "", 5, 0, v, QEL_FMT_DEFINITION), 1);
+
+  struct Case {
+    double value;
+    int width;
+    int flags;
+    int32_t rc;
+    const char* field;
+  } cases[] = {{19950131, 8, 0, 0, "19950131"},
+               {950131, 7, 0, 0, " 950131"},
+               {19950131, 6, 0, 2, "      "},  // does not fit: the field stays blank
+               {0, 9, QEL_FMT_DEFINITION, 1, "         "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    std::string field;
+    EXPECT_EQ(s.host.call_format(lib, 1, c.value, c.width, 0, field, c.flags), c.rc);
+    EXPECT_EQ(field, c.field);
+  }
+  std::string field;
+  EXPECT_EQ(s.host.call_format(lib, 2, 1, 8, 0, field), -1);
+  EXPECT_EQ(s.host.call_informat(lib, 2, "1", 8, 0, v), -1);
+}
+
 }  // namespace
