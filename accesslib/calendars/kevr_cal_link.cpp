@@ -241,6 +241,19 @@ int kevr_cal_map(KEVR_CAL* cal, int srcflag, int dstflag, int* begdt, int rangep
     return 0;
   }
   const int cap = cal->maxarr > 1 ? cal->maxarr - 1 : n;
+  // An array this call provides and cannot fill is released again: with its
+  // bit clear no release of the calendar would reach it.
+  const bool provided = (cal->caltype & bit) == 0;
+  auto fill_failed = [&]() {
+    if (provided) {
+      void** slot = bit == KEVR_CAL_ARR_DTRNG ? reinterpret_cast<void**>(&cal->daterange)
+                                              : reinterpret_cast<void**>(&cal->caldt);
+      kevr_free(*slot);
+      *slot = nullptr;
+    }
+    kevr_errprintf(999, 50, 103, 0, fn);
+    return -1;
+  };
   if (kevr_cal_init(cal, bit, cap) != 0) {
     kevr_errprintf(1075, 50, 103, 0, "kevr_cal_init");
     return -1;
@@ -255,10 +268,7 @@ int kevr_cal_map(KEVR_CAL* cal, int srcflag, int dstflag, int* begdt, int rangep
     for (int i = 1; i <= n; ++i) {
       dr[i][0] = i == 1 ? *begdt : day_after(dt[i - 1]);
       dr[i][1] = dt[i];
-      if (dr[i][0] == -1) {
-        kevr_errprintf(999, 50, 103, 0, fn);
-        return -1;
-      }
+      if (dr[i][0] == -1) return fill_failed();
     }
     cal->caltype |= KEVR_CAL_ARR_DTRNG;
     return 0;
@@ -272,10 +282,7 @@ int kevr_cal_map(KEVR_CAL* cal, int srcflag, int dstflag, int* begdt, int rangep
       dt[i] = dr[i][1];
     } else if (rangepos == 3) {
       const int mid = kevr_cal_middt(dr[i][0], dr[i][1]);
-      if (mid == -1) {
-        kevr_errprintf(999, 50, 103, 0, fn);
-        return -1;
-      }
+      if (mid == -1) return fill_failed();
       dt[i] = mid;
     }
   }
@@ -399,6 +406,9 @@ int kevr_cal_group(KEVR_CAL* cal, int flags, int grouptype, int rangepos) {
   // The previous key array is the calendar's own: released, not dropped.
   if (cal->callist != nullptr) kevr_free(cal->callist);
   cal->callist = list;
+  // The calendar owns its keys: with the list bit they are released with it
+  // and kept by kevr_cal_init, which would otherwise drop the pointer.
+  cal->caltype |= KEVR_CAL_ARR_LIST;
   return 0;
 }
 

@@ -279,6 +279,9 @@ int kevr_cal_init(KEVR_CAL* cal, int flags, int n) {
   }
   for (const ArrayKind& a : kArrays)
     if (!(cal->caltype & a.bit)) *slot_of(cal, a.bit) = nullptr;
+  // The map is the calendar's own (kevr_cal_link made it): the calendar is
+  // unlinked by releasing it, not by dropping the pointer.
+  if (cal->calmap != nullptr) kevr_free(cal->calmap);
   cal->calmap = nullptr;
   cal->basecal = nullptr;
   static const int locations[] = {1055, 1057, 1059, 1061, 1285};

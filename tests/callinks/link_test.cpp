@@ -419,3 +419,61 @@ TEST_F(LinkTest, SubsetCopiesTheCoveringPeriods) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arrays and maps that these routines give a calendar belong to it: they are
+// released with it and survive kevr_cal_init, whatever bits the calendar had
+// before (the sanitizer build reports anything left behind).
+TEST_F(LinkTest, GroupKeysBelongToACalendarWithoutAList) {
+  KEVR_CAL* c = calendar({20050131, 20050228, 20050331}, 101);
+  ASSERT_EQ(c->caltype & KEVR_CAL_ARR_LIST, 0);
+  ASSERT_EQ(kevr_cal_group(c, KEVR_CAL_ARR_DATE, 4, 0), 0);
+  ASSERT_EQ(kevr_cal_group(c, KEVR_CAL_ARR_DATE, 3, 0), 0);  // replaces the keys
+  EXPECT_TRUE(c->caltype & KEVR_CAL_ARR_LIST);
+  // Providing arrays keeps the keys.
+  const int* keys = c->callist;
+  ASSERT_EQ(kevr_cal_init(c, KEVR_CAL_ARR_DATE | KEVR_CAL_ARR_DTRNG, c->maxarr - 1), 0);
+  ASSERT_EQ(c->callist, keys);
+  EXPECT_EQ(c->callist[2], 200503);
+  std::free(c->daterange);  // provided, never filled: the caller's to release
+  c->daterange = nullptr;
+  // A subset renews the keys of a calendar without a list in the same way.
+  KEVR_CAL* d = calendar({20050131, 20050228, 20050331}, 101);
+  KEVR_CAL* out = calendar(std::vector<int>(4, 0), 101);
+  int b = 20050201, e = 20050331;
+  ASSERT_EQ(kevr_cal_subset(d, out, KEVR_CAL_ARR_DATE, 4, 0, 0, &b, &e), 0);
+  EXPECT_EQ(out->caldt[1], 20050131);
+  EXPECT_TRUE(d->caltype & KEVR_CAL_ARR_LIST);
+  ASSERT_EQ(kevr_obj_free_cal(&c, 1), 0);
+  EXPECT_EQ(c->callist, nullptr);
+}
+
+TEST_F(LinkTest, FailedDateRangesLeaveNoUnownedArray) {
+  KEVR_CAL* c = calendar({20000131, 20001331, 20000331}, 101);  // month 13
+  int begdt = 20000101;
+  clear_reports();
+  EXPECT_EQ(kevr_cal_map(c, KEVR_CAL_ARR_DATE, KEVR_CAL_ARR_DTRNG, &begdt, 0), -1);
+  EXPECT_EQ(c->caltype & KEVR_CAL_ARR_DTRNG, 0);
+  EXPECT_EQ(c->daterange, nullptr);
+  // A calendar that holds its ranges keeps them through a failed refill.
+  KEVR_CAL* h = calendar({20000131, 20001331, 20000331}, 101, KEVR_CAL_ARR_DATE | KEVR_CAL_ARR_DTRNG);
+  EXPECT_EQ(kevr_cal_map(h, KEVR_CAL_ARR_DATE, KEVR_CAL_ARR_DTRNG, &begdt, 0), -1);
+  EXPECT_TRUE(h->caltype & KEVR_CAL_ARR_DTRNG);
+  EXPECT_NE(h->daterange, nullptr);
+}
+
+TEST_F(LinkTest, ArraysForALinkedCalendarReleaseItsMap) {
+  KEVR_CAL* days = calendar(weekdays(20000103, 20000331), 100);
+  KEVR_CAL* months = calendar({20000131, 20000229, 20000331}, 101);
+  ASSERT_EQ(kevr_cal_link(days, months, KEVR_CAL_ARR_DATE, -1), 0);
+  ASSERT_NE(months->calmap, nullptr);
+  // A whole copy onto the linked calendar gives it new arrays and unlinks it.
+  KEVR_CAL* other = calendar({19991231, 20000131}, 101);
+  ASSERT_EQ(kevr_cal_copy2(months, other), 0);
+  EXPECT_EQ(months->calmap, nullptr);
+  EXPECT_EQ(months->basecal, nullptr);
+  EXPECT_EQ(months->ndays, 2);
+}
+
+}  // namespace

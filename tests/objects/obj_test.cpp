@@ -315,6 +315,39 @@ TEST_F(ObjTest, InsertAndDeleteElements) {
   kevr_obj_free_arr(&arr, 0);
 }
 
+// Message 1296 is reported with the routine's name alone and, for a bad
+// position, with the position before the name: both must reach the text.
+TEST_F(ObjTest, BadArgumentReportsNameTheRoutine) {
+  KEVR_ARRAY* arr = nullptr;
+  ASSERT_EQ(kevr_obj_init_arr(&arr, 2, 0, 4, 4, nullptr), 0);
+  arr->num = 2;
+  KEVR_TIMESERIES* ts = nullptr;
+  struct Case {
+    const char* routine;
+    const char* position;  // null: no position in the report
+    int (*call)(KEVR_ARRAY*, KEVR_TIMESERIES**);
+  };
+  const Case cases[] = {
+      {"kevr_obj_arr_ins_elem", "7", [](KEVR_ARRAY* a, KEVR_TIMESERIES**) { return kevr_obj_arr_ins_elem(a, 7); }},
+      {"kevr_obj_arr_del_elem", "-3", [](KEVR_ARRAY* a, KEVR_TIMESERIES**) { return kevr_obj_arr_del_elem(a, -3); }},
+      {"kevr_obj_init_ts", nullptr,
+       [](KEVR_ARRAY*, KEVR_TIMESERIES** t) { return kevr_obj_init_ts(t, 1, 1, 4, 2, 4, nullptr, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    clear_reports();
+    EXPECT_EQ(c.call(arr, &ts), -1);
+    const std::string text = err_msg;
+    EXPECT_NE(text.find(" 1296 "), std::string::npos) << text;
+    EXPECT_NE(text.find(c.routine), std::string::npos) << text;
+    if (c.position != nullptr) {
+      EXPECT_NE(text.find(std::string(" ") + c.position + " "), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(ts, nullptr);
+  kevr_obj_free_arr(&arr, 0);
+}
+
 int calls = 0;
 int by_value(const void* a, const void* b) {
   ++calls;
