@@ -2,6 +2,8 @@
 // through the key index and the address file; the record is a 12-byte header
 // (key, bytes used, bytes reserved) and one part per object of the module's
 // template list, then zero padding up to the reserved length.
+#include <unistd.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -59,12 +61,21 @@ int read_header(KEVR_BUF* b, int off, int key, int32_t hdr[3], int loc_fail, int
   return 0;
 }
 
+// The space a record header reserves must hold the header and the bytes used
+// and lie within the module file; it is given back to the free-space list.
+bool header_space_ok(const int32_t hdr[3], int off, const KEVR_BUF* b) {
+  return hdr[1] >= kHeader && hdr[2] >= hdr[1] && int64_t(off) + hdr[2] <= int64_t(b->fileend);
+}
+
 // Elements of an object part that fit the caller's object: false when a
 // stored or given extent would reach past its data space.
-bool series_fits(const KEVR_TIMESERIES* ts, int beg, int end) {
-  if (beg == 0 && end == 0) return true;
+// The data space is maxarr elements and 8 bytes (kevr_allocmod); `old` says
+// whether an empty series carries one element at position 0 (old roots).
+bool series_fits(const KEVR_TIMESERIES* ts, int beg, int end, bool old = false) {
+  const int64_t space = int64_t(ts->maxarr) * ts->size + 8;
+  if (beg == 0 && end == 0) return !old || (ts->size > 0 && ts->size <= space);
   if (beg < 0 || end < beg || ts->size <= 0) return false;
-  return int64_t(end + 1) * ts->size <= int64_t(ts->maxarr) * ts->size + 8;
+  return (int64_t(end) + 1) * ts->size <= space;
 }
 
 }  // namespace
@@ -134,7 +145,19 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
       kevr_errprintf(loc_short, 50, 103, 0, fname);
       return false;
     }
-    const int got = kevr_buf_read(&m->buf, int(pos), int(n), dst);
+    // A part larger than the window (decades of daily data) goes straight
+    // from the file into the object in one read; the window, written back
+    // first, stays as it was.
+    int got;
+    if (n <= m->buf.size) {
+      got = kevr_buf_read(&m->buf, int(pos), int(n), dst);
+    } else if (pos + n > m->buf.fileend) {
+      got = 0;  // past the end of the file: short
+    } else if (kevr_buf_flush(&m->buf) < 0 || kevr_file_lseek(m->buf.fd, int(pos), SEEK_SET) != pos) {
+      got = -1;
+    } else {
+      got = kevr_file_read(m->buf.fd, dst, int(n));
+    }
     if (got != n) {
       kevr_errprintf(got < 0 ? loc_fail : loc_short, 50, 103, 0, fname);
       return false;
@@ -163,9 +186,13 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
             kevr_errprintf(4756, 50, 103, 0, fname);
             return -1;
           }
+          if (old == 1 && !series_fits(ts, 0, 0, true)) {
+            kevr_errprintf(697, 716, 101, 0, fname);
+            return -1;
+          }
           n = old == 1 ? ts->size : 0;
         } else {
-          n = int64_t(ts->end - ts->beg + 1) * ts->size;
+          n = (int64_t(ts->end) - ts->beg + 1) * ts->size;
           at = int64_t(ts->beg) * ts->size;
         }
         if (!read_part(data + at, n, 696, 697)) return -1;
@@ -262,6 +289,10 @@ int kevr_edit(int kevrnum, int modnum, int key, int edit_flag) {
     if (bad == 583) kevr_errprintf(583, 350, 101, 0, "kevr_buf_read", fname);
     if (bad == 584) kevr_errprintf(584, 302, 101, 0, fname);
     if (bad != 0) return -1;
+    if (!header_space_ok(hdr, off, &m->buf)) {
+      kevr_errprintf(583, 718, 101, 0, off, fname);
+      return -1;
+    }
     oldspace = hdr[2];
   } else {
     if (rc == key) {
@@ -288,9 +319,13 @@ int kevr_edit(int kevrnum, int modnum, int key, int edit_flag) {
         }
         if (ts->beg == 0 && ts->end == 0) {
           if (old == -2) old = old_root(r);
+          if (old == 1 && !series_fits(ts, 0, 0, true)) {
+            kevr_errprintf(587, 716, 101, 0, fname);
+            return -1;
+          }
           used += 8 + (old == 1 ? ts->size : 0);
         } else {
-          used += 8 + int64_t(ts->end - ts->beg + 1) * ts->size;
+          used += 8 + (int64_t(ts->end) - ts->beg + 1) * ts->size;
           if (ts->cal != nullptr && ts->end < ts->cal->ndays) ends_early = true;
         }
         break;
@@ -395,7 +430,7 @@ int kevr_edit(int kevrnum, int modnum, int key, int edit_flag) {
         const auto* data = static_cast<const unsigned char*>(ts->arr);
         if (ts->beg == 0 && ts->end == 0) {
           if (old == 1 && !write_part(data, ts->size, conv_type(e, ts->arrtype), ts->size, 599, 600)) return -1;
-        } else if (!write_part(data + int64_t(ts->beg) * ts->size, int64_t(ts->end - ts->beg + 1) * ts->size,
+        } else if (!write_part(data + int64_t(ts->beg) * ts->size, (int64_t(ts->end) - ts->beg + 1) * ts->size,
                                conv_type(e, ts->arrtype), ts->size, 599, 600)) {
           return -1;
         }
@@ -422,9 +457,13 @@ int kevr_edit(int kevrnum, int modnum, int key, int edit_flag) {
     }
   }
   // Padding up to the reserved length, so the whole reserved space is in the file.
-  if (alloclen > usedlen) {
-    std::vector<unsigned char> zeros(size_t(alloclen - usedlen), 0);
-    if (!write_part(zeros.data(), int64_t(zeros.size()), 2, 4, 601, 602)) return -1;
+  // Written from one block of zeros, so no growth room, however large the
+  // module's growth settings make it, needs memory of its own.
+  static const unsigned char zeros[65536] = {};
+  for (int64_t left = int64_t(alloclen) - usedlen; left > 0;) {
+    const int64_t n = left < int64_t(sizeof zeros) ? left : int64_t(sizeof zeros);
+    if (!write_part(zeros, n, 2, 4, 601, 602)) return -1;
+    left -= n;
   }
   return at;
 }
@@ -573,6 +612,10 @@ int kevr_delete(int kevrnum, int modnum, int key) {
   if (bad == 571) kevr_errprintf(571, 302, 101, 0, fname);
   else if (bad != 0) kevr_errprintf(bad, 50, 103, 0, fname);
   if (bad != 0) return -1;
+  if (!header_space_ok(hdr, off, &m->buf)) {
+    kevr_errprintf(570, 718, 101, 0, off, fname);
+    return -1;
+  }
   if (hdr[2] > 0 && kevr_free_make(kevrnum, modnum, off, hdr[2]) < 0) {
     kevr_errprintf(572, 50, 103, 0, fname);
     return -1;

@@ -82,7 +82,13 @@ int kevr_config_load(int kevrnum, int fd) {
     kevr_errprintf(531, 50, 103, 0, fname);
     return -1;
   }
-  std::vector<unsigned char> image(size_t(end - start));
+  std::vector<unsigned char> image;
+  try {
+    image.resize(size_t(end - start));
+  } catch (...) {
+    kevr_errprintf(531, 70, 102, 0, "configuration file image", fname);
+    return -1;
+  }
   if (!image.empty() && kevr_file_read(fd, image.data(), int(image.size())) != int(image.size())) {
     kevr_errprintf(531, 50, 103, 0, fname);
     return -1;
@@ -93,6 +99,11 @@ int kevr_config_load(int kevrnum, int fd) {
     kevr_errprintf(531, 50, 103, 0, fname);
     return -1;
   }
+  // Texts are handed out as strings: each ends inside its own field.
+  r->configpath[sizeof r->configpath - 1] = '\0';
+  r->create_date[sizeof r->create_date - 1] = '\0';
+  r->cutoff_date[sizeof r->cutoff_date - 1] = '\0';
+  r->operversion[sizeof r->operversion - 1] = '\0';
   KEVR_TABLE_DESC* descs[5] = {&r->caldesc, &r->scddesc, &r->setdesc, &r->moddesc, &r->keydesc};
   for (int i = 0; i < 5; ++i) {
     if (!rd.take_ints(descs[i], 7)) {
@@ -150,6 +161,8 @@ int kevr_config_load(int kevrnum, int fd) {
     }
     const int numobjs = mod->numobjs;
     mod->numobjs = 0;
+    mod->name[sizeof mod->name - 1] = '\0';
+    mod->filename[sizeof mod->filename - 1] = '\0';
     // A module saved while open has no open file now.
     const int stored_status = mod->status;
     mod->status = KEVR_SET_CLOSED;
@@ -230,6 +243,7 @@ int kevr_config_load(int kevrnum, int fd) {
     }
     const int nmembers = st->moddesc.tabcount;
     st->moddesc.tabcount = 0;
+    st->name[sizeof st->name - 1] = '\0';
     st->moddesc.tab = nullptr;
     st->openmask = 0;
     const KEVR_SETIDS* idrow = nullptr;
@@ -297,6 +311,9 @@ int kevr_config_load(int kevrnum, int fd) {
       return -1;
     }
     slot->calobj.name[sizeof slot->calobj.name - 1] = '\0';
+    // No calendar array is loaded yet, whatever the file says: the calendar
+    // loader takes set bits as arrays in place.
+    slot->calobj.caltype = 0;
   }
 
   // Secondary indexes with their page tables.

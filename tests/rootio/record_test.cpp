@@ -247,6 +247,139 @@ TEST_F(RecordTest, StoredObjectLargerThanTheCallersIsRefused) {
   EXPECT_EQ(kevr_freemod(n, 0, l), 0);
 }
 
+// Stored extents are outside input: one whose end is near the top of the int
+// range must not wrap around the capacity test, and the extra element of an
+// old root's empty series must fit the caller's series (a series of capacity
+// 0 has 8 bytes of data space, less than one 16-byte element).
+// Read system calls made by this process so far.
+long read_calls() {
+  std::ifstream in("/proc/self/io");
+  for (std::string key; in >> key;) {
+    long v = 0;
+    in >> v;
+    if (key == "syscr:") return v;
+  }
+  return -1;
+}
+
+// Decades of daily data are one record part far larger than the module's
+// window: it is read in a few system calls, not one per window, and comes
+// back whole whether the window is clean or holds unwritten bytes.
+TEST_F(RecordTest, LongSeriesIsReadInFewSystemCalls) {
+  constexpr int kLong = 20000;
+  ASSERT_EQ(kevr_newroot(dir.c_str()), 0) << err_msg;
+  n = kevr_openroot(dir.c_str(), "RW");
+  ASSERT_GE(n, 0) << err_msg;
+  add_calendar(n, kCal, kLong);
+  KEVR_MODULE* m = new_module(1, "rec_mod_1.bin",
+                              chain({elem(KEVR_OBJ_ROW, 1, 2, 4, 1), elem(KEVR_OBJ_TS, 3, 2, 4, kLong + 1, kCal)}));
+  ASSERT_EQ(kevr_insmod(n, m), 0) << err_msg;
+  open_for_writing(0);
+  ASSERT_EQ(mod(n, 0)->buf.size, 512);
+  KEVR_OBJ_ELEM* l = nullptr;
+  ASSERT_EQ(kevr_allocmod(n, 0, &l), 0);
+  auto* s = static_cast<KEVR_TIMESERIES*>(l->next->obj);
+  auto* data = static_cast<int32_t*>(s->arr);
+  for (int key = 1; key <= 2; ++key) {
+    *static_cast<int32_t*>(static_cast<KEVR_ROW*>(l->obj)->arr) = key;
+    s->beg = 1;
+    s->end = kLong - key;
+    for (int p = 1; p <= s->end; ++p) data[p] = key * 100000 + p;
+    ASSERT_EQ(kevr_insert(n, 0, key, l), 0) << err_msg;
+  }
+  for (int pass = 0; pass < 2; ++pass) {  // unwritten bytes in the window, then a clean file
+    SCOPED_TRACE(pass);
+    for (int key = 1; key <= 2; ++key) {
+      std::memset(data, 0, size_t(kLong + 1) * 4);
+      const long before = read_calls();
+      ASSERT_EQ(kevr_read(n, 0, key, l), 0) << err_msg;
+      if (before >= 0) {
+        EXPECT_LE(read_calls() - before, 6);
+      }
+      ASSERT_EQ(s->end, kLong - key);
+      int bad = 0;
+      for (int p = 1; p <= s->end; ++p) bad += data[p] != key * 100000 + p;
+      EXPECT_EQ(bad, 0);
+    }
+    ASSERT_EQ(kevr_closemod(n, 0), 0);
+    ASSERT_EQ(kevr_openmod(n, 0, 0), 0);
+  }
+  EXPECT_EQ(kevr_freemod(n, 0, l), 0);
+  ASSERT_EQ(kevr_closemod(n, 0), 0);
+}
+
+// A rewrite or a delete gives the old record's reserved space back to the
+// free list; a damaged header claiming more space than the file holds would
+// free another record's bytes for the next write to overwrite.
+TEST_F(RecordTest, DamagedReservedLengthIsNotFreed) {
+  make_root(0, 0);
+  KEVR_OBJ_ELEM* l = nullptr;
+  ASSERT_EQ(kevr_allocmod(n, 0, &l), 0);
+  fill(l, 1, 3, 1, 2);
+  ASSERT_EQ(kevr_insert(n, 0, 5, l), 0) << err_msg;
+  ASSERT_EQ(kevr_insert(n, 0, 6, l), 0) << err_msg;
+  ASSERT_EQ(offset_of(5), 0);
+  struct Damage {
+    int32_t usedlen, alloclen;
+  } damages[] = {{60, 1 << 20}, {60, 8}, {4, 60}};
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.alloclen);
+    unsigned char h[8];
+    kevr_be::store_i32(h, d.usedlen);
+    kevr_be::store_i32(h + 4, d.alloclen);
+    ASSERT_EQ(kevr_buf_write(&mod(n, 0)->buf, 4, 8, h), 8);
+    const int freecount = mod(n, 0)->freecount;
+    fill(l, 2, 40, 1, 60);  // larger: the record would move and free its space
+    clear_reports();
+    EXPECT_EQ(kevr_update(n, 0, 5, l), -1);
+    EXPECT_TRUE(reported(583, 718)) << err_msg;
+    clear_reports();
+    EXPECT_EQ(kevr_delete(n, 0, 5), -1);
+    EXPECT_TRUE(reported(570, 718)) << err_msg;
+    EXPECT_EQ(mod(n, 0)->freecount, freecount);
+  }
+  ASSERT_EQ(kevr_read(n, 0, 6, l), 0) << err_msg;
+  expect_filled(l, 1, 3, 1, 2);
+  EXPECT_EQ(kevr_freemod(n, 0, l), 0);
+}
+
+TEST_F(RecordTest, StoredExtentsThatDoNotFitAreRefused) {
+  make_root(0, 0);
+  KEVR_OBJ_ELEM* l = nullptr;
+  ASSERT_EQ(kevr_allocmod(n, 0, &l), 0);
+  fill(l, 1, 3, 1, 2);
+  ASSERT_EQ(kevr_insert(n, 0, 5, l), 0) << err_msg;
+  // The series part follows the header, the row part and the array part.
+  const int series_at = 12 + 8 + 4 + 3 * 4;
+  unsigned char ext[8];
+  kevr_be::store_i32(ext, 1);
+  kevr_be::store_i32(ext + 4, INT32_MAX);
+  ASSERT_EQ(kevr_buf_write(&mod(n, 0)->buf, series_at, 8, ext), 8);
+  clear_reports();
+  EXPECT_EQ(kevr_read(n, 0, 5, l), -1);
+  EXPECT_TRUE(reported(697, 716)) << err_msg;
+  EXPECT_EQ(kevr_freemod(n, 0, l), 0);
+
+  KEVR_MODULE* m = new_module(2, "rec_mod_2.bin",
+                              chain({elem(KEVR_OBJ_TS, 4, 53, 16, 0, kCal), elem(KEVR_OBJ_ROW, 5, 53, 16, 1)}));
+  const int m2 = kevr_insmod(n, m);
+  ASSERT_EQ(m2, 1) << err_msg;
+  open_for_writing(m2);
+  KEVR_OBJ_ELEM* l2 = nullptr;
+  ASSERT_EQ(kevr_allocmod(n, m2, &l2), 0);
+  std::memset(static_cast<KEVR_ROW*>(l2->next->obj)->arr, 0x11, 16);
+  ASSERT_EQ(kevr_insert(n, m2, 7, l2), 0) << err_msg;  // an empty series, no element stored
+  std::snprintf(root(n)->create_date, 26, "Mon Jan  1 00:00:00 1996\n");
+  clear_reports();
+  EXPECT_EQ(kevr_read(n, m2, 7, l2), -1);
+  EXPECT_TRUE(reported(697, 716)) << err_msg;
+  clear_reports();
+  EXPECT_EQ(kevr_insert(n, m2, 8, l2), -1);
+  EXPECT_TRUE(reported(587, 716)) << err_msg;
+  EXPECT_EQ(kevr_freemod(n, m2, l2), 0);
+  ASSERT_EQ(kevr_closemod(n, m2), 0);
+}
+
 TEST_F(RecordTest, EmptySeriesInOldAndNewRoots) {
   struct Case {
     const char* create_date;

@@ -374,6 +374,40 @@ TEST_F(ConfigFileTest, RoundTripFieldForField) {
   a->mode = KEVR_ROOT_R;
 }
 
+// A damaged file must not leave runtime state that claims what is not there:
+// a calendar stored with array bits would be handed out by kevr_cal_load
+// without its arrays, and texts that fill their arrays would run into the
+// next field in every string routine of a caller.
+TEST_F(ConfigFileTest, DamagedStateIsNotTakenOver) {
+  build_root(0, dir);
+  add_calendar(0, 100, 30);
+  save(0, "kevr_config.bin");
+  Bytes f = read_file("kevr_config.bin");
+  const size_t mods = 720, sets = 720 + 644 + 268, cals = sets + 148 + 2 * 16;
+  ASSERT_EQ(be32(f, cals + 36 + 4), 100);  // the calendar object's calid
+  put_be32(f, cals + 36 + 12, KEVR_CAL_ARR_DATE | KEVR_CAL_ARR_LIST);
+  struct Text {
+    size_t at, width;
+  } texts[] = {{64, 80}, {144, 26}, {170, 26}, {224, 80}, {mods + 72, 80}, {mods + 152, 80}, {sets + 16, 80}};
+  for (const Text& t : texts) std::memset(f.data() + t.at, 'x', t.width);
+  write_file("damaged.bin", f);
+  clear_reports();
+  ASSERT_EQ(load(1, "damaged.bin"), 0) << err_msg;
+  KEVR_CONFIG_ROOT* r = config[1];
+  EXPECT_EQ(static_cast<KEVR_CONFIG_CAL**>(r->caldesc.tab)[0]->calobj.caltype, 0);
+  KEVR_MODULE* m = static_cast<KEVR_MODULE**>(r->moddesc.tab)[0];
+  KEVR_SET* s = static_cast<KEVR_SET**>(r->setdesc.tab)[0];
+  EXPECT_EQ(strnlen(r->configpath, 80), 79u);
+  EXPECT_EQ(strnlen(r->create_date, 26), 25u);
+  EXPECT_EQ(strnlen(r->cutoff_date, 26), 25u);
+  EXPECT_EQ(strnlen(r->operversion, 80), 79u);
+  EXPECT_EQ(strnlen(m->name, 80), 79u);
+  EXPECT_EQ(strnlen(m->filename, 80), 79u);
+  EXPECT_EQ(strnlen(s->name, 80), 79u);
+  kevr_closeroot(1);
+  config[0]->mode = KEVR_ROOT_R;
+}
+
 TEST_F(ConfigFileTest, ModeEightReversesNumbersNotTexts) {
   KEVR_CONFIG_ROOT* a = build_root(0, dir);
   a->mode = KEVR_ROOT_WX;
