@@ -235,11 +235,14 @@ char* kevr_file_stamp(void) {
 
 int kevr_file_write_pre(int fd, const void* data, int count, int objtype, int elemsize,
                         int rootmode) {
+  // A failed write is reported by the root mode (3629 mode 8, 3631 any other),
+  // whichever of the two needs a conversion on this host.
+  const int write_loc = rootmode == KEVR_ROOT_WX ? 3629 : 3631;
   if (!kevr_rev_for_mode(rootmode)) {
     // Host order is file order: written as it is.
     int n = kevr_file_write(fd, data, count);
     if (n < 0) {
-      kevr_errprintf(3631, 50, 103, KEVR_DEST_DEFAULT, "kevr_file_write_pre");
+      kevr_errprintf(write_loc, 50, 103, KEVR_DEST_DEFAULT, "kevr_file_write_pre");
       return -1;
     }
     return n;
@@ -252,7 +255,7 @@ int kevr_file_write_pre(int fd, const void* data, int count, int objtype, int el
   if (count <= 0 || data == nullptr) {
     // Nothing to convert; the writer reports the empty write.
     int n = kevr_file_write(fd, data, count);
-    if (n < 0) kevr_errprintf(3629, 50, 103, KEVR_DEST_DEFAULT, "kevr_file_write_pre");
+    if (n < 0) kevr_errprintf(write_loc, 50, 103, KEVR_DEST_DEFAULT, "kevr_file_write_pre");
     return n < 0 ? -1 : n;
   }
   void* copy = std::malloc(static_cast<size_t>(count));
@@ -269,7 +272,7 @@ int kevr_file_write_pre(int fd, const void* data, int count, int objtype, int el
   int n = kevr_file_write(fd, copy, count);
   std::free(copy);
   if (n < 0) {
-    kevr_errprintf(3629, 50, 103, KEVR_DEST_DEFAULT, "kevr_file_write_pre");
+    kevr_errprintf(write_loc, 50, 103, KEVR_DEST_DEFAULT, "kevr_file_write_pre");
     return -1;
   }
   return n;
@@ -339,7 +342,9 @@ char* kevr_time_now(void) {
 
 int kevr_get_logging(const char* action, char* out) {
   if (out == nullptr) return -1;
-  char cwd[256];
+  // A deep working directory is no reason to refuse a root: the line keeps its
+  // first 255 characters.
+  char cwd[PATH_MAX + 1];
   if (::getcwd(cwd, sizeof cwd) == nullptr) {
     kevr_errprintf(3665, 2020, 103, KEVR_DEST_DEFAULT, "kevr_get_logging");
     return -1;
@@ -352,7 +357,7 @@ int kevr_get_logging(const char* action, char* out) {
   when[strcspn(when, "\n")] = '\0';
   char login[50] = "";
   if (::getlogin_r(login, sizeof login) != 0) login[0] = '\0';
-  std::snprintf(out, 2000, "%.200s|%s|%s %s|%s|%s\n", action ? action : "", when, "", "", cwd, login);
+  std::snprintf(out, 2000, "%.200s|%s|%s %s|%.255s|%s\n", action ? action : "", when, "", "", cwd, login);
   return 0;
 }
 

@@ -24,11 +24,6 @@ constexpr int kWindowMax = 10000;
 constexpr int kKindDataFile = 4;
 const char* const kLoadName = "kevr_freelist_load";
 
-KEVR_CONFIG_ROOT* root_of(int kevrnum) {
-  if (config == nullptr || kevrnum < 0 || kevrnum >= max_num_roots) return nullptr;
-  return config[kevrnum];
-}
-
 KEVR_MODULE* module_of(KEVR_CONFIG_ROOT* r, int modnum) {
   if (r->moddesc.tab == nullptr || modnum < 0 || modnum >= r->moddesc.tabcount) return nullptr;
   return static_cast<KEVR_MODULE**>(r->moddesc.tab)[modnum];
@@ -78,17 +73,19 @@ void abandon(int fd) {
 
 int kevr_free_find(int kevrnum, int modnum, int minlen, int wanted, int* granted) {
   static const char* const fname = "kevr_free_find";
-  KEVR_CONFIG_ROOT* r = root_of(kevrnum);
-  if (r == nullptr) {
-    kevr_errprintf(1016, 90, 101, 0, fname);
-    return -1;
-  }
+  if (kevr_root_check_msg(kevrnum, 1016, 90, fname, 0, KEVR_ROOTCHK_NAME) < 0) return -1;
+  KEVR_CONFIG_ROOT* r = config[kevrnum];
   KEVR_MODULE* m = module_of(r, modnum);
   if (m == nullptr) {
     kevr_errprintf(1017, 150, 101, 0, fname);
     return -1;
   }
   if (granted != nullptr) *granted = 0;
+  // A negative request would move a block's start back over data in use.
+  if (wanted < 0) {
+    kevr_errprintf(9999, 999, 101, 0, fname);
+    return -1;
+  }
 
   // Pass 1: the first block of at least the wanted length gives up its head.
   KEVR_FREE_ELEM* prev = nullptr;
@@ -129,17 +126,16 @@ int kevr_free_find(int kevrnum, int modnum, int minlen, int wanted, int* granted
 
 int kevr_free_make(int kevrnum, int modnum, int offset, int length) {
   static const char* const fname = "kevr_free_make";
-  KEVR_CONFIG_ROOT* r = root_of(kevrnum);
-  if (r == nullptr) {
-    kevr_errprintf(1101, 95, 101, 0, kevrnum, fname);
-    return -1;
-  }
+  if (kevr_root_check(kevrnum, 1101, fname) < 0) return -1;
+  KEVR_CONFIG_ROOT* r = config[kevrnum];
   KEVR_MODULE* m = module_of(r, modnum);
   if (m == nullptr) {
     kevr_errprintf(1102, 150, 101, 0, fname);
     return -1;
   }
-  if (length <= 0) {
+  // A block must end within the 32-bit offsets of a file: kevr_free_load
+  // refuses a list holding one that does not, so it could never be read back.
+  if (length <= 0 || (offset >= 0 && int64_t(offset) + length > INT32_MAX)) {
     kevr_errprintf(1296, 650, 102, 0, fname);
     return -1;
   }
@@ -162,11 +158,8 @@ int kevr_free_make(int kevrnum, int modnum, int offset, int length) {
 
 int kevr_free_load(int kevrnum) {
   static const char* const fname = "kevr_free_load";
-  KEVR_CONFIG_ROOT* r = root_of(kevrnum);
-  if (r == nullptr) {
-    kevr_errprintf(1092, 90, 101, 0, fname);
-    return -1;
-  }
+  if (kevr_root_check_msg(kevrnum, 1092, 90, fname, 0, KEVR_ROOTCHK_NAME) < 0) return -1;
+  KEVR_CONFIG_ROOT* r = config[kevrnum];
   const int maxmods = conf_init.maxmods;
   const int nmods = r->moddesc.tab != nullptr ? r->moddesc.tabcount : 0;
   char path[512];
@@ -264,6 +257,15 @@ int kevr_free_load(int kevrnum) {
     offset += bytes;
     KEVR_FREE_ELEM** tail = &m->freelist;
     for (int b = 0; b < n; ++b) {
+      // A block lies inside the 32-bit file offsets of the library; any other
+      // would make the offset arithmetic of a later grant or merge overflow.
+      const int32_t boff = fields[size_t(b) * 2];
+      const int32_t blen = fields[size_t(b) * 2 + 1];
+      if (boff < 0 || blen < 0 || int64_t(boff) + blen > INT32_MAX) {
+        kevr_errprintf(1098, 200, 101, 0, kLoadName);
+        abandon(fd);
+        return -1;
+      }
       auto* e = static_cast<KEVR_FREE_ELEM*>(std::malloc(sizeof(KEVR_FREE_ELEM)));
       if (e == nullptr) {
         kevr_errprintf(1096, 60, 102, 0, kLoadName);
@@ -294,11 +296,8 @@ int kevr_free_load(int kevrnum) {
 
 int kevr_free_save(int kevrnum) {
   static const char* const fname = "kevr_free_save";
-  KEVR_CONFIG_ROOT* r = root_of(kevrnum);
-  if (r == nullptr) {
-    kevr_errprintf(1104, 95, 101, 0, kevrnum, fname);
-    return -1;
-  }
+  if (kevr_root_check(kevrnum, 1104, fname) < 0) return -1;
+  KEVR_CONFIG_ROOT* r = config[kevrnum];
   const int maxmods = conf_init.maxmods;
   const int nmods = r->moddesc.tab != nullptr ? r->moddesc.tabcount : 0;
   KEVR_MODULE** mods = static_cast<KEVR_MODULE**>(r->moddesc.tab);
@@ -320,26 +319,34 @@ int kevr_free_save(int kevrnum) {
     return -1;
   }
 
-  char path[512];
-  if (!root_path(r, path, sizeof path)) {
+  // The lists are written to a temporary file that replaces kevr_freel.bin only
+  // once it is whole: a failed save leaves the stored lists, which the next
+  // open for writing needs, as they were.
+  char path[512], temp[512];
+  const int nt = std::snprintf(temp, sizeof temp, "%.*s%s", int(sizeof r->rootdir), r->rootdir,
+                               "kevr_temp_freel.bin");
+  if (!root_path(r, path, sizeof path) || nt <= 0 || size_t(nt) >= sizeof temp) {
     kevr_errprintf(1105, 410, 102, 0, r->rootdir, fname);
     return -1;
   }
-  const int fd = kevr_file_open(path, O_RDWR | O_CREAT | O_TRUNC);
+  const int fd = kevr_file_open(temp, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) {
-    kevr_errprintf(1105, 410, 102, 0, path, fname);
+    kevr_errprintf(1105, 410, 102, 0, temp, fname);
     return -1;
   }
+  auto give_up = [&]() {
+    abandon(fd);
+    kevr_file_remove(temp);
+    return -1;
+  };
   if (start_freebuf(fd, int(length)) < 0) {
     kevr_errprintf(1107, 50, 103, 0, fname);
-    abandon(fd);
-    return -1;
+    return give_up();
   }
   const int cbytes = maxmods * 4;
   if (cbytes > 0 && kevr_buf_write_pre(&freebuf, 0, cbytes, counts.data(), 2, 4, r->mode) != cbytes) {
     kevr_errprintf(1108, 351, 103, 0, "kevr_buf_write_pre", fname);
-    abandon(fd);
-    return -1;
+    return give_up();
   }
   std::vector<int32_t> fields;
   int offset = cbytes;
@@ -358,19 +365,23 @@ int kevr_free_save(int kevrnum) {
     if (kevr_buf_write_pre(&freebuf, offset, bytes, fields.data(), KEVR_FREE_ELEM_TYPE,
                            KEVR_FREE_ELEM_STORED_SIZE, r->mode) != bytes) {
       kevr_errprintf(1110, 351, 103, 0, "kevr_buf_write_pre", fname);
-      abandon(fd);
-      return -1;
+      return give_up();
     }
     offset += bytes;
   }
   if (kevr_buf_close(&freebuf) < 0) {
     kevr_errprintf(1111, 50, 103, 0, fname);
-    abandon(fd);
-    return -1;
+    return give_up();
   }
   freebuf.fd = -1;
   if (kevr_file_close(fd) < 0) {
     kevr_errprintf(1112, 50, 103, 0, fname);
+    kevr_file_remove(temp);
+    return -1;
+  }
+  if (kevr_file_rename(temp, path) < 0) {
+    kevr_errprintf(999, 50, 103, 0, fname);
+    kevr_file_remove(temp);
     return -1;
   }
   return 0;

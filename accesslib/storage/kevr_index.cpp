@@ -15,16 +15,21 @@
 #include "kevr_storage.h"
 #include "roots/kevr_roots.h"
 
-int kevr_root_check(int kevrnum, int errnum, const char* fname, int limit, int args) {
+int kevr_root_check_msg(int kevrnum, int errnum, int msgnum, const char* fname, int limit,
+                        int args) {
   const bool ok = kevrnum >= 0 && kevrnum < max_num_roots && (limit <= 0 || kevrnum < limit) &&
                   config != nullptr && config[kevrnum] != nullptr;
   if (ok) return 0;
   switch (args) {
-    case KEVR_ROOTCHK_NAME: kevr_errprintf(errnum, 95, 101, 0, fname); break;
-    case KEVR_ROOTCHK_NUM: kevr_errprintf(errnum, 95, 101, 0, kevrnum); break;
-    default: kevr_errprintf(errnum, 95, 101, 0, kevrnum, fname); break;
+    case KEVR_ROOTCHK_NAME: kevr_errprintf(errnum, msgnum, 101, 0, fname); break;
+    case KEVR_ROOTCHK_NUM: kevr_errprintf(errnum, msgnum, 101, 0, kevrnum); break;
+    default: kevr_errprintf(errnum, msgnum, 101, 0, kevrnum, fname); break;
   }
   return -1;
+}
+
+int kevr_root_check(int kevrnum, int errnum, const char* fname, int limit, int args) {
+  return kevr_root_check_msg(kevrnum, errnum, 95, fname, limit, args);
 }
 
 namespace {
@@ -361,12 +366,23 @@ int kevr_index_save(int kevrnum) {
     kevr_errprintf(1013, 430, 102, 0, "index_save: error writing in keylist");
     return -1;
   }
-  char path[512];
-  const int fd = open_index_file(r, path, sizeof path, O_RDWR | O_CREAT | O_TRUNC);
+  // The list is written to a temporary file that replaces kevr_indfl.bin only
+  // once it is whole, so a failed save leaves the stored keys as they were.
+  char path[512], temp[512];
+  const int np = std::snprintf(path, sizeof path, "%skevr_indfl.bin", r->rootdir);
+  const int nt = std::snprintf(temp, sizeof temp, "%skevr_temp_indfl.bin", r->rootdir);
+  const int fd = np > 0 && size_t(np) < sizeof path && nt > 0 && size_t(nt) < sizeof temp
+                     ? kevr_file_open(temp, O_RDWR | O_CREAT | O_TRUNC)
+                     : -1;
   if (fd < 0) {
     kevr_errprintf(1011, 410, 102, 0, path, "index_save");
     return -1;
   }
+  auto abandon = [&](bool close_it) {
+    if (close_it) kevr_file_close(fd);
+    kevr_file_remove(temp);
+    return -1;
+  };
   // Count and entries are converted on copies to the file order of the root's
   // mode (big-endian; little-endian in mode 8); the list stays in host order.
   int32_t head = count;
@@ -374,21 +390,18 @@ int kevr_index_save(int kevrnum) {
   int rc = kevr_file_write(fd, &head, 4);
   if (rc < 0) {
     kevr_errprintf(1012, 430, 102, 0, "index_save: error writing numkeys");
-    kevr_file_close(fd);
-    return -1;
+    return abandon(true);
   }
   if (rc != 4) {
     kevr_errprintf(1007, 430, 102, 0, "index_save");
-    kevr_file_close(fd);
-    return -1;
+    return abandon(true);
   }
   if (count > 0) {
     const size_t bytes = sizeof(KEVR_KEY) * static_cast<size_t>(count);
     auto* copy = static_cast<KEVR_KEY*>(std::malloc(bytes));
     if (copy == nullptr) {
       kevr_errprintf(1013, 430, 102, 0, "index_save: error writing in keylist");
-      kevr_file_close(fd);
-      return -1;
+      return abandon(true);
     }
     std::memcpy(copy, r->keydesc.tab, bytes);
     kevr_rev_file_order(copy, KEVR_KEY_TYPE, count, KEVR_KEY_STORED_SIZE, r->mode);
@@ -396,13 +409,16 @@ int kevr_index_save(int kevrnum) {
     std::free(copy);
     if (rc != static_cast<int>(bytes)) {
       kevr_errprintf(1013, 430, 102, 0, "index_save: error writing in keylist");
-      kevr_file_close(fd);
-      return -1;
+      return abandon(true);
     }
   }
   if (kevr_file_close(fd) < 0) {
     kevr_errprintf(1014, 450, 102, 0, "index_save: error closing indexfile");
-    return -1;
+    return abandon(false);
+  }
+  if (kevr_file_rename(temp, path) < 0) {
+    kevr_errprintf(999, 50, 103, 0, "kevr_index_save");
+    return abandon(false);
   }
   std::free(r->keydesc.tab);
   r->keydesc.tab = nullptr;

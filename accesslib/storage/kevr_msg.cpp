@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -231,6 +232,9 @@ int kevr_errprintf_msg_file_info(KEVR_MSG_FILE* entry) {
 }
 
 int kevr_errprintf_file_open(int msgnum, int errnum) {
+  // The files are opened once per module image; a second call would enter them
+  // again behind the first ones and run past the table.
+  if (msg_file_count > 0) return 0;
   // The paths in search order: KEVR_MSGFILE's pieces, then the library's own file.
   char paths[KEVR_MSG_MAX_FILES][KEVR_MSG_PATH_SIZE];
   bool too_long[KEVR_MSG_MAX_FILES] = {};
@@ -309,7 +313,7 @@ int kevr_errprintf_read(int msgnum, int errnum, char** numtext, char** name, cha
     auto* hit = static_cast<KEVR_MSG_QUE*>(
         std::bsearch(&key, msg_que, static_cast<size_t>(msg_que_count), sizeof(KEVR_MSG_QUE), kevr_cmp_int));
     if (hit != nullptr) {
-      ++hit->count;
+      if (hit->count < INT_MAX) ++hit->count;
       if (numtext) *numtext = hit->numtext;
       if (name) *name = hit->name;
       if (format) *format = hit->format;

@@ -24,7 +24,8 @@ struct Out {
     len += n;
   }
   void pad(char c, size_t n) {
-    for (size_t i = 0; i < n && len < cap; ++i) buf[len + i] = c;
+    // Only the characters that still fit are written.
+    for (size_t i = 0; i < n && len + i < cap; ++i) buf[len + i] = c;
     len += n;
   }
 };

@@ -151,6 +151,24 @@ bool start_window(KEVR_SCD* s, int fd) {
   return true;
 }
 
+// The comparators read the texts of key records up to their NUL. A record read
+// from a file must hold a NUL at or after the start of its last text field, so
+// no comparison runs past the record; false when one of n records does not.
+bool texts_end_in_record(const void* recs, int n, int keysize, int keyobjtype) {
+  int last_text;
+  switch (keyobjtype) {
+    case KEVR_SCDKEY_CUS: last_text = 0; break;
+    case KEVR_SCDKEY_QTN: case KEVR_SCDKEY_CNUM: case KEVR_SCDKEY_TXT_IID: last_text = 16; break;
+    case KEVR_SCDKEY_INT_IID: last_text = 4; break;
+    default: return true;
+  }
+  if (keysize <= last_text) return false;
+  const auto* p = static_cast<const unsigned char*>(recs);
+  for (int i = 0; i < n; ++i, p += keysize)
+    if (std::memchr(p + last_text, '\0', size_t(keysize - last_text)) == nullptr) return false;
+  return true;
+}
+
 // Loads page p into the page buffer, converted to host order. On failure the
 // page buffer is empty and the cursor not positioned, so no step can return a
 // record of another page.
@@ -166,7 +184,8 @@ bool load_page(const KEVR_CONFIG_ROOT* r, KEVR_SCD* s, int p) {
   const int64_t bytes = int64_t(n) * s->keysize;
   if (offset + bytes > INT_MAX ||
       kevr_buf_read(&s->buf, int(offset), int(bytes), s->leafarr.arr) != bytes ||
-      kevr_rev_file_order(s->leafarr.arr, s->keyobjtype, n, s->keysize, r->mode) < 0) {
+      kevr_rev_file_order(s->leafarr.arr, s->keyobjtype, n, s->keysize, r->mode) < 0 ||
+      !texts_end_in_record(s->leafarr.arr, n, s->keysize, s->keyobjtype)) {
     unposition(s);
     return false;
   }
@@ -497,7 +516,8 @@ int kevr_second_open(int kevrnum, int pos) {
     s->status = KEVR_SCD_UNUSABLE;
     return 0;
   }
-  if (s->pagearr.num > 0 && s->pagearr.arr == nullptr) {
+  if ((s->pagearr.num > 0 && s->pagearr.arr == nullptr) ||
+      !texts_end_in_record(s->pagearr.arr, s->pagearr.num, s->keysize, s->keyobjtype)) {
     kevr_errprintf(999, 1207, 11, 0, s->id, kevrnum, fname);
     s->status = KEVR_SCD_UNUSABLE;
     return 0;

@@ -21,6 +21,10 @@ inline constexpr int KEVR_ROOTCHK_NUM = 2;
 // destination 0, with the arguments `args` selects, and returns -1.
 int kevr_root_check(int kevrnum, int errnum, const char* fname, int limit = 0,
                     int args = KEVR_ROOTCHK_NUM_NAME);
+// The same check for routines whose failure tables give another message number
+// for a bad root (the free-space list reports some with message 90).
+int kevr_root_check_msg(int kevrnum, int errnum, int msgnum, const char* fname, int limit = 0,
+                        int args = KEVR_ROOTCHK_NUM_NAME);
 
 // ---- Byte-order conversion by record type -------------------------------------
 // Reverses the n bytes at buf in place; returns buf.

@@ -216,6 +216,23 @@ TEST_F(FilesTest, WritePreConvertsACopyToTheFileOrderOfTheRootMode) {
   EXPECT_NE(std::string(err_msg).find("3628 50"), std::string::npos);
   kevr_file_close(fd);
   EXPECT_EQ(read_file(path("pre")).size(), 0u);  // nothing unconverted was written
+
+  // A failed write names the root mode's own location, whichever mode needs
+  // the conversion on this host.
+  fd = kevr_file_open(path("pre").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const struct {
+    int mode;
+    const char* report;
+  } failing[] = {{KEVR_ROOT_RW, "3631 50"}, {KEVR_ROOT_R, "3631 50"}, {KEVR_ROOT_WX, "3629 50"}};
+  for (const auto& f : failing) {
+    SCOPED_TRACE(f.mode);
+    err_msg[0] = '\0';
+    EXPECT_EQ(kevr_file_write_pre(fd, &v, 4, 2, 4, f.mode), -1);
+    EXPECT_NE(std::string(err_msg).find("46 430"), std::string::npos) << err_msg;
+    EXPECT_NE(std::string(err_msg).find(f.report), std::string::npos) << err_msg;
+  }
+  kevr_file_close(fd);
 }
 
 TEST_F(FilesTest, AppendCopiesEveryByteOfTheSource) {
@@ -292,6 +309,22 @@ TEST_F(FilesTest, AccessLogLineAndTimeText) {
   EXPECT_EQ(when[3], ' ');
   EXPECT_EQ(when[13], ':');
   EXPECT_EQ(when.find('\n'), std::string::npos);
+}
+
+TEST_F(FilesTest, AccessLogLineOfADeepWorkingDirectoryKeepsItsFirst255Characters) {
+  std::string deep = dir;
+  while (deep.size() <= 300) deep += "/" + std::string(40, 'd');
+  std::filesystem::create_directories(deep);
+  char saved_cwd[4096];
+  ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  char line[2000];
+  const int rc = kevr_get_logging("open", line);
+  ASSERT_EQ(chdir(saved_cwd), 0);
+  ASSERT_EQ(rc, 0) << err_msg;
+  char real[4096];
+  ASSERT_NE(realpath(deep.c_str(), real), nullptr);
+  EXPECT_NE(std::string(line).find("| |" + std::string(real).substr(0, 255) + "|"), std::string::npos) << line;
 }
 
 TEST_F(FilesTest, PointerArrayCopy) {

@@ -1,5 +1,10 @@
 // Free-space lists: first-fit grants, giving space back, and kevr_freel.bin
 // written and read back under one maxmods and refused under another.
+#include <sys/resource.h>
+
+#include <climits>
+#include <csignal>
+#include <filesystem>
 #include <utility>
 
 #include "../secondary/scd_fixture.h"
@@ -93,6 +98,33 @@ TEST_F(FreeListTest, RefusedArgumentsReportTheirNumbers) {
   EXPECT_EQ(mod(kRoot, 0)->freecount, 0);
 }
 
+TEST_F(FreeListTest, BlocksEndWithinFileOffsetsAndRequestsAreNotNegative) {
+  conf_init.maxmods = 4;
+  make_root(kRoot, KEVR_ROOT_RW, 1);
+  // A block reaching past the largest file offset could be saved but never
+  // loaded again; one that ends exactly there round-trips.
+  clear_reports();
+  EXPECT_EQ(kevr_free_make(kRoot, 0, INT32_MAX - 10, 100), -1);
+  EXPECT_TRUE(reported(1296, 650)) << err_msg;
+  EXPECT_EQ(mod(kRoot, 0)->freecount, 0);
+  ASSERT_EQ(kevr_free_make(kRoot, 0, INT32_MAX - 100, 100), 0) << err_msg;
+  ASSERT_EQ(kevr_free_save(kRoot), 0) << err_msg;
+  close_root(kRoot);
+  make_root(kRoot, KEVR_ROOT_RW, 1);
+  ASSERT_EQ(kevr_free_load(kRoot), 0) << err_msg;
+  EXPECT_EQ(list(0), (std::vector<Block>{{INT32_MAX - 100, 100}}));
+
+  // A negative request is refused and leaves the list alone, instead of moving
+  // the block's start back over data in use.
+  give(0, {{5000, 100}});
+  clear_reports();
+  int granted = -7;
+  EXPECT_EQ(kevr_free_find(kRoot, 0, 0, -50, &granted), -1);
+  EXPECT_EQ(granted, 0);
+  EXPECT_TRUE(reported(9999, 999)) << err_msg;
+  EXPECT_EQ(list(0), (std::vector<Block>{{5000, 100}, {INT32_MAX - 100, 100}}));
+}
+
 TEST_F(FreeListTest, SaveWritesMaxmodsCountsThenBlocksAndLoadRestoresThem) {
   conf_init.maxmods = 50;
   make_root(kRoot, KEVR_ROOT_RW, 3);
@@ -123,6 +155,38 @@ TEST_F(FreeListTest, SaveWritesMaxmodsCountsThenBlocksAndLoadRestoresThem) {
   EXPECT_EQ(mod(kRoot, 1)->freecount, 0);
   EXPECT_EQ(mod(kRoot, 2)->freecount, 1);
   EXPECT_EQ(freebuf.window, nullptr);
+}
+
+TEST_F(FreeListTest, FailedSaveLeavesTheStoredListsAsTheyWere) {
+  conf_init.maxmods = 50;
+  make_root(kRoot, KEVR_ROOT_RW, 2);
+  give(0, {{0, 50}});
+  ASSERT_EQ(kevr_free_save(kRoot), 0) << err_msg;
+  const Bytes saved = read_file("kevr_freel.bin");
+  ASSERT_EQ(saved.size(), 208u);
+  give(1, {{64, 8}, {128, 8}});
+
+  // No file of the process may grow beyond 100 bytes while the save runs.
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 100;
+  auto prev = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  clear_reports();
+  const int rc = kevr_free_save(kRoot);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, prev);
+
+  EXPECT_EQ(rc, -1);
+  EXPECT_TRUE(reported(1111, 50)) << err_msg;
+  EXPECT_EQ(read_file("kevr_freel.bin"), saved);
+  EXPECT_FALSE(std::filesystem::exists(dir + "kevr_temp_freel.bin"));
+  EXPECT_EQ(freebuf.window, nullptr);
+  // The lists are still in memory and the next save stores them.
+  ASSERT_EQ(kevr_free_save(kRoot), 0) << err_msg;
+  EXPECT_EQ(read_file("kevr_freel.bin").size(), 208u + 16);
+  EXPECT_FALSE(std::filesystem::exists(dir + "kevr_temp_freel.bin"));
 }
 
 TEST_F(FreeListTest, ModeEightWritesCountsAndBlocksByteReversed) {

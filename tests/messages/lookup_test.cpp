@@ -1,6 +1,7 @@
 // Message lookup: the files named by KEVR_MSGFILE and the library's own, their
 // number ranges, the cache and its eviction, and message-file lines that are
 // over-long or oddly separated.
+#include <climits>
 #include <string>
 
 #include "msg_fixture.h"
@@ -157,6 +158,33 @@ TEST_F(LookupTest, BrokenMessageFilesAreReportedAndNeverFatal) {
   EXPECT_EQ(msg_file_count, KEVR_MSG_MAX_FILES);
   EXPECT_EQ(lookup_format(50), "Call failed in %s");
   EXPECT_EQ(lookup_format(1011), "<-2>");
+}
+
+TEST_F(LookupTest, OpeningTheFilesAgainKeepsTheTableAsItIs) {
+  // Nine files from KEVR_MSGFILE and the own file fill the table; a second
+  // open must neither enter them again nor reopen them.
+  std::string many;
+  for (int k = 0; k < 9; ++k) many += write("m" + std::to_string(k) + ".dat", std::to_string(1000 + k) + "|M|m\n") + ",";
+  setenv("KEVR_MSGFILE", many.c_str(), 1);
+  int r = -1;
+  capture([&] { r = kevr_errprintf_file_open(50, 1); });
+  ASSERT_EQ(r, 0);
+  ASSERT_EQ(msg_file_count, KEVR_MSG_MAX_FILES);
+  FILE* first = msg_file[0].fp;
+  capture([&] { r = kevr_errprintf_file_open(50, 1); });
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(msg_file_count, KEVR_MSG_MAX_FILES);
+  EXPECT_EQ(msg_file[0].fp, first);
+  EXPECT_EQ(lookup_format(1003), "m");
+}
+
+TEST_F(LookupTest, UseCountOfACachedMessageStopsAtItsLargestValue) {
+  ASSERT_EQ(lookup_format(50), "Call failed in %s");
+  ASSERT_EQ(lookup_format(70), "Unable to allocate memory for %s in %s");
+  ASSERT_EQ(msg_que_count, 2);
+  msg_que[0].count = INT_MAX;  // message 50, used that often
+  EXPECT_EQ(lookup_format(50), "Call failed in %s");
+  EXPECT_EQ(msg_que[0].count, INT_MAX);
 }
 
 TEST_F(LookupTest, LocateWithoutOpenFilesOpensThem) {

@@ -364,6 +364,41 @@ TEST_F(Index, SaveThenLoadGivesTheSameBytes) {
   EXPECT_EQ(read_file("kevr_indfl.bin"), le);
 }
 
+TEST_F(Index, FailedSaveLeavesTheStoredKeysAsTheyWere) {
+  load(kFive);
+  const Bytes original = read_file("kevr_indfl.bin");
+  ASSERT_EQ(kevr_index_insert(kRoot, 2, 45, 80), 0);
+  struct Case {
+    const char* what;
+    int fail_write_in;
+    bool fail_rename;
+  } cases[] = {
+      {"the count is not written", 1, false},
+      {"the list is not written", 2, false},
+      {"the new file does not take the old one's place", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_reports();
+    sys_shim = SysShim{};
+    sys_shim.fail_write_in = c.fail_write_in;
+    sys_shim.fail_rename = c.fail_rename;
+    EXPECT_EQ(kevr_index_save(kRoot), -1);
+    sys_shim = SysShim{};
+    EXPECT_FALSE(nothing_reported());
+    EXPECT_EQ(read_file("kevr_indfl.bin"), original);
+    EXPECT_FALSE(exists("kevr_temp_indfl.bin"));
+    // The list stays for another try.
+    ASSERT_NE(r->keydesc.tab, nullptr);
+    EXPECT_EQ(r->keydesc.tabcount, 6);
+  }
+  ASSERT_EQ(kevr_index_save(kRoot), 0) << err_msg;
+  std::vector<Entry> edited = kFive;
+  edited.insert(edited.begin() + 4, Entry{45, 80, 0x4, 0});
+  EXPECT_EQ(read_file("kevr_indfl.bin"), index_file(edited));
+  EXPECT_FALSE(exists("kevr_temp_indfl.bin"));
+}
+
 TEST_F(Index, EntryBitsByModuleNumber) {
   load(kFive);
   EXPECT_EQ(kevr_index_mod(kRoot, 0, 0), 1);
