@@ -246,3 +246,36 @@ TEST(MessageFile, ScannerCountsTheArgumentsOfACall) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fragments the build merges: a number defined in two fragments must mean
+// the same message, or the one that loses the merge prints the other's text.
+TEST(MessageFile, FragmentsAgreeOnEveryNumberTheyShare) {
+  std::map<int, std::pair<std::string, std::string>> first;  // number -> (fragment, format)
+  for (const auto& dir : fs::directory_iterator(fs::path(KEVR_SOURCE_DIR) / "accesslib")) {
+    if (!dir.is_directory()) continue;
+    for (const auto& f : fs::directory_iterator(dir.path())) {
+      const std::string name = f.path().filename().string();
+      if (name.rfind("messages", 0) != 0 || f.path().extension() != ".txt") continue;
+      std::ifstream in(f.path());
+      std::string line;
+      while (std::getline(in, line)) {
+        size_t p = line.find_first_not_of(" \t");
+        if (p == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[p]))) continue;
+        const size_t bar1 = line.find('|'), bar2 = line.find('|', bar1 + 1);
+        if (bar1 == std::string::npos || bar2 == std::string::npos) continue;
+        const int num = std::stoi(line.substr(p, bar1 - p));
+        const std::string fmt = squeezed(line.substr(bar2 + 1));
+        const std::string where = dir.path().filename().string() + "/" + name;
+        auto [it, fresh] = first.emplace(num, std::make_pair(where, fmt));
+        if (!fresh && it->second.second != fmt)
+          ADD_FAILURE() << "message " << num << ": \"" << it->second.second << "\" in " << it->second.first
+                        << " but \"" << fmt << "\" in " << where;
+      }
+    }
+  }
+  EXPECT_FALSE(first.empty());
+}
+
+}  // namespace
