@@ -27,5 +27,16 @@ bench:
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# Fuzz targets of the file readers: a clang build of its own, each target run
+# for FUZZ_SECONDS (in parallel).
+FUZZ_BUILD ?= build/fuzz
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEVR_FUZZ=ON \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -include utility" >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kevr_fuzz_all
+	./fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
 	rm -rf build

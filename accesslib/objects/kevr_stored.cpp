@@ -123,6 +123,9 @@ int read_arr(Source& src, KEVR_ARRAY* a, int stsize, int memsize, const char* fn
   if (!a) return null_arg("array", fname);
   unsigned char h[KEVR_STORED_ARR_HDR];
   if (!src.read(h, sizeof h)) return fail(fname);
+  // A header of another kind of object is damage; the object is left as it
+  // was, so that its owner can still release it.
+  if (kevr_be::load_i32(h) != KEVR_OBJ_ARR) return fail(fname);
   a->objtype = kevr_be::load_i32(h);
   a->arrtype = kevr_be::load_i32(h + 4);
   a->subtype = kevr_be::load_i32(h + 8);
@@ -161,6 +164,7 @@ int read_ts(Source& src, KEVR_TIMESERIES* t, int stsize, int memsize, int kevrnu
   if (!t) return null_arg("ts", fname);
   unsigned char h[kTsPrefix];
   if (!src.read(h, sizeof h)) return fail(fname);
+  if (kevr_be::load_i32(h) != KEVR_OBJ_TS) return fail(fname);
   t->objtype = kevr_be::load_i32(h);
   t->arrtype = kevr_be::load_i32(h + 4);
   t->subtype = kevr_be::load_i32(h + 8);
@@ -207,6 +211,7 @@ int read_row(Source& src, KEVR_ROW* r, int stsize, int memsize, const char* fnam
   if (!r) return null_arg("row", fname);
   unsigned char h[KEVR_STORED_ROW_HDR];
   if (!src.read(h, sizeof h)) return fail(fname);
+  if (kevr_be::load_i32(h) != KEVR_OBJ_ROW) return fail(fname);
   r->objtype = kevr_be::load_i32(h);
   r->arrtype = kevr_be::load_i32(h + 4);
   r->subtype = kevr_be::load_i32(h + 8);

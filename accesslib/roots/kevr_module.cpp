@@ -151,6 +151,28 @@ int kevr_closemod(int kevrnum, int modnum) {
   return 0;
 }
 
+// Releases what a failing kevr_allocmod has built so far: elements, object
+// headers and their element buffers (calendars belong to the root's store). The
+// caller's list pointer is cleared, so nothing points at the freed nodes.
+static int release_partial(KEVR_OBJ_ELEM* head, KEVR_OBJ_ELEM** list) {
+  for (KEVR_OBJ_ELEM* e = head; e != nullptr;) {
+    KEVR_OBJ_ELEM* next = e->next;
+    if (e->obj != nullptr) {
+      switch (e->kind) {
+        case KEVR_OBJ_ARR: std::free(static_cast<KEVR_ARRAY*>(e->obj)->arr); break;
+        case KEVR_OBJ_TS: std::free(static_cast<KEVR_TIMESERIES*>(e->obj)->arr); break;
+        case KEVR_OBJ_ROW: std::free(static_cast<KEVR_ROW*>(e->obj)->arr); break;
+        default: break;
+      }
+      std::free(e->obj);
+    }
+    std::free(e);
+    e = next;
+  }
+  *list = nullptr;
+  return -1;
+}
+
 int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
   static const char* const fname = "kevr_allocmod";
   if (kevr_root_check(kevrnum, 500, fname) < 0) return -1;
@@ -167,7 +189,7 @@ int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
     auto* e = static_cast<KEVR_OBJ_ELEM*>(std::calloc(1, sizeof(KEVR_OBJ_ELEM)));
     if (e == nullptr) {
       kevr_errprintf(502, 70, 102, 0, "object element structure", fname);
-      return -1;
+      return release_partial(head, list);
     }
     if (last == nullptr) {
       head = e;
@@ -190,7 +212,7 @@ int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
         auto* a = static_cast<KEVR_ARRAY*>(std::calloc(1, sizeof(KEVR_ARRAY)));
         if (a == nullptr) {
           kevr_errprintf(503, 70, 102, 0, "object element structures", fname);
-          return -1;
+          return release_partial(head, list);
         }
         e->obj = a;
         a->objtype = th->objtype;
@@ -202,7 +224,7 @@ int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
         a->arr = alloc_data(data_bytes(a->maxarr, a->size, 0));
         if (a->arr == nullptr) {
           kevr_errprintf(504, 70, 102, 0, "object element data space ", fname);
-          return -1;
+          return release_partial(head, list);
         }
         break;
       }
@@ -211,7 +233,7 @@ int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
         auto* ts = static_cast<KEVR_TIMESERIES*>(std::calloc(1, sizeof(KEVR_TIMESERIES)));
         if (ts == nullptr) {
           kevr_errprintf(505, 70, 102, 0, "object element structures", fname);
-          return -1;
+          return release_partial(head, list);
         }
         e->obj = ts;
         ts->objtype = th->objtype;
@@ -224,12 +246,12 @@ int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
         ts->cal = kevr_cal_load(kevrnum, e->calid, e->caltype);
         if (ts->cal == nullptr) {
           kevr_errprintf(506, 50, 103, 0, fname);
-          return -1;
+          return release_partial(head, list);
         }
         ts->arr = alloc_data(data_bytes(ts->maxarr, ts->size, 8));
         if (ts->arr == nullptr) {
           kevr_errprintf(507, 70, 102, 0, "object element data space ", fname);
-          return -1;
+          return release_partial(head, list);
         }
         break;
       }
@@ -238,7 +260,7 @@ int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
         auto* row = static_cast<KEVR_ROW*>(std::calloc(1, sizeof(KEVR_ROW)));
         if (row == nullptr) {
           kevr_errprintf(508, 70, 102, 0, "object element structures", fname);
-          return -1;
+          return release_partial(head, list);
         }
         e->obj = row;
         row->objtype = th->objtype;
@@ -248,18 +270,18 @@ int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
         row->arr = alloc_data(data_bytes(1, row->size, 0));
         if (row->arr == nullptr) {
           kevr_errprintf(509, 70, 102, 0, "object element data space ", fname);
-          return -1;
+          return release_partial(head, list);
         }
         break;
       }
       default:
         kevr_errprintf(510, 303, 101, 0, fname);
-        return -1;
+        return release_partial(head, list);
     }
   }
   if (head == nullptr || kevr_objcmp(head, m->objs) != 0) {
     kevr_errprintf(511, 50, 103, 0, fname);
-    return -1;
+    return release_partial(head, list);
   }
   return 0;
 }

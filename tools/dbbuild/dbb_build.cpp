@@ -1,27 +1,23 @@
 // Building a stock root from a description through the library's write side:
 // set creation, the calendar store, kevr_stk_insert and the secondary-index
-// builder. Nothing here writes a database file by hand.
+// builder (index sets: dbb_build_ind.cpp). Nothing here writes a database
+// file by hand.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kevr.h"
+#include "dbb_shared.h"
 #include "kevr_dbbuild.h"
 #if __has_include("roots/kevr_rootio.h")
 #include "roots/kevr_rootio.h"
 #endif
 
 namespace kevr_dbb {
+using namespace detail;
 namespace {
 
-void put_text(char* field, size_t width, const std::string& s) {
-  std::memset(field, 0, width);
-  std::memcpy(field, s.data(), std::min(s.size(), width - 1));
-}
-
-// Fills series `ts` over the security's days: periods first..last of the
-// calendar, `missing` where the description has no day.
 template <class T, class F>
 bool fill_series(KEVR_TIMESERIES* ts, const std::vector<int>& index, const std::vector<Day>& days, T missing, F get) {
   if (ts == nullptr || ts->arr == nullptr) return false;
@@ -39,31 +35,9 @@ bool fill_series(KEVR_TIMESERIES* ts, const std::vector<int>& index, const std::
   return true;
 }
 
-template <class R, class S, class F>
-bool fill_array(KEVR_ARRAY* arr, const std::vector<S>& src, F put) {
-  if (arr == nullptr || arr->arr == nullptr) return false;
-  // The last element holds the array's missing-value template.
-  if (int(src.size()) > arr->maxarr - 1) return false;
-  R* rows = static_cast<R*>(arr->arr);
-  for (size_t i = 0; i < src.size(); ++i) {
-    R r{};
-    put(src[i], &r);
-    rows[i] = r;
-  }
-  arr->num = int(src.size());
-  return true;
-}
+}  // namespace
 
-struct Fail {
-  std::string* err;
-  int operator()(const std::string& what) const {
-    *err = what;
-    if (err_msg[0] != 0) *err += ": " + std::string(err_msg);
-    return -1;
-  }
-};
-
-int save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail) {
+int detail::save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail) {
   const int k = kevr_openroot(root.c_str(), "RW");
   if (k < 0) return fail("cannot open the root for its calendar");
   KEVR_CAL* cal = nullptr;
@@ -84,13 +58,12 @@ int save_calendar(const std::string& root, int calid, const std::vector<int>& da
   return 0;
 }
 
-}  // namespace
-
 int build(const std::string& rootdir, const Description& d, int setid, std::string* err) {
   const Fail fail{err};
   err_msg[0] = 0;
   std::string root = rootdir;
   if (!root.empty() && root.back() != '/') root += '/';
+  if (is_index_setid(setid)) return build_index(root, d, setid, fail);
   const int made = kevr_stk_newset(root.c_str(), setid, STK_ALL_MODULES);
   if (made < 0) return fail("the set was not created");
   if (made == 2) return fail("the set exists already");

@@ -76,6 +76,33 @@ class Fields {
     if (!to_float(it->second, v)) fail(k);
     kv.erase(it);
   }
+  void d(const char* k, double* v) {
+    auto it = kv.find(k);
+    if (it == kv.end()) return;
+    errno = 0;
+    char* end = nullptr;
+    const double x = std::strtod(it->second.c_str(), &end);
+    if (it->second.empty() || errno != 0 || *end != 0) fail(k);
+    *v = x;
+    kv.erase(it);
+  }
+  // Up to n comma-separated ints; the rest stay 0.
+  void ints(const char* k, int* v, size_t n) {
+    auto it = kv.find(k);
+    if (it == kv.end()) return;
+    std::string item;
+    std::istringstream in(it->second);
+    size_t i = 0;
+    while (std::getline(in, item, ',')) {
+      if (i == n || !to_int(item, &v[i])) {
+        fail(k);
+        break;
+      }
+      ++i;
+    }
+    if (i == 0) fail(k);
+    kv.erase(it);
+  }
   void s(const char* k, std::string* v, size_t width) {
     auto it = kv.find(k);
     if (it == kv.end()) return;
@@ -127,13 +154,158 @@ std::vector<int> weekdays(int first, int count) {
   return out;
 }
 
+namespace {
+
+// Items of an index block; false with *why on a bad field.
+// Array and series numbers are checked against the set's layout `l`.
+bool parse_index_item(const std::string& item, const std::vector<std::string>& tok, Fields& fl,
+                      const IndexLayout& l, Index* x, std::string* why) {
+  auto beyond = [&](const char* what, int n, int have) {
+    *why = std::string(what) + " " + std::to_string(n) + " beyond the " + std::to_string(have) + " of set " +
+           std::to_string(l.setid);
+    return false;
+  };
+  if (item == "header") {
+    IndexHeader& h = x->header;
+    fl.i("hfld1", &h.hfld1);
+    fl.i("hfld2", &h.hfld2);
+    fl.i("hfld3", &h.hfld3);
+    fl.s("htext1", &h.htext1, 80);
+    fl.s("htext2", &h.htext2, 80);
+    fl.ints("hgrp1", h.hgrp1, 5);
+    fl.ints("hgrp2", h.hgrp2, 5);
+    fl.ints("hgrp3", h.hgrp3, 10);
+    fl.ints("hgrp4", h.hgrp4, 10);
+    fl.ints("hgrp5", h.hgrp5, 5);
+    fl.ints("hgrp6", h.hgrp6, 6);
+    return fl.finish(why);
+  }
+  if (item == "rebal") {
+    Rebal r;
+    fl.i("array", &r.array);
+    fl.i("rbegdt", &r.rbegdt);
+    fl.i("renddt", &r.renddt);
+    static const char* const kF[6] = {"rfld3", "rfld4", "rfld5", "rfld6", "rfld7", "rfld8"};
+    for (int i = 0; i < 6; ++i) fl.i(kF[i], &r.rfld[i]);
+    static const char* const kV[4] = {"rval1", "rval2", "rval3", "rval4"};
+    for (int i = 0; i < 4; ++i) fl.d(kV[i], &r.rval[i]);
+    if (!fl.finish(why)) return false;
+    if (r.array < 1) return *why = "array numbers start at 1", false;
+    if (r.array > l.rebals) return beyond("rebalancing array", r.array, l.rebals);
+    x->rebals.push_back(r);
+    return true;
+  }
+  if (item == "list") {
+    ListEntry e;
+    fl.i("array", &e.array);
+    fl.i("lkey", &e.lkey);
+    fl.i("lbegdt", &e.lbegdt);
+    fl.i("lenddt", &e.lenddt);
+    fl.i("lflag", &e.lflag);
+    fl.d("lvalue", &e.lvalue);
+    if (!fl.finish(why)) return false;
+    if (e.array < 1) return *why = "array numbers start at 1", false;
+    if (e.array > l.lists) return beyond("list array", e.array, l.lists);
+    x->lists.push_back(e);
+    return true;
+  }
+  if (item == "value") {
+    IndValue v;
+    if (tok.size() < 2 || !to_int(tok[1], &v.date)) return *why = "value DATE series=N ...", false;
+    fl.i("series", &v.series);
+    for (int m = 0; m < kIndSeriesModules; ++m) {
+      if (fl.kv.count(kIndSeriesNames[m]) == 0) continue;
+      fl.d(kIndSeriesNames[m], &v.v[m]);
+      v.given |= 1u << m;
+      if (m < 2 && !(v.v[m] >= INT_MIN && v.v[m] <= INT_MAX && v.v[m] == double(int32_t(v.v[m]))))
+        return *why = std::string("bad value of ") + kIndSeriesNames[m], false;
+      if (m >= 4) v.v[m] = double(float(v.v[m]));  // stored as float
+    }
+    if (!fl.finish(why)) return false;
+    if (v.series < 1) return *why = "series numbers start at 1", false;
+    if (v.series > l.series[0]) return beyond("series", v.series, l.series[0]);
+    for (auto it = x->values.rbegin(); it != x->values.rend(); ++it)
+      if (it->series == v.series) {
+        if (v.date <= it->date) return *why = "dates of a series must ascend", false;
+        break;
+      }
+    x->values.push_back(v);
+    return true;
+  }
+  *why = "unknown item " + item;
+  return false;
+}
+
+// The indexset line: the set id and its layout.
+bool parse_index_set(const std::vector<std::string>& tok, Fields& fl, IndexLayout* l, std::string* why) {
+  int setid = 0;
+  if (tok.size() < 2 || !to_int(tok[1], &setid) || !is_index_setid(setid))
+    return *why = "indexset SETID (400, 420, 440 or 460) ...", false;
+  *l = default_layout(setid);
+  auto cal = fl.kv.find("calendar");
+  if (cal != fl.kv.end()) {
+    if (cal->second != "daily" && cal->second != "monthly") return *why = "calendar=daily or calendar=monthly", false;
+    l->monthly = cal->second == "monthly";
+    fl.kv.erase(cal);
+  }
+  fl.i("rebals", &l->rebals);
+  fl.i("lists", &l->lists);
+  int all = 1;
+  fl.i("series", &all);
+  for (int m = 0; m < kIndSeriesModules; ++m) {
+    l->series[m] = all;
+    fl.i(kIndSeriesLists[m], &l->series[m]);
+  }
+  if (!fl.finish(why)) return false;
+  // Object counts of a module type; a record of a thousand objects is plenty.
+  auto in_range = [](int n) { return n >= 1 && n <= 1000; };
+  if (!in_range(l->rebals) || !in_range(l->lists)) return *why = "rebals and lists must be 1 to 1000", false;
+  for (int m = 0; m < kIndSeriesModules; ++m) {
+    if (!in_range(l->series[m])) return *why = "series counts must be 1 to 1000", false;
+    if (l->series[m] != l->series[0]) {
+      *why = std::string("the ten series modules of an index set must hold the same number of series: ") +
+             kIndSeriesLists[0] + "=" + std::to_string(l->series[0]) + ", " + kIndSeriesLists[m] + "=" +
+             std::to_string(l->series[m]);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> month_ends(int first, int count) {
+  std::vector<int> out;
+  if (count <= 0) return out;
+  out.reserve(size_t(count));
+  int y = first / 10000, m = first / 100 % 100;
+  if (m < 1 || m > 12) m = 1;
+  while (int(out.size()) < count) {
+    static const int md[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const int last = m == 2 && leap ? 29 : md[m - 1];
+    // The weekdays of the month's last week; the last of them ends the month.
+    const std::vector<int> wk = weekdays(y * 10000 + m * 100 + last - 6, 5);
+    int end = 0;
+    for (int dt : wk)
+      if (dt / 100 == y * 100 + m) end = dt;
+    out.push_back(end);
+    if (++m > 12) {
+      m = 1;
+      ++y;
+    }
+  }
+  return out;
+}
+
 int parse(const std::string& text, Description* out, std::string* err) {
   *out = Description{};
   std::istringstream in(text);
   std::string line;
   int lineno = 0;
   Security* sec = nullptr;
-  std::set<int> permnos;
+  Index* ind = nullptr;
+  std::set<int> permnos, indnos;
   auto fail = [&](const std::string& what) {
     *err = "line " + std::to_string(lineno) + ": " + what;
     return -1;
@@ -146,7 +318,8 @@ int parse(const std::string& text, Description* out, std::string* err) {
     const std::string& item = tok[0];
     Fields fl;
     size_t first_kv = 1;
-    if (item == "day" || item == "security") first_kv = 2;
+    if (item == "day" || item == "security" || item == "index" || item == "indexset" || item == "value")
+      first_kv = 2;
     for (size_t i = first_kv; i < tok.size() && item != "calendar" && item != "weekdays"; ++i) {
       const size_t eq = tok[i].find('=');
       if (eq == std::string::npos || eq == 0) return fail("expected key=value: " + tok[i]);
@@ -169,6 +342,27 @@ int parse(const std::string& text, Description* out, std::string* err) {
         if (!out->calendar.empty() && dt <= out->calendar.back()) return fail("calendar dates must ascend");
         out->calendar.push_back(dt);
       }
+    } else if (item == "indexset") {
+      if (sec != nullptr || ind != nullptr) return fail("indexset inside a block");
+      if (out->has_index_set) return fail("indexset given twice");
+      if (!out->indexes.empty()) return fail("indexset must come before the first index");
+      if (!parse_index_set(tok, fl, &out->index_set, &why)) return fail(why);
+      out->has_index_set = true;
+    } else if (item == "index") {
+      if (sec != nullptr) return fail("security without end");
+      if (ind != nullptr) return fail("index without end");
+      int indno = 0;
+      if (tok.size() != 2 || !to_int(tok[1], &indno) || indno < 0) return fail("index INDNO");
+      if (!indnos.insert(indno).second) return fail("INDNO given twice");
+      out->indexes.emplace_back();
+      ind = &out->indexes.back();
+      ind->indno = indno;
+    } else if (ind != nullptr && (item == "security" || item == "indexset")) {
+      return fail("index without end");
+    } else if (ind != nullptr && item == "end") {
+      ind = nullptr;
+    } else if (ind != nullptr) {
+      if (!parse_index_item(item, tok, fl, out->index_set, ind, &why)) return fail(why);
     } else if (item == "security") {
       if (sec != nullptr) return fail("security without end");
       int permno = 0;
@@ -264,6 +458,7 @@ int parse(const std::string& text, Description* out, std::string* err) {
     }
   }
   if (sec != nullptr) return fail("security without end");
+  if (ind != nullptr) return fail("index without end");
   return 0;
 }
 
@@ -279,6 +474,20 @@ void put_i(std::string* o, const char* k, int v) {
   *o += k;
   *o += '=';
   *o += std::to_string(v);
+}
+void put_d(std::string* o, const char* k, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, " %s=%.17g", k, v);
+  *o += b;
+}
+void put_ints(std::string* o, const char* k, const int* v, size_t n) {
+  *o += ' ';
+  *o += k;
+  *o += '=';
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) *o += ',';
+    *o += std::to_string(v[i]);
+  }
 }
 void put_s(std::string* o, const char* k, const std::string& v) {
   *o += ' ';
@@ -377,6 +586,65 @@ std::string format(const Description& d) {
       put_f(&o, "retx", x.retx);
       put_i(&o, "numtrd", x.numtrd);
       put_f(&o, "altprc", x.altprc);
+      o += '\n';
+    }
+    o += "end\n";
+  }
+  if (!d.has_index_set && d.indexes.empty()) return o;
+  const IndexLayout& l = d.index_set;
+  o += "indexset " + std::to_string(l.setid) + (l.monthly ? " calendar=monthly" : " calendar=daily");
+  put_i(&o, "rebals", l.rebals);
+  put_i(&o, "lists", l.lists);
+  put_i(&o, "series", l.series[0]);
+  o += '\n';
+  for (const Index& x : d.indexes) {
+    o += "index " + std::to_string(x.indno) + "\nheader";
+    const IndexHeader& h = x.header;
+    put_i(&o, "hfld1", h.hfld1);
+    put_i(&o, "hfld2", h.hfld2);
+    put_i(&o, "hfld3", h.hfld3);
+    put_s(&o, "htext1", h.htext1);
+    put_s(&o, "htext2", h.htext2);
+    put_ints(&o, "hgrp1", h.hgrp1, 5);
+    put_ints(&o, "hgrp2", h.hgrp2, 5);
+    put_ints(&o, "hgrp3", h.hgrp3, 10);
+    put_ints(&o, "hgrp4", h.hgrp4, 10);
+    put_ints(&o, "hgrp5", h.hgrp5, 5);
+    put_ints(&o, "hgrp6", h.hgrp6, 6);
+    o += '\n';
+    for (const Rebal& r : x.rebals) {
+      o += "rebal";
+      put_i(&o, "array", r.array);
+      put_i(&o, "rbegdt", r.rbegdt);
+      put_i(&o, "renddt", r.renddt);
+      static const char* const kF[6] = {"rfld3", "rfld4", "rfld5", "rfld6", "rfld7", "rfld8"};
+      for (int i = 0; i < 6; ++i) put_i(&o, kF[i], r.rfld[i]);
+      static const char* const kV[4] = {"rval1", "rval2", "rval3", "rval4"};
+      for (int i = 0; i < 4; ++i) put_d(&o, kV[i], r.rval[i]);
+      o += '\n';
+    }
+    for (const ListEntry& e : x.lists) {
+      o += "list";
+      put_i(&o, "array", e.array);
+      put_i(&o, "lkey", e.lkey);
+      put_i(&o, "lbegdt", e.lbegdt);
+      put_i(&o, "lenddt", e.lenddt);
+      put_i(&o, "lflag", e.lflag);
+      put_d(&o, "lvalue", e.lvalue);
+      o += '\n';
+    }
+    for (const IndValue& v : x.values) {
+      o += "value " + std::to_string(v.date);
+      put_i(&o, "series", v.series);
+      for (int m = 0; m < kIndSeriesModules; ++m) {
+        if (!(v.given & (1u << m))) continue;
+        if (m < 2)
+          put_i(&o, kIndSeriesNames[m], int(v.v[m]));
+        else if (m < 4)
+          put_d(&o, kIndSeriesNames[m], v.v[m]);
+        else
+          put_f(&o, kIndSeriesNames[m], float(v.v[m]));
+      }
       o += '\n';
     }
     o += "end\n";

@@ -1,6 +1,8 @@
-// A deterministic generator of test securities: prices follow a random walk
-// in float arithmetic driven by an integer generator, so the same arguments
-// give the same description (and the same database bytes) on every host.
+// A deterministic generator of test securities and index series: prices and
+// levels follow random walks in float arithmetic driven by an integer
+// generator, so the same arguments give the same description (and the same
+// database bytes) on every host.
+#include <algorithm>
 #include <cstdio>
 
 #include "kevr_dbbuild.h"
@@ -161,6 +163,106 @@ Description generate(int nsec, int ndays, uint32_t seed) {
     }
     s.delists.push_back(dl);
     d.securities.push_back(std::move(s));
+  }
+  return d;
+}
+
+Description generate_indexes(int nind, int nperiods, uint32_t seed, int setid, int series) {
+  Description d;
+  d.has_index_set = true;
+  d.index_set = default_layout(is_index_setid(setid) ? setid : 400);
+  const bool monthly = d.index_set.monthly;
+  if (series < 1) series = 1;
+  for (int& n : d.index_set.series) n = series;
+  if (nperiods < 0) nperiods = 0;
+  d.calendar = monthly ? month_ends(19800101, nperiods) : weekdays(19800102, nperiods);
+  if (nind <= 0 || nperiods == 0) return d;
+  const int step = monthly ? 3 : 63;          // rebalancing every quarter
+  const float vol = monthly ? 0.04f : 0.01f;  // size of a period's return
+  Rng rng(seed);
+  d.indexes.reserve(size_t(nind));
+  for (int i = 0; i < nind; ++i) {
+    Index x;
+    x.indno = 1000001 + i;
+    const int first = nperiods > 10 ? rng.below(nperiods / 10) : 0;
+    const int last = nperiods - 1;
+    IndexHeader& h = x.header;
+    h.hfld1 = 1 + i % 3;
+    h.hfld2 = series;
+    h.hfld3 = d.calendar[size_t(first)];
+    h.htext1 = "TEST INDEX " + letters(i, 4);
+    h.htext2 = monthly ? "MONTHLY TEST SERIES" : "DAILY TEST SERIES";
+    for (int k = 0; k < 5; ++k) h.hgrp1[k] = i * 5 + k;
+    h.hgrp2[0] = 1 + rng.below(10);
+    h.hgrp3[0] = step;
+    h.hgrp6[0] = i + 1;
+
+    // Members: a pool of keys, each joining and perhaps leaving once.
+    const int members = 10 + rng.below(20);
+    for (int m = 0; m < members; ++m) {
+      ListEntry e;
+      e.lkey = 10001 + rng.below(5000);
+      const int join = first + rng.below(last - first + 1);
+      const int leave = rng.below(3) == 0 ? join + rng.below(last - join + 1) : last;
+      e.lbegdt = d.calendar[size_t(join)];
+      e.lenddt = d.calendar[size_t(leave)];
+      e.lflag = leave < last ? 1 : 0;
+      e.lvalue = double(1 + rng.below(1000)) / 1000.0;
+      x.lists.push_back(e);
+    }
+    // Levels compound their returns; counts drift, values follow level and count.
+    const size_t ns = size_t(series);
+    std::vector<float> tind(ns), aind(ns), iind(ns);
+    std::vector<int> count(ns);
+    for (int k = 0; k < series; ++k) {
+      tind[size_t(k)] = aind[size_t(k)] = iind[size_t(k)] = 100.0f * float(k + 1);
+      count[size_t(k)] = 20 + rng.below(80);
+    }
+    x.values.reserve(size_t(last - first + 1) * size_t(series));
+    for (int t = first; t <= last; ++t) {
+      if ((t - first) % step == 0) {
+        Rebal r;
+        r.rbegdt = d.calendar[size_t(t)];
+        r.renddt = d.calendar[size_t(std::min(t + step - 1, last))];
+        r.rfld[0] = count[0];
+        r.rfld[1] = rng.below(5);  // additions
+        r.rfld[2] = rng.below(5);  // deletions
+        r.rval[0] = double(count[0]) * 2.5e7;
+        r.rval[1] = 1.0 / double(count[0]);
+        r.rval[2] = double(tind[0]);
+        x.rebals.push_back(r);
+      }
+      for (int k = 0; k < series; ++k) {
+        const size_t ks = size_t(k);
+        IndValue v;
+        v.date = d.calendar[size_t(t)];
+        v.series = k + 1;
+        if (rng.below(50) == 0) count[ks] += rng.below(2) == 0 ? 1 : (count[ks] > 1 ? -1 : 0);
+        const int tot = count[ks] + rng.below(3);
+        const float ret = vol * rng.unit();
+        const float aret = ret + 0.00005f;
+        const float iret = ret - 0.0002f;
+        if (t > first && rng.below(400) != 0) {  // now and then no return: a gap of -99
+          tind[ks] *= 1.0f + ret;
+          aind[ks] *= 1.0f + aret;
+          iind[ks] *= 1.0f + iret;
+          v.v[4] = double(ret);
+          v.v[5] = double(aret);
+          v.v[6] = double(iret);
+          v.given |= 0x70u;
+        }
+        v.v[0] = double(count[ks]);
+        v.v[1] = double(tot);
+        v.v[2] = double(count[ks]) * 2.5e7 * double(tind[ks]) / 100.0;
+        v.v[3] = double(tot) * 2.5e7 * double(tind[ks]) / 100.0;
+        v.v[7] = double(tind[ks]);
+        v.v[8] = double(aind[ks]);
+        v.v[9] = double(iind[ks]);
+        v.given |= 0x38fu;
+        x.values.push_back(v);
+      }
+    }
+    d.indexes.push_back(std::move(x));
   }
   return d;
 }

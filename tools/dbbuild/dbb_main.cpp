@@ -1,9 +1,11 @@
 // kevr_dbbuild: writes the library directory of a test database and builds a
-// stock root from a text description or from the generator.
+// stock or index set from a text description or from the generator.
 //
 //   kevr_dbbuild --lib DIR --root DIR [--msgfile FILE] [--setid 10]
 //                (--describe FILE | --generate NSEC NDAYS [SEED])
 //                [--write-description FILE]
+// With an index set id (400, 420, 440, 460) --generate makes NSEC index
+// series over NDAYS periods of that set's calendar.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -21,7 +23,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: kevr_dbbuild --lib DIR --root DIR [--msgfile FILE] [--setid N]\n"
                "                    (--describe FILE | --generate NSEC NDAYS [SEED])\n"
-               "                    [--write-description FILE]\n");
+               "                    [--write-description FILE]\n"
+               "  --setid 10 or 20 builds a stock set, 400, 420, 440 or 460 an index set\n");
   return 2;
 }
 
@@ -83,7 +86,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    d = kevr_dbb::generate(nsec, ndays, uint32_t(seed));
+    d = kevr_dbb::is_index_setid(setid) ? kevr_dbb::generate_indexes(nsec, ndays, uint32_t(seed), setid)
+                                        : kevr_dbb::generate(nsec, ndays, uint32_t(seed));
   }
   if (!write_desc.empty()) {
     std::ofstream out(write_desc, std::ios::binary | std::ios::trunc);
@@ -93,9 +97,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  kevr_dbb::InitOptions opt;
-  if (int(d.calendar.size()) > opt.daily_periods) opt.daily_periods = int(d.calendar.size());
-  if (int(d.securities.size()) * 2 > opt.maxkeys) opt.maxkeys = int(d.securities.size()) * 2;
+  const kevr_dbb::InitOptions opt = kevr_dbb::options_for(d);
   if (kevr_dbb::write_libdir(lib, msgfile, opt, &err) != 0) {
     std::fprintf(stderr, "kevr_dbbuild: %s\n", err.c_str());
     return 1;
@@ -113,7 +115,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kevr_dbbuild: %s\n", err.c_str());
     return 1;
   }
-  std::printf("kevr_dbbuild: %zu securities over %zu trading days in set %d of %s\n", d.securities.size(),
-              d.calendar.size(), setid, root.c_str());
+  if (kevr_dbb::is_index_setid(setid))
+    std::printf("kevr_dbbuild: %zu index series over %zu periods in set %d of %s\n", d.indexes.size(),
+                d.calendar.size(), setid, root.c_str());
+  else
+    std::printf("kevr_dbbuild: %zu securities over %zu trading days in set %d of %s\n", d.securities.size(),
+                d.calendar.size(), setid, root.c_str());
   return 0;
 }

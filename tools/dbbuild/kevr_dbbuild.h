@@ -21,6 +21,23 @@
 //       bid=10.4 ask=10.6 retx=0.01 numtrd=12 altprc=10.5
 //   end
 // The header's PERMCO is stored in hdr_num1 and the name record's in nm_num1.
+//
+// Index series (set types 400, 420, 440, 460) in the same text:
+//   indexset 400 calendar=daily rebals=1 lists=1 series=2
+//            the layout of the set: rebalancing and list arrays per series,
+//            series per series module (series=N for all ten; usdcnts=N ...
+//            iinds=N name one module, and all ten must agree)
+//   index 1000001
+//   header hfld1=1 hfld2=0 hfld3=0 htext1="BROAD INDEX" htext2="DAILY"
+//          hgrp1=1,2,3,4,5 hgrp2=... hgrp3=... hgrp4=... hgrp5=... hgrp6=...
+//   rebal array=1 rbegdt=... renddt=... rfld3=... rfld8=... rval1=... rval4=...
+//   list array=1 lkey=10001 lbegdt=... lenddt=... lflag=0 lvalue=0.5
+//   value 19980102 series=1 usdcnt=50 totcnt=52 usdval=1.5e9 totval=1.6e9
+//         tret=0.01 aret=0.012 iret=0.009 tind=101 aind=101.2 iind=100.9
+//   end
+// A value line gives one date of series number `series` (from 1) of each
+// module it names; a series of a module runs from its first to its last given
+// date, and the dates between without a value hold -99.
 #pragma once
 
 #include <cstdint>
@@ -63,9 +80,64 @@ struct Security {
   std::vector<Delist> delists;
   std::vector<Day> days;  // in date order, every date a trading day
 };
+
+// The ten series modules of an index set, in module-bit order.
+inline constexpr int kIndSeriesModules = 10;
+// Their list-field names ("usdcnts" ..) and singular names ("usdcnt" ..).
+extern const char* const kIndSeriesLists[kIndSeriesModules];
+extern const char* const kIndSeriesNames[kIndSeriesModules];
+
+// How an index set type is laid out in the init file.
+struct IndexLayout {
+  int setid = 400;      // 400, 420, 440 or 460; the set id equals the set type
+  bool monthly = false;  // on the monthly calendar 101, else the daily 100
+  int rebals = 1;        // rebalancing arrays of each series
+  int lists = 1;         // list arrays of each series
+  int series[kIndSeriesModules] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};  // per series module
+  int rebal_capacity = 1000;   // rows of each rebalancing array
+  int list_capacity = 10000;   // rows of each list array
+};
+// The four index set types: 400 and 440 daily, 420 and 460 monthly.
+bool is_index_setid(int setid);
+IndexLayout default_layout(int setid);
+
+struct IndexHeader {
+  int hfld1 = 0, hfld2 = 0, hfld3 = 0;
+  std::string htext1, htext2;
+  int hgrp1[5] = {}, hgrp2[5] = {}, hgrp3[10] = {}, hgrp4[10] = {}, hgrp5[5] = {}, hgrp6[6] = {};
+};
+struct Rebal {
+  int array = 1;  // which rebalancing array of the series, from 1
+  int rbegdt = 0, renddt = 0;
+  int rfld[6] = {};  // rfld3 .. rfld8
+  double rval[4] = {};
+};
+struct ListEntry {
+  int array = 1;  // which list array of the series, from 1
+  int lkey = 0, lbegdt = 0, lenddt = 0, lflag = 0;
+  double lvalue = 0.0;
+};
+// One date of one series number of the series modules; bit m of `given`
+// marks v[m] as given. Counts hold integers and returns and levels floats.
+struct IndValue {
+  int date = 0, series = 1;
+  unsigned given = 0;
+  double v[kIndSeriesModules] = {};
+};
+struct Index {
+  int indno = 0;
+  IndexHeader header;
+  std::vector<Rebal> rebals;
+  std::vector<ListEntry> lists;
+  std::vector<IndValue> values;  // dates ascend within each series number
+};
+
 struct Description {
   std::vector<int> calendar;  // trading days, ascending
   std::vector<Security> securities;
+  bool has_index_set = false;  // an indexset line was given
+  IndexLayout index_set;
+  std::vector<Index> indexes;
 };
 
 // Parses a description; 0, or -1 with a message naming the line in *err.
@@ -78,6 +150,14 @@ std::string format(const Description& d);
 Description generate(int nsec, int ndays, uint32_t seed);
 // `count` weekdays from `first` (a YYYYMMDD date; moved to a weekday).
 std::vector<int> weekdays(int first, int count);
+// The last weekday of each of `count` months from the month of `first`.
+std::vector<int> month_ends(int first, int count);
+// `nind` index series of set `setid` over `nperiods` periods (weekdays from
+// 19800102, or month ends from January 1980 for a monthly set) with `series`
+// series per module: levels compounding their returns, member counts and
+// values, rebalancing periods and member lists; the same arguments give the
+// same description on every host.
+Description generate_indexes(int nind, int nperiods, uint32_t seed, int setid = 400, int series = 2);
 
 // What the init file describes.
 struct InitOptions {
@@ -85,10 +165,17 @@ struct InitOptions {
   int maxkeys = 200000;
   int daily_periods = 30000;   // capacity of daily series and the daily calendar
   int monthly_periods = 1500;  // of monthly series and the monthly calendar
+  std::vector<IndexLayout> index_sets;  // index set types to describe as well
 };
+// Options that fit a description: series long enough for its calendar, keys
+// for every security or index, and all four index set types, the
+// description's own with its layout.
+InitOptions options_for(const Description& d);
 // The text of kevrdb_init.dat for stock set types 10 (daily) and 20 (monthly):
 // their modules, module and object types, calendars 100 and 101, and the
-// secondary indexes 1 PERMCO, 2 CUSIP, 3 HCUSIP, 4 SICCD, 6 TICKER.
+// secondary indexes 1 PERMCO, 2 CUSIP, 3 HCUSIP, 4 SICCD, 6 TICKER; and for
+// each index set type of the options its thirteen modules (ids setid*10 + 0
+// .. 12, on bits 0x1 .. 0x1000).
 std::string init_file_text(const InitOptions& opt = InitOptions());
 // Writes libdir/kevrdb_init.dat and copies the message file `msgfile` to
 // libdir/kevr_error_msg.dat (when msgfile is not empty). 0, or -1 with *err.
@@ -100,6 +187,9 @@ int write_libdir(const std::string& libdir, const std::string& msgfile, const In
 // and the five secondary indexes, in one write session. The library must be
 // able to initialise (KEVR_LIB naming a directory written by write_libdir).
 // 0, or -1 with *err.
+// An index set id (400, 420, 440, 460) builds that index set instead: all
+// thirteen modules, the set's calendar, and every index of the description,
+// whose index set must be that set.
 int build(const std::string& rootdir, const Description& d, int setid, std::string* err);
 
 }  // namespace kevr_dbb

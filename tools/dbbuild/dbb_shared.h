@@ -1,0 +1,58 @@
+// Helpers the stock and index builds share: text fields, array filling,
+// failure texts carrying the library's last report, and the calendar store.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kevr.h"
+#include "kevr_dbbuild.h"
+
+namespace kevr_dbb::detail {
+
+inline void put_text(char* field, size_t width, const std::string& s) {
+  std::memset(field, 0, width);
+  std::memcpy(field, s.data(), std::min(s.size(), width - 1));
+}
+
+// Fills array `arr` from `src` through `put`; false when the array is not
+// bound or `src` does not fit.
+template <class R, class S, class F>
+bool fill_array(KEVR_ARRAY* arr, const std::vector<S>& src, F put) {
+  if (arr == nullptr || arr->arr == nullptr) return false;
+  // The last element holds the array's missing-value template.
+  if (int64_t(src.size()) > int64_t(arr->maxarr) - 1) return false;
+  R* rows = static_cast<R*>(arr->arr);
+  for (size_t i = 0; i < src.size(); ++i) {
+    R r{};
+    put(src[i], &r);
+    rows[i] = r;
+  }
+  arr->num = int(src.size());
+  return true;
+}
+
+struct Fail {
+  std::string* err;
+  int operator()(const std::string& what) const {
+    *err = what;
+    if (err_msg[0] != 0) *err += ": " + std::string(err_msg);
+    return -1;
+  }
+};
+
+// Calendar period (from 1) of `date`, 0 when it is not a date of `cal`.
+inline int period_of(const std::vector<int>& cal, int date) {
+  auto it = std::lower_bound(cal.begin(), cal.end(), date);
+  return it == cal.end() || *it != date ? 0 : int(it - cal.begin()) + 1;
+}
+
+// Stores `days` as calendar `calid` of the root.
+int save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail);
+
+// Builds index set `setid` of `root` (ending in '/') from the description.
+int build_index(const std::string& root, const Description& d, int setid, const Fail& fail);
+
+}  // namespace kevr_dbb::detail
