@@ -295,8 +295,12 @@ inline int module_index(int bit) {
 inline KEVR_SET* set_at(int kevrnum, int setidx) {
   return static_cast<KEVR_SET**>(config[kevrnum]->setdesc.tab)[setidx];
 }
+// The module of a member's module number; null when the number lies outside
+// the root's module table (member numbers come from the configuration file).
 inline KEVR_MODULE* module_at(int kevrnum, int modnum) {
-  return static_cast<KEVR_MODULE**>(config[kevrnum]->moddesc.tab)[modnum];
+  const KEVR_TABLE_DESC& md = config[kevrnum]->moddesc;
+  if (md.tab == nullptr || modnum < 0 || modnum >= md.tabcount) return nullptr;
+  return static_cast<KEVR_MODULE**>(md.tab)[modnum];
 }
 inline KEVR_SETMOD** members_of(KEVR_SET* s) { return static_cast<KEVR_SETMOD**>(s->moddesc.tab); }
 

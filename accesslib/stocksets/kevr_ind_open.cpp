@@ -130,7 +130,7 @@ int kevr_ind_open_noinit(const char* root, int setid, KEVR_IND_STRUCT* ind, int 
       return fail(8053);
     }
     KEVR_MODULE* mod = module_at(k, sm->modnum);
-    if (mod->status == KEVR_MOD_OPEN) mod->status = status_for_mode(mode, mod->status);
+    if (mod != nullptr && mod->status == KEVR_MOD_OPEN) mod->status = status_for_mode(mode, mod->status);
   }
   return k;
 }

@@ -232,7 +232,8 @@ int kevr_ind_add_toset(const char* rootdir, int setid, int modmask) {
   KEVR_SETMOD** mt = members_of(s);
   for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
     if (mt[j] == nullptr || (mt[j]->modbit & modmask) != mt[j]->modbit) continue;
-    kevr_errprintf(4011, 1153, 101, 0, module_at(k, mt[j]->modnum)->name, si, fn);
+    const KEVR_MODULE* held = module_at(k, mt[j]->modnum);
+    kevr_errprintf(4011, 1153, 101, 0, held != nullptr ? held->name : "", si, fn);
     return fail();
   }
   int type = 0;
@@ -303,11 +304,11 @@ int kevr_ind_del_fromset(const char* rootdir, int setid, int modmask) {
       continue;
     }
     KEVR_MODULE* mod = module_at(k, sm->modnum);
-    char name[sizeof mod->name];
-    std::memcpy(name, mod->name, sizeof name);
-    const int modid = mod->modid;
-    mod->setcount -= 1;
-    if (mod->setcount <= 0 && kevr_delmod(k, sm->modnum) != 0) {
+    char name[sizeof(KEVR_MODULE::name)] = {};
+    if (mod != nullptr) std::memcpy(name, mod->name, sizeof name);
+    const int modid = mod != nullptr ? mod->modid : sm->modid;
+    if (mod != nullptr) mod->setcount -= 1;
+    if (mod != nullptr && mod->setcount <= 0 && kevr_delmod(k, sm->modnum) != 0) {
       // The members before this one are removed already; keep the table whole.
       for (int rest = j; rest < s->moddesc.tabcount; ++rest) mt[kept++] = mt[rest];
       s->moddesc.tabcount = kept;
@@ -325,7 +326,8 @@ int kevr_ind_del_fromset(const char* rootdir, int setid, int modmask) {
   }
   bool live = false;
   for (int j = 0; mt != nullptr && j < s->moddesc.tabcount && !live; ++j)
-    live = mt[j] != nullptr && module_at(k, mt[j]->modnum)->status != KEVR_STATUS_DELETED;
+    live = mt[j] != nullptr && module_at(k, mt[j]->modnum) != nullptr &&
+           module_at(k, mt[j]->modnum)->status != KEVR_STATUS_DELETED;
   if (!live) {
     s->status = KEVR_STATUS_DELETED;
     release_members(s);
@@ -371,6 +373,7 @@ int kevr_ind_delset(const char* rootdir, int setid) {
   for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
     if (mt[j] == nullptr) continue;
     KEVR_MODULE* mod = module_at(k, mt[j]->modnum);
+    if (mod == nullptr) continue;  // no module behind the member: nothing to release
     mod->setcount -= 1;
     if (mod->setcount <= 0 && kevr_delmod(k, mt[j]->modnum) != 0) {
       kevr_errprintf(3888, 50, 103, 0, fn);

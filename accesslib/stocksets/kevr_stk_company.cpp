@@ -2,6 +2,7 @@
 // (PERMNO, PERMCO, CUSIP, historical CUSIP, SIC code, ticker), optionally
 // until one passes subset parameters, and collecting the PERMNOs of all
 // issues found under one key.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,11 +98,16 @@ int permno_at(const KEVR_ARRAY* permnos, int i) {
   return v;
 }
 
-// Some price in periods begindex..endindex is not 0.0.
+// Some price in periods begindex..endindex is not 0.0. Only the series' valid
+// range counts: a read leaves the elements outside it as the previous
+// security left them.
 bool has_price(const KEVR_STK_STRUCT* stk, int begindex, int endindex) {
-  if (stk->prc_ts == nullptr || stk->prc == nullptr) return false;
-  const int last = endindex < stk->prc_ts->maxarr ? endindex : stk->prc_ts->maxarr - 1;
-  for (int i = begindex < 0 ? 0 : begindex; i <= last; ++i)
+  const KEVR_TIMESERIES* ts = stk->prc_ts;
+  if (ts == nullptr || stk->prc == nullptr || ts->beg < 1 || ts->end < ts->beg) return false;
+  const int first = begindex > ts->beg ? begindex : ts->beg;
+  int last = endindex < ts->end ? endindex : ts->end;
+  if (last > ts->maxarr - 1) last = ts->maxarr - 1;
+  for (int i = first; i <= last; ++i)
     if (stk->prc[i] != 0.0f) return true;
   return false;
 }
@@ -279,6 +285,7 @@ int kevr_stk_get_allissues_key(int kevrnum, int setid, KEVR_ARRAY* permnos, void
   if (keytype == 0) return 0;
 
   bool done = other_key(rec, asked, keytype);
+  bool sorted = false;  // the list has had its first full sort
   while (!done) {
     rc = kevr_stk_read_key(kevrnum, setid, rec, keytype, KEVR_KEY_NEXT, stk, wanted);
     if (rc == -1) {
@@ -302,8 +309,23 @@ int kevr_stk_get_allissues_key(int kevrnum, int setid, KEVR_ARRAY* permnos, void
       }
       const bool price_ok = !(wanted & STK_PRICES) || has_price(stk, begindex, endindex);
       if (s == 1 && price_ok) {
-        if (permnos->arr != nullptr && permnos->num > 1 && permnos->size == int(sizeof(int)))
-          std::qsort(permnos->arr, size_t(permnos->num), sizeof(int), kevr_cmp_int);
+        if (permnos->arr != nullptr && permnos->num > 1 && permnos->size == int(sizeof(int))) {
+          // The list is sorted before each append. After the first full sort
+          // only the element appended last can be out of place, so it is moved
+          // into its place: the same order without a sort per issue, which a
+          // key with thousands of issues (a SIC code) would make quadratic.
+          int* v = static_cast<int*>(permnos->arr);
+          const int n = permnos->num;
+          if (!sorted) {
+            std::qsort(v, size_t(n), sizeof(int), kevr_cmp_int);
+          } else {
+            const int x = v[n - 1];
+            int* at = std::upper_bound(v, v + n - 1, x);
+            std::move_backward(at, v + n - 1, v + n);
+            *at = x;
+          }
+          sorted = true;
+        }
         if (permnos->num > 0 && permno_at(permnos, permnos->num - 1) == h->permno) continue;
         if (append_permno(permnos, h->permno, fn) != 0) return -1;
       }

@@ -155,6 +155,15 @@ TEST_F(CompanyTest, ModeZeroTestsDatesAndSubsetSortsAndSkipsDuplicates) {
   EXPECT_EQ(g_subset_calls, (std::vector<int>{10001, 10003, 10005}));
 }
 
+TEST_F(CompanyTest, ModeZeroKeepsTheListSortedAcrossAppendsToAnUnsortedList) {
+  open();
+  set_list({10005, 10001});
+  ASSERT_EQ(allissues(500, 0), 0) << err_msg;
+  // 10001 is appended unsorted; the sort before 10003's append orders the
+  // caller's entries too, and 10005, then the last element, is not repeated.
+  EXPECT_EQ(list(), (std::vector<int>{10001, 10001, 10003, 10005}));
+}
+
 TEST_F(CompanyTest, SubsetFailureInTheIssueLoopReturnsMinusOne) {
   open();
   g_subset_result[10003] = -1;
@@ -275,6 +284,29 @@ TEST_F(CompanyTest, AllIssuesSubsetTestsThePricesOfTheRange) {
                                           20200108, 3, 5),
             0);
   EXPECT_EQ(list(), (std::vector<int>{10001, 10003}));
+}
+
+}  // namespace
+
+namespace {
+
+// A read keeps the elements outside the new security's range as the previous
+// security left them; the price test looks at the security's own range only.
+TEST_F(CompanyTest, PriceTestIgnoresPricesLeftByThePreviousSecurity) {
+  open();
+  char status[16];
+  for (int first : {10001, 10004}) {
+    SCOPED_TRACE(first);
+    permnos->num = 0;
+    int permno = first;  // prices inside 20200106..20200108
+    ASSERT_EQ(kevr_stk_read(k, KEVR_STK_SETID_DAILY, &permno, 0, &stk, STK_ALL_MODULES), 0) << err_msg;
+    permno = 10003;  // its only price is on 20200103
+    ASSERT_EQ(kevr_stk_read(k, KEVR_STK_SETID_DAILY, &permno, 0, &stk, STK_ALL_MODULES), 0) << err_msg;
+    EXPECT_EQ(kevr_stk_get_allissues_subset(&stk, k, KEVR_STK_SETID_DAILY, params(), status, permnos, 0, 20200106,
+                                            20200108, 3, 5),
+              0);
+    EXPECT_TRUE(list().empty()) << "stale prices counted: prc_ts " << stk.prc_ts->beg << ".." << stk.prc_ts->end;
+  }
 }
 
 }  // namespace

@@ -419,6 +419,37 @@ TEST_F(IndRoundTripTest, AddingAndRemovingModulesPrintWhatChanged) {
   ASSERT_EQ(kevr_ind_close(k, 400, &ind), 0) << err_msg;
 }
 
+// Member module numbers come from the configuration file: one that names no
+// module of the root is reported or passed over, never followed.
+TEST_F(IndRoundTripTest, MembersNamingNoModuleAreNotFollowed) {
+  make_database();
+  const int k = kevr_openroot(db.c_str(), "RW");  // held open: the routines share it
+  ASSERT_GE(k, 0) << err_msg;
+  const int si = kevr_set_search(k, 420);
+  ASSERT_GE(si, 0);
+  KEVR_SET* s = static_cast<KEVR_SET**>(config[k]->setdesc.tab)[si];
+  ASSERT_EQ(s->moddesc.tabcount, 1);
+  auto* member = static_cast<KEVR_SETMOD**>(s->moddesc.tab)[0];
+  for (int bad : {config[k]->moddesc.tabcount, 100000, -1}) {
+    SCOPED_TRACE(bad);
+    member->modnum = bad;
+    err_msg[0] = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kevr_ind_add_toset(db.c_str(), 420, IND_HEAD), -1);  // already a member
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(reported_at(4011)) << err_msg;
+  }
+  member->modnum = config[k]->moddesc.tabcount + 5;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(kevr_ind_delset(db.c_str(), 420), 0) << err_msg;  // saves and closes the root
+  testing::internal::GetCapturedStdout();
+  const int again = kevr_openroot(db.c_str(), "R");
+  ASSERT_GE(again, 0) << err_msg;
+  EXPECT_EQ(kevr_set_search(again, 420), -2);  // deleted all the same
+  EXPECT_GE(kevr_set_search(again, 400), 0);
+  ASSERT_EQ(kevr_closeroot(again), 0) << err_msg;
+}
+
 // Writes series 10, 20, 30 (all modules) into set 400 and reopens it "RW".
 class IndSeriesTest : public IndRoundTripTest {
  protected:
