@@ -35,6 +35,7 @@ int kevr_cmp_int(const void* a, const void* b) {
   int x, y;
   std::memcpy(&x, a, sizeof x);
   std::memcpy(&y, b, sizeof y);
-  // 32-bit wrapping difference; callers use only the sign.
-  return static_cast<int>(static_cast<unsigned>(x) - static_cast<unsigned>(y));
+  // The sign of the difference, right for every pair of ints (a plain
+  // difference wraps for keys 2^31 or more apart, as stored keys can be).
+  return (x > y) - (x < y);
 }

@@ -1,6 +1,8 @@
 // The message formatter, the white-space squeeze and the integer order.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -114,6 +116,12 @@ TEST(CmpInt, OrdersRecordsByTheirLeadingInt) {
   std::qsort(keys, 5, sizeof(int), kevr_cmp_int);
   EXPECT_EQ(keys[0], -77);
   EXPECT_EQ(keys[4], 100);
+  // Keys 2^31 or more apart keep their order.
+  int lo = INT32_MIN, hi = INT32_MAX, one = 1, minus = -1;
+  EXPECT_LT(kevr_cmp_int(&lo, &hi), 0);
+  EXPECT_GT(kevr_cmp_int(&hi, &lo), 0);
+  EXPECT_LT(kevr_cmp_int(&minus, &hi), 0);
+  EXPECT_GT(kevr_cmp_int(&one, &lo), 0);
 }
 
 }  // namespace
