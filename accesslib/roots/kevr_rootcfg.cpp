@@ -287,6 +287,13 @@ int kevr_config_load(int kevrnum, int fd) {
         kevr_errprintf(547, 50, 103, 0, fname);
         return -1;
       }
+      // A member names a module of this root by its place in the module table;
+      // the set layer follows it without looking, so a stored place outside
+      // the table is refused here.
+      if (sm->modnum < 0 || sm->modnum >= r->moddesc.tabcount) {
+        kevr_errprintf(547, 150, 101, 0, fname);
+        return -1;
+      }
     }
   }
 

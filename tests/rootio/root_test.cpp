@@ -461,6 +461,17 @@ TEST_F(ConfigFileTest, ShortFilesAndOversizedCountsAreRefused) {
   clear_reports();
   EXPECT_EQ(load(slot, "kind4.bin"), -1);
   EXPECT_TRUE(reported(542, 303)) << err_msg;
+  kevr_closeroot(slot);
+  // A set member naming a module place outside the module table.
+  for (int modnum : {2, -1, 1 << 30}) {
+    Bytes member = full;
+    put_be32(member, 720 + 644 + 268 + 148 + 8, modnum);
+    write_file("member.bin", member);
+    clear_reports();
+    EXPECT_EQ(load(slot, "member.bin"), -1) << modnum;
+    EXPECT_TRUE(reported(547, 150)) << err_msg;
+    kevr_closeroot(slot);
+  }
   config[0]->mode = KEVR_ROOT_R;
 }
 
