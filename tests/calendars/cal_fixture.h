@@ -4,35 +4,25 @@
 // directory with a calendar table of their own.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace caltest {
 
-using Bytes = std::vector<unsigned char>;
+using kevr_testing::Bytes;
+using kevr_testing::put_be32;
+using kevr_testing::put_le32;
 
-inline void put_be32(Bytes& b, int64_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<unsigned char>(u >> shift));
-}
-inline void put_le32(Bytes& b, int64_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int shift = 0; shift <= 24; shift += 8) b.push_back(static_cast<unsigned char>(u >> shift));
-}
 inline void put_text(Bytes& b, const char* text, size_t width) {
   const size_t n = std::strlen(text);
   for (size_t i = 0; i < width; ++i) b.push_back(i < n ? static_cast<unsigned char>(text[i]) : 0);
@@ -52,26 +42,19 @@ inline void set_dates(KEVR_CAL* cal, std::initializer_list<int> dates) {
   cal->ndays = i - 1;
 }
 
-class CalTest : public ::testing::Test {
+class CalTest : public kevr_testing::LibraryTest {
  protected:
   static constexpr int kTableSize = 60;
-  std::string dir;  // ends in '/'
   std::vector<KEVR_CALTYPE> caltypes;
   std::vector<KEVR_CALIDS> calids;
 
   void SetUp() override {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    if (ovu_emsgdir[0] == '\0') std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    err_msg[0] = '\0';
+    LibraryTest::SetUp();
     kevr_cal_reset_for_tests();
     calarr = nullptr;
-    char tmpl[] = "/tmp/kevr_caltest_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
-    max_num_roots = kTableSize;
-    config = static_cast<KEVR_CONFIG_ROOT**>(std::calloc(kTableSize, sizeof *config));
+    make_dir("kevr_caltest_");
+    if (HasFatalFailure()) return;
+    kevr_testing::open_root_table(kTableSize);
     conf_init.maxcals = 8;
     // Calendar types 1 (daily, capacity 30000) and 2 (monthly), and the ids
     // the engines name.
@@ -86,17 +69,13 @@ class CalTest : public ::testing::Test {
 
   void TearDown() override {
     for (int i = 0; i < kTableSize; ++i) close_root(i);
-    std::free(config);
-    config = nullptr;
-    max_num_roots = 0;
+    kevr_testing::close_root_table();
     calarr = nullptr;
     kevr_cal_reset_for_tests();
     conf_init.caltypes = nullptr;
     conf_init.calids = nullptr;
     conf_init.numcaltypes = conf_init.numcalids = 0;
-    unsetenv("KEVR_TRACE");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    LibraryTest::TearDown();
   }
 
   void add_type(int type, int maxarr, int t1, int t2, const char* name) {
@@ -125,15 +104,11 @@ class CalTest : public ::testing::Test {
   // A root as the root opener leaves it: an empty calendar table of
   // `maxcals` slots.
   KEVR_CONFIG_ROOT* make_root(int n, int mode, int maxcals = 8, const std::string& sub = "") {
-    auto* r = new KEVR_CONFIG_ROOT{};
-    r->objtype = 11;
-    r->mode = mode;
+    if (!sub.empty()) std::filesystem::create_directory(dir + sub);
+    KEVR_CONFIG_ROOT* r = kevr_testing::place_root(n, mode, dir + sub);
     r->caldesc.tabtype = 12;
     r->caldesc.tabmax = maxcals;
     r->caldesc.tab = std::calloc(size_t(maxcals), sizeof(KEVR_CONFIG_CAL*));
-    if (!sub.empty()) std::filesystem::create_directory(dir + sub);
-    std::snprintf(r->rootdir, sizeof r->rootdir, "%s%s", dir.c_str(), sub.c_str());
-    config[n] = r;
     return r;
   }
 
@@ -154,28 +129,6 @@ class CalTest : public ::testing::Test {
     delete r;
     config[n] = nullptr;
   }
-
-  // True when a report with this location and message number was gathered.
-  static bool reported(int loc, int msg) {
-    const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-    std::istringstream in(err_msg);
-    for (std::string line; std::getline(in, line);)
-      if ((line + " ").rfind(want, 0) == 0) return true;
-    return false;
-  }
-  static bool nothing_reported() { return err_msg[0] == '\0'; }
-  static void clear_reports() { err_msg[0] = '\0'; }
-
-  std::string path(const std::string& name) const { return dir + name; }
-  Bytes read_file(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  void write_file(const std::string& name, const Bytes& b) const {
-    std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 };
 
 }  // namespace caltest

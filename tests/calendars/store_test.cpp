@@ -233,16 +233,10 @@ TEST_F(StoreTest, LoadFromAHandWrittenFile) {
   make_root(kRoot, KEVR_ROOT_R);
   // A slot as read from the configuration file: 3 periods, capacity equal to
   // the period count, the list and the dates stored.
-  auto* s = static_cast<KEVR_CONFIG_CAL*>(std::calloc(1, sizeof(KEVR_CONFIG_CAL)));
-  s->calid = 101;
-  s->stored = KEVR_CAL_ARR_LIST | KEVR_CAL_ARR_DATE;
-  s->status = 1;
-  s->calobj.objtype = 1;
-  s->calobj.calid = 101;
+  KEVR_CONFIG_CAL* s = kevr_testing::new_cal_slot(101, KEVR_CAL_ARR_LIST | KEVR_CAL_ARR_DATE, 1);
   s->calobj.maxarr = 3;
   s->calobj.ndays = 3;
-  slots(config[kRoot])[0] = s;
-  config[kRoot]->caldesc.tabcount = 1;
+  kevr_testing::add_cal_slot(kRoot, s);
   Bytes file = header(3, 3, 3, "Monthly Calendar", 21, 22);
   for (int v : {1, 1, 2}) put_be32(file, v);
   for (int v : {19990129, 19990226, 19990331}) put_be32(file, v);

@@ -9,44 +9,23 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace {
 
-class LinkTest : public ::testing::Test {
+class LinkTest : public kevr_testing::ObjectsTest {
  protected:
-  std::vector<KEVR_CAL*> cals;
-
   void SetUp() override {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    if (ovu_emsgdir[0] == '\0') std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    err_msg[0] = '\0';
+    ObjectsTest::SetUp();
     kevr_cal_link_reset_for_tests();
   }
   void TearDown() override {
     kevr_cal_link_reset_for_tests();
-    for (KEVR_CAL*& c : cals) kevr_obj_free_cal(&c, 0);
-    unsetenv("KEVR_TRACE");
+    ObjectsTest::TearDown();
   }
-
-  static bool reported(int loc, int msg) {
-    const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-    std::istringstream in(err_msg);
-    for (std::string line; std::getline(in, line);)
-      if ((line + " ").rfind(want, 0) == 0) return true;
-    return false;
-  }
-  static void clear_reports() { err_msg[0] = '\0'; }
 
   KEVR_CAL* calendar(const std::vector<int>& dates, int calid, int flags = KEVR_CAL_ARR_DATE) {
-    KEVR_CAL* c = nullptr;
-    EXPECT_EQ(kevr_obj_init_cal(&c, int(dates.size()) + 1, flags, 1), 0);
-    c->calid = calid;
-    for (size_t i = 0; i < dates.size(); ++i) c->caldt[i + 1] = dates[i];
-    c->ndays = int(dates.size());
-    cals.push_back(c);
-    return c;
+    return calendar_of(dates, calid, flags);
   }
   // Monday to Friday from `from` to `to`.
   static std::vector<int> weekdays(int from, int to) {

@@ -12,55 +12,25 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class CalTextTest : public ::testing::Test {
+class CalTextTest : public kevr_testing::ObjectsTest {
  protected:
-  std::vector<KEVR_CAL*> cals;
-  std::vector<KEVR_TIMESERIES*> series;
-  std::vector<KEVR_ARRAY*> arrays;
-  fs::path dir;
-
   void SetUp() override {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    if (ovu_emsgdir[0] == '\0') std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    err_msg[0] = '\0';
-    char tmpl[] = "/tmp/kevr_caltext_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    ObjectsTest::SetUp();
+    make_dir("kevr_caltext_");
   }
-  void TearDown() override {
-    for (KEVR_TIMESERIES*& ts : series) kevr_obj_free_ts(&ts, 0);
-    for (KEVR_ARRAY*& a : arrays) kevr_obj_free_arr(&a, 0);
-    for (KEVR_CAL*& c : cals) kevr_obj_free_cal(&c, 0);
-    fs::remove_all(dir);
-    unsetenv("KEVR_TRACE");
-  }
-  static bool reported(int loc, int msg) {
-    const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-    std::istringstream in(err_msg);
-    for (std::string line; std::getline(in, line);)
-      if ((line + " ").rfind(want, 0) == 0) return true;
-    return false;
-  }
+
   static bool mentions(const char* text) { return std::strstr(err_msg, text) != nullptr; }
 
   std::string file(const std::string& name, const std::string& content) {
-    const std::string p = (dir / name).string();
-    std::ofstream(p) << content;
-    return p;
+    return kevr_testing::write_text(path(name), content);
   }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string slurp(const std::string& p) { return kevr_testing::read_text(p); }
   // An empty calendar object, owned by the fixture.
   KEVR_CAL* empty_cal() {
     KEVR_CAL* c = nullptr;
@@ -69,20 +39,13 @@ class CalTextTest : public ::testing::Test {
     return c;
   }
   KEVR_CAL* calendar(const std::vector<int>& dates, int flags = KEVR_CAL_ARR_DATE) {
-    KEVR_CAL* c = nullptr;
-    const int n = int(dates.size());
-    EXPECT_EQ(kevr_obj_init_cal(&c, n + 1, flags, 1), 0);
-    c->calid = 100;
-    for (int i = 0; i < n; ++i) c->caldt[i + 1] = dates[size_t(i)];
-    c->ndays = n;
-    cals.push_back(c);
-    return c;
+    return calendar_of(dates, 100, flags);
   }
 };
 
 TEST_F(CalTextTest, TwoDatesExportAndImportBack) {
   KEVR_CAL* c = calendar({20050103, 20050104});
-  const std::string p = (dir / "cal.txt").string();
+  const std::string p = path("cal.txt");
   ASSERT_EQ(kevr_cal_export(p.c_str(), c, KEVR_CAL_ARR_DATE), 0) << err_msg;
   EXPECT_EQ(slurp(p), "20050103 \n20050104 \n");
 
@@ -119,7 +82,7 @@ TEST_F(CalTextTest, EveryArrayRoundTrips) {
     c->timerange[i][2] = d;
     c->timerange[i][3] = 160000000;
   }
-  const std::string p = (dir / "all.txt").string();
+  const std::string p = path("all.txt");
   ASSERT_EQ(kevr_cal_export(p.c_str(), c, all), 0) << err_msg;
   // A count smaller than the file reads just that many periods.
   for (int count : {0, 120}) {
@@ -191,12 +154,12 @@ TEST_F(CalTextTest, ImportRefusesShortFilesAndFilledCalendars) {
   EXPECT_EQ(full->ndays, 2);
 
   err_msg[0] = '\0';
-  EXPECT_EQ(kevr_cal_import((dir / "missing.txt").c_str(), empty_cal(), KEVR_CAL_ARR_DATE, 0), -1);
+  EXPECT_EQ(kevr_cal_import(path("missing.txt").c_str(), empty_cal(), KEVR_CAL_ARR_DATE, 0), -1);
   EXPECT_TRUE(reported(1088, 210));
 }
 
 TEST_F(CalTextTest, ExportFailures) {
-  const std::string p = (dir / "empty.txt").string();
+  const std::string p = path("empty.txt");
   KEVR_CAL* none = calendar({});
   EXPECT_EQ(kevr_cal_export(p.c_str(), none, KEVR_CAL_ARR_DATE), -1);
   EXPECT_TRUE(reported(1091, 1017));
@@ -207,7 +170,7 @@ TEST_F(CalTextTest, ExportFailures) {
   EXPECT_EQ(kevr_cal_export(p.c_str(), calendar({20050103}), KEVR_CAL_ARR_TIME), -1);
   EXPECT_TRUE(reported(1091, 2159)) << err_msg;
   err_msg[0] = '\0';
-  EXPECT_EQ(kevr_cal_export((dir / "no/such/dir.txt").c_str(), none, KEVR_CAL_ARR_DATE), -1);
+  EXPECT_EQ(kevr_cal_export(path("no/such/dir.txt").c_str(), none, KEVR_CAL_ARR_DATE), -1);
   EXPECT_TRUE(reported(1090, 210));
 }
 

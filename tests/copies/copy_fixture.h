@@ -13,57 +13,18 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace copytest {
 
-inline int month_end(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int d = days[m - 1];
-  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) d = 29;
-  return y * 10000 + m * 100 + d;
-}
+using kevr_testing::month_end;
 
-class CopyTest : public ::testing::Test {
+class CopyTest : public kevr_testing::ObjectsTest {
  protected:
-  std::vector<KEVR_CAL*> cals;
-  std::vector<KEVR_TIMESERIES*> series;
-  std::vector<KEVR_ARRAY*> arrays;
-
-  void SetUp() override {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    if (ovu_emsgdir[0] == '\0') std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    err_msg[0] = '\0';
-  }
-  void TearDown() override {
-    for (KEVR_TIMESERIES*& ts : series) kevr_obj_free_ts(&ts, 0);
-    for (KEVR_ARRAY*& a : arrays) kevr_obj_free_arr(&a, 0);
-    for (KEVR_CAL*& c : cals) kevr_obj_free_cal(&c, 0);
-    unsetenv("KEVR_TRACE");
-  }
-
-  static bool reported(int loc, int msg) {
-    const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-    std::istringstream in(err_msg);
-    for (std::string line; std::getline(in, line);)
-      if ((line + " ").rfind(want, 0) == 0) return true;
-    return false;
-  }
-  static bool nothing_reported() { return err_msg[0] == '\0'; }
-  static void clear_reports() { err_msg[0] = '\0'; }
-
   // A calendar of the given dates (periods 1..n) with room for `maxarr`
   // elements (at least n + 1).
   KEVR_CAL* calendar(const std::vector<int>& dates, int calid = 101, int maxarr = 0) {
-    KEVR_CAL* c = nullptr;
-    const int n = int(dates.size());
-    EXPECT_EQ(kevr_obj_init_cal(&c, maxarr > n ? maxarr : n + 1, KEVR_CAL_ARR_DATE, 1), 0);
-    c->calid = calid;
-    for (int i = 0; i < n; ++i) c->caldt[i + 1] = dates[size_t(i)];
-    c->ndays = n;
-    cals.push_back(c);
-    return c;
+    return calendar_of(dates, calid, KEVR_CAL_ARR_DATE, maxarr);
   }
   // Month ends from (y0, m0) for n months.
   KEVR_CAL* monthly(int y0, int m0, int n, int calid = 101, int maxarr = 0) {
@@ -89,8 +50,6 @@ class CopyTest : public ::testing::Test {
     return ts;
   }
   static int* vals(KEVR_TIMESERIES* ts) { return static_cast<int*>(ts->arr); }
-  void keep(KEVR_TIMESERIES* ts) { series.push_back(ts); }
-  void keep(KEVR_ARRAY* a) { arrays.push_back(a); }
 };
 
 }  // namespace copytest

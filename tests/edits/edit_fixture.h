@@ -13,49 +13,24 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace edittest {
 
-class EditTest : public ::testing::Test {
+class EditTest : public kevr_testing::ObjectsTest {
  protected:
-  std::vector<KEVR_CAL*> cals;
-  std::vector<KEVR_TIMESERIES*> series;
-  std::vector<KEVR_ARRAY*> arrays;
   KEVR_CAL* cal = nullptr;
 
   void SetUp() override {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    if (ovu_emsgdir[0] == '\0') std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    err_msg[0] = '\0';
+    ObjectsTest::SetUp();
     cal = calendar(20);
   }
-  void TearDown() override {
-    for (KEVR_TIMESERIES*& ts : series) kevr_obj_free_ts(&ts, 0);
-    for (KEVR_ARRAY*& a : arrays) kevr_obj_free_arr(&a, 0);
-    for (KEVR_CAL*& c : cals) kevr_obj_free_cal(&c, 0);
-    unsetenv("KEVR_TRACE");
-  }
-
-  static bool reported(int loc, int msg) {
-    const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-    std::istringstream in(err_msg);
-    for (std::string line; std::getline(in, line);)
-      if ((line + " ").rfind(want, 0) == 0) return true;
-    return false;
-  }
-  static bool nothing_reported() { return err_msg[0] == '\0'; }
 
   // A daily-numbered calendar of n periods (dates 20050101 + p - 1).
   KEVR_CAL* calendar(int n) {
-    KEVR_CAL* c = nullptr;
-    EXPECT_EQ(kevr_obj_init_cal(&c, n + 1, KEVR_CAL_ARR_DATE, 1), 0);
-    c->calid = 100;
-    for (int p = 1; p <= n; ++p) c->caldt[p] = 20050100 + p;
-    c->ndays = n;
-    cals.push_back(c);
-    return c;
+    std::vector<int> dates;
+    for (int p = 1; p <= n; ++p) dates.push_back(20050100 + p);
+    return calendar_of(dates, 100);
   }
 
   // An int series with element 0 = tmpl and period p = base + p over beg..end;

@@ -18,13 +18,11 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using kevr_testing::read_text;
 
 // Reports are traced with their location and message number ("e" and "m") and
 // gathered in err_msg; the library counts as initialised, with the installed
@@ -45,22 +43,19 @@ class FilesTest : public ::testing::Test {
     char* const dirs[7] = {ovu_initdir, ovu_emsgdir, ovu_lmsgdir, ovu_rootdir, ovu_pathdir, ovu_elogdir, ovu_ulogdir};
     for (int k = 0; k < 7; ++k) std::memcpy(saved[k], dirs[k], KEVR_DIR_SIZE);
     std::snprintf(ovu_emsgdir, KEVR_DIR_SIZE, "%s", KEVR_TEST_LIBDIR);
-    char tmpl[] = "/tmp/kevr_filestest_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = kevr_testing::make_temp_dir("kevr_filestest_");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     char* const dirs[7] = {ovu_initdir, ovu_emsgdir, ovu_lmsgdir, ovu_rootdir, ovu_pathdir, ovu_elogdir, ovu_ulogdir};
     for (int k = 0; k < 7; ++k) std::memcpy(dirs[k], saved[k], KEVR_DIR_SIZE);
     kevr_msg_reset_for_tests();
     unsetenv("KEVR_TRACE");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    kevr_testing::remove_tree(dir);
   }
   std::string path(const std::string& name) const { return dir + "/" + name; }
   std::string write(const std::string& name, const std::string& bytes) {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-    return path(name);
+    return kevr_testing::write_text(path(name), bytes);
   }
   // The location and message number of the first gathered line, e.g. "37 400".
   static std::string first_report() {
@@ -202,7 +197,7 @@ TEST_F(FilesTest, WritePreConvertsACopyToTheFileOrderOfTheRootMode) {
     EXPECT_EQ(ints[0], 1);  // the caller's data stays
     EXPECT_EQ(ints[1], 2);
     kevr_file_close(fd);
-    std::string got = read_file(path("pre"));
+    std::string got = read_text(path("pre"));
     ASSERT_EQ(got.size(), 8u);
     EXPECT_EQ(std::memcmp(got.data(), c.bytes, 8), 0);
   }
@@ -215,7 +210,7 @@ TEST_F(FilesTest, WritePreConvertsACopyToTheFileOrderOfTheRootMode) {
   EXPECT_EQ(kevr_file_write_pre(fd, &v, 4, 19, 4, reversing), -1);  // a type without a layout
   EXPECT_NE(std::string(err_msg).find("3628 50"), std::string::npos);
   kevr_file_close(fd);
-  EXPECT_EQ(read_file(path("pre")).size(), 0u);  // nothing unconverted was written
+  EXPECT_EQ(read_text(path("pre")).size(), 0u);  // nothing unconverted was written
 
   // A failed write names the root mode's own location, whichever mode needs
   // the conversion on this host.
@@ -240,7 +235,7 @@ TEST_F(FilesTest, AppendCopiesEveryByteOfTheSource) {
   write("target", "head\n");
   write("source", src);
   EXPECT_EQ(kevr_file_append(path("target").c_str(), path("source").c_str()), 0);
-  EXPECT_EQ(read_file(path("target")), "head\n" + src);
+  EXPECT_EQ(read_text(path("target")), "head\n" + src);
   EXPECT_EQ(kevr_file_append(path("none").c_str(), path("source").c_str()), -1);
   EXPECT_EQ(first_report(), "20 140");
   err_msg[0] = '\0';
@@ -269,10 +264,10 @@ TEST_F(FilesTest, LogFilesAreAppendedNeverThroughALink) {
   ASSERT_NE(f, nullptr);
   std::fputs("new\n", f);
   std::fclose(f);
-  EXPECT_EQ(read_file(path("log")), "old\nnew\n");
+  EXPECT_EQ(read_text(path("log")), "old\nnew\n");
   ASSERT_EQ(symlink(path("log").c_str(), path("link").c_str()), 0);
   EXPECT_EQ(kevr_file_open_log(path("link").c_str()), nullptr);
-  EXPECT_EQ(read_file(path("log")), "old\nnew\n");
+  EXPECT_EQ(read_text(path("log")), "old\nnew\n");
   mode_t old = umask(0);
   f = kevr_file_open_log(path("fresh").c_str());
   umask(old);

@@ -10,51 +10,15 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace {
 
-int month_end(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int d = days[m - 1];
-  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) d = 29;
-  return y * 10000 + m * 100 + d;
-}
+using kevr_testing::month_end;
 
-class FiscalTest : public ::testing::Test {
+class FiscalTest : public kevr_testing::ObjectsTest {
  protected:
-  std::vector<KEVR_CAL*> cals;
-  std::vector<KEVR_TIMESERIES*> series;
-
-  void SetUp() override {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    if (ovu_emsgdir[0] == '\0') std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    err_msg[0] = '\0';
-  }
-  void TearDown() override {
-    for (KEVR_TIMESERIES*& ts : series) kevr_obj_free_ts(&ts, 0);
-    for (KEVR_CAL*& c : cals) kevr_obj_free_cal(&c, 0);
-    unsetenv("KEVR_TRACE");
-  }
-  static bool reported(int loc, int msg) {
-    const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-    std::istringstream in(err_msg);
-    for (std::string line; std::getline(in, line);)
-      if ((line + " ").rfind(want, 0) == 0) return true;
-    return false;
-  }
-
-  KEVR_CAL* calendar(const std::vector<int>& dates, int calid) {
-    KEVR_CAL* c = nullptr;
-    const int n = int(dates.size());
-    EXPECT_EQ(kevr_obj_init_cal(&c, n + 1, KEVR_CAL_ARR_DATE, 1), 0);
-    c->calid = calid;
-    for (int i = 0; i < n; ++i) c->caldt[i + 1] = dates[size_t(i)];
-    c->ndays = n;
-    cals.push_back(c);
-    return c;
-  }
+  KEVR_CAL* calendar(const std::vector<int>& dates, int calid) { return calendar_of(dates, calid); }
   KEVR_CAL* monthly(int y0, int m0, int n) {
     std::vector<int> d;
     for (int i = 0; i < n; ++i) d.push_back(month_end(y0 + (m0 - 1 + i) / 12, (m0 - 1 + i) % 12 + 1));

@@ -64,13 +64,7 @@ ChildResult in_child(const std::function<int()>& fn) {
   return {std::stoi(got.substr(0, nl)), got.substr(nl + 1)};
 }
 
-bool has_report(const std::string& reports, int loc, int msg) {
-  const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-  std::istringstream in(reports);
-  for (std::string line; std::getline(in, line);)
-    if ((line + " ").rfind(want, 0) == 0) return true;
-  return false;
-}
+using kevr_testing::reported_in;
 
 // A child that takes a lock and holds it until released.
 class Holder {
@@ -210,7 +204,7 @@ TEST_F(LockTest, ReadersShareAndKeepWritersOut) {
   EXPECT_EQ(second.rc, 0) << second.reports;
   const ChildResult writer = in_child([&] { return kevr_lock_log(kRoot, d.c_str(), "rw"); });
   EXPECT_EQ(writer.rc, -1);
-  EXPECT_TRUE(has_report(writer.reports, 3642, 2003)) << writer.reports;
+  EXPECT_TRUE(reported_in(writer.reports, 3642, 2003)) << writer.reports;
   EXPECT_FALSE(exists("kevr_write.dat"));
 
   ASSERT_EQ(unlock("r"), 0) << err_msg;

@@ -14,13 +14,11 @@
 #include <string>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace msgtest {
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using kevr_testing::read_text;
 
 class MsgTest : public ::testing::Test {
  protected:
@@ -34,9 +32,8 @@ class MsgTest : public ::testing::Test {
     conf_init.elogfile = nullptr;
     unsetenv("KEVR_TRACE");
     unsetenv("KEVR_MSGFILE");
-    char tmpl[] = "/tmp/kevr_msgtest_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = kevr_testing::make_temp_dir("kevr_msgtest_");
+    ASSERT_FALSE(dir.empty());
     saved_emsgdir = ovu_emsgdir;
     std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s/", dir.c_str());
     write("kevr_error_msg.dat",
@@ -54,15 +51,12 @@ class MsgTest : public ::testing::Test {
     std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", saved_emsgdir.c_str());
     conf_init.elogfile = nullptr;
     conf_init.errlogflag = 0;
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    kevr_testing::remove_tree(dir);
   }
 
   // Writes a file in the test directory and returns its path.
   std::string write(const std::string& name, const std::string& text) {
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return kevr_testing::write_text(dir + "/" + name, text);
   }
 
  private:

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace objdata {
 
@@ -16,18 +15,13 @@ constexpr int kRoots = 50;
 class Env : public ::testing::Environment {
  public:
   void SetUp() override {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    max_num_roots = kRoots;
-    config = static_cast<KEVR_CONFIG_ROOT**>(std::calloc(kRoots, sizeof *config));
+    ovu_emsgdir[0] = '\0';  // the build's message file
+    kevr_testing::gather_reports();
+    kevr_testing::open_root_table(kRoots);
   }
   void TearDown() override {
     for (int i = 0; i < kRoots; ++i) drop_root(i);
-    std::free(config);
-    config = nullptr;
-    max_num_roots = 0;
+    kevr_testing::close_root_table();
     unsetenv("KEVR_TRACE");
   }
 };
@@ -35,34 +29,13 @@ class Env : public ::testing::Environment {
 const auto* const env = ::testing::AddGlobalTestEnvironment(new Env);
 }  // namespace
 
-bool reported(int loc, int msg) {
-  const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-  std::istringstream in(err_msg);
-  for (std::string line; std::getline(in, line);)
-    if ((line + " ").rfind(want, 0) == 0) return true;
-  return false;
-}
-
-void clear_reports() { err_msg[0] = '\0'; }
-
 KEVR_CAL* make_root_with_calendar(int n, int calid, int caltype) {
-  auto* r = new KEVR_CONFIG_ROOT{};
-  r->objtype = 11;
-  r->mode = KEVR_ROOT_R;
-  auto* slot = static_cast<KEVR_CONFIG_CAL*>(std::calloc(1, sizeof(KEVR_CONFIG_CAL)));
-  slot->calid = calid;
-  slot->status = 1;
-  slot->stored = caltype;
-  slot->calobj.objtype = KEVR_OBJ_CAL;
-  slot->calobj.calid = calid;
-  slot->calobj.caltype = caltype;
-  auto** tab = static_cast<KEVR_CONFIG_CAL**>(std::calloc(1, sizeof(KEVR_CONFIG_CAL*)));
-  tab[0] = slot;
+  KEVR_CONFIG_ROOT* r = kevr_testing::place_root(n, KEVR_ROOT_R, "");
   r->caldesc.tabtype = 12;
   r->caldesc.tabmax = 1;
-  r->caldesc.tabcount = 1;
-  r->caldesc.tab = tab;
-  config[n] = r;
+  r->caldesc.tab = std::calloc(1, sizeof(KEVR_CONFIG_CAL*));
+  KEVR_CONFIG_CAL* slot = kevr_testing::add_cal_slot(n, kevr_testing::new_cal_slot(calid, caltype, 1));
+  slot->calobj.caltype = caltype;
   return &slot->calobj;
 }
 

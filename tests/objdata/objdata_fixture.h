@@ -6,13 +6,14 @@
 #include <string>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace objdata {
 
 // True when a report with this location and message number was gathered since
 // the last clear_reports().
-bool reported(int loc, int msg);
-void clear_reports();
+using kevr_testing::clear_reports;
+using kevr_testing::reported;
 
 // Root `n` as the root opener leaves it, with one loaded calendar slot of id
 // `calid` whose calendar carries the arrays `caltype`. Released by drop_root.

@@ -52,10 +52,7 @@ struct Window {
   ~Window() { kevr_buf_close(&buf); }
 };
 
-void be32(std::vector<unsigned char>& b, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>(u >> s));
-}
+using kevr_testing::put_be32;
 
 template <class T>
 struct Owned {
@@ -65,8 +62,8 @@ struct Owned {
 
 TEST(Stored, HandWrittenBigEndianArray) {
   std::vector<unsigned char> f;
-  for (int32_t v : {3, KEVR_ELEM_INT, 6, 4, 5, 3, 0}) be32(f, v);
-  for (int32_t v : {1, -2, 0x01020304}) be32(f, v);
+  for (int32_t v : {3, KEVR_ELEM_INT, 6, 4, 5, 3, 0}) put_be32(f, v);
+  for (int32_t v : {1, -2, 0x01020304}) put_be32(f, v);
   TempFile t;
   t.put(f);
   Owned<KEVR_ARRAY> a;
@@ -200,7 +197,7 @@ TEST(Stored, SeriesWriterStoresElementZeroOfAnEmptySeries) {
   TempFile t;
   ASSERT_EQ(kevr_util_write_ts(t.fd, &ts, KEVR_ROOT_RW), 0);
   std::vector<unsigned char> want;
-  for (int32_t v : {2, 1, 2, 4, 4, 0, 0, 2, 100}) be32(want, v);
+  for (int32_t v : {2, 1, 2, 4, 4, 0, 0, 2, 100}) put_be32(want, v);
   for (unsigned char c : {0xC2, 0xB0, 0x00, 0x00}) want.push_back(c);  // -88.0f
   EXPECT_EQ(t.bytes(), want);
 
@@ -227,8 +224,8 @@ TEST(Stored, SeriesWriterStoresElementZeroOfAnEmptySeries) {
 
 TEST(Stored, SeriesOfAnUnknownCalendarFailsAfterItsHeader) {
   std::vector<unsigned char> f;
-  for (int32_t v : {2, 1, 2, 4, 4, 0, 0, 2, 100}) be32(f, v);
-  be32(f, 0);
+  for (int32_t v : {2, 1, 2, 4, 4, 0, 0, 2, 100}) put_be32(f, v);
+  put_be32(f, 0);
   TempFile t;
   t.put(f);
   Owned<KEVR_TIMESERIES> ts;
@@ -304,7 +301,7 @@ TEST_F(StoredSeries, NarrowElementsKeepTheRecordTemplate) {
 
 TEST_F(StoredSeries, NoDataPartKeepsTheStoredRange) {
   std::vector<unsigned char> f;
-  for (int32_t v : {2, 1, 2, 0, 5, 2, 4, 0, 100}) be32(f, v);  // size 0
+  for (int32_t v : {2, 1, 2, 0, 5, 2, 4, 0, 100}) put_be32(f, v);  // size 0
   TempFile t;
   t.put(f);
   Window w(t.fd, 64);
@@ -315,8 +312,8 @@ TEST_F(StoredSeries, NoDataPartKeepsTheStoredRange) {
   EXPECT_EQ(ts.obj.end, 4);
   // An unknown calendar id fails after header and id were consumed.
   f.clear();
-  for (int32_t v : {2, 1, 2, 4, 5, 0, 0, 0, 777}) be32(f, v);
-  be32(f, 0);
+  for (int32_t v : {2, 1, 2, 4, 5, 0, 0, 0, 777}) put_be32(f, v);
+  put_be32(f, 0);
   t.put(f);
   EXPECT_EQ(kevr_util_read_ts(t.fd, &ts.obj, kRoot), -1);
   EXPECT_EQ(lseek(t.fd, 0, SEEK_CUR), 36);
@@ -339,8 +336,8 @@ TEST(Stored, MalformedHeadersAndShortFilesAreRefused) {
   };
   for (const auto& c : cases) {
     std::vector<unsigned char> f;
-    for (int32_t v : c.header) be32(f, v);
-    for (int i = 0; i < c.elements; ++i) be32(f, i);
+    for (int32_t v : c.header) put_be32(f, v);
+    for (int i = 0; i < c.elements; ++i) put_be32(f, i);
     TempFile t;
     t.put(f);
     bool ok = std::strncmp(c.what, "ok", 2) == 0;
@@ -353,7 +350,7 @@ TEST(Stored, MalformedHeadersAndShortFilesAreRefused) {
   }
   // A stored width above the memory width is refused.
   std::vector<unsigned char> f;
-  for (int32_t v : {3, 2, 0, 4, 2, 1, 0, 7}) be32(f, v);
+  for (int32_t v : {3, 2, 0, 4, 2, 1, 0, 7}) put_be32(f, v);
   TempFile t;
   t.put(f);
   Owned<KEVR_ARRAY> a;
@@ -366,8 +363,8 @@ TEST(Stored, MalformedHeadersAndShortFilesAreRefused) {
 
   // Series: stored periods outside the data part.
   std::vector<unsigned char> s;
-  for (int32_t v : {2, 1, 2, 4, 4, 2, 9, 2, 100}) be32(s, v);
-  for (int i = 0; i < 8; ++i) be32(s, i);
+  for (int32_t v : {2, 1, 2, 4, 4, 2, 9, 2, 100}) put_be32(s, v);
+  for (int i = 0; i < 8; ++i) put_be32(s, i);
   TempFile ts_file;
   ts_file.put(s);
   Owned<KEVR_TIMESERIES> ts;

@@ -20,41 +20,29 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
-using Bytes = std::vector<unsigned char>;
+using kevr_testing::Bytes;
+using kevr_testing::put_be32;
 
-inline int32_t be32(const Bytes& b, size_t off) {
-  return int32_t(uint32_t(b[off]) << 24 | uint32_t(b[off + 1]) << 16 | uint32_t(b[off + 2]) << 8 |
-                 uint32_t(b[off + 3]));
-}
-inline void put_be32(Bytes& b, size_t off, int32_t v) {
-  for (int i = 0; i < 4; ++i) b[off + size_t(i)] = static_cast<unsigned char>(uint32_t(v) >> (24 - 8 * i));
-}
+inline int32_t be32(const Bytes& b, size_t off) { return kevr_testing::be32_at(b, off); }
 
-class RootioTest : public ::testing::Test {
+class RootioTest : public kevr_testing::LibraryTest {
  protected:
   static constexpr int kRoots = 4;
   static constexpr int kMaxMods = 8;
   static constexpr int kMaxSets = 10;
   static constexpr int kMaxCals = 4;
   static constexpr int kMaxScnds = 4;
-  std::string dir;  // ends in '/'
 
   void SetUp() override {
     kevr_reset_for_tests();
-    char tmpl[] = "/tmp/kevr_rootio_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    err_msg[0] = '\0';
-    max_num_roots = kRoots;
+    make_dir("kevr_rootio_");
+    if (HasFatalFailure()) return;
+    ovu_emsgdir[0] = '\0';  // the build's message file
+    LibraryTest::SetUp();
     conf_init.maxroots = kRoots;
-    config = static_cast<KEVR_CONFIG_ROOT**>(std::calloc(kRoots, sizeof *config));
-    fd_log = static_cast<int*>(std::malloc(kRoots * sizeof *fd_log));
-    for (int i = 0; i < kRoots; ++i) fd_log[i] = -1;
+    kevr_testing::open_root_table(kRoots, true);
     conf_init.maxmods = kMaxMods;
     conf_init.maxsets = kMaxSets;
     conf_init.maxcals = kMaxCals;
@@ -74,9 +62,7 @@ class RootioTest : public ::testing::Test {
 
   void TearDown() override {
     kevr_reset_for_tests();
-    unsetenv("KEVR_TRACE");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    LibraryTest::TearDown();
   }
 
   // Set ids 10 and 20 (set type 1, three members), 30 (set type 2, one
@@ -119,31 +105,6 @@ class RootioTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) ot[i] = {7 + i, 5, 2, 31 + i, "obj"};
     conf_init.objtypes = ot;
     conf_init.numobjtypes = 3;
-  }
-
-  // True when a report with this location and message number was gathered.
-  static bool reported(int loc, int msg) {
-    const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-    std::istringstream in(err_msg);
-    for (std::string line; std::getline(in, line);)
-      if ((line + " ").rfind(want, 0) == 0) return true;
-    return false;
-  }
-  static void clear_reports() { err_msg[0] = '\0'; }
-
-  std::string path(const std::string& name) const { return dir + name; }
-  Bytes read_file(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  void write_file(const std::string& name, const Bytes& b) const {
-    std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  }
-  std::set<std::string> files() const {
-    std::set<std::string> s;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) s.insert(e.path().filename().string());
-    return s;
   }
 
   static KEVR_CONFIG_ROOT* root(int n) { return config[n]; }
@@ -200,20 +161,13 @@ public:
   }
   // Appends a calendar slot with `ndays` periods to an open root.
   static KEVR_CONFIG_CAL* add_calendar(int n, int calid, int ndays, int status = 2) {
-    KEVR_CONFIG_ROOT* r = config[n];
-    auto* c = static_cast<KEVR_CONFIG_CAL*>(std::calloc(1, sizeof(KEVR_CONFIG_CAL)));
+    KEVR_CONFIG_CAL* c = kevr_testing::new_cal_slot(calid, 2, status);
     c->state = 1;
-    c->calid = calid;
     c->typeid_ = 7;
-    c->stored = 2;
-    c->status = status;
     c->spare = 2.5;
-    c->calobj.objtype = 1;
-    c->calobj.calid = calid;
     c->calobj.maxarr = ndays + 1;
     c->calobj.ndays = ndays;
     std::snprintf(c->calobj.name, sizeof c->calobj.name, "calendar %d", calid);
-    static_cast<KEVR_CONFIG_CAL**>(r->caldesc.tab)[r->caldesc.tabcount++] = c;
-    return c;
+    return kevr_testing::add_cal_slot(n, c);
   }
 };

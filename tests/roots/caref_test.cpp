@@ -91,7 +91,7 @@ class CarefTest : public RootsTest {
 
 TEST_F(CarefTest, EmptyReferenceFileIs1288BytesAndLoadsEmptyArrays) {
   const std::string path = save("empty.bin");
-  const std::string f = read_file(path);
+  const std::string f = read_text(path);
   ASSERT_EQ(f.size(), 1288u);
   for (int i = 0; i < KEVR_REF_NUM_ARRAYS; ++i) {
     const size_t off = size_t(i) * 28;
@@ -112,7 +112,7 @@ TEST_F(CarefTest, EmptyReferenceFileIs1288BytesAndLoadsEmptyArrays) {
 TEST_F(CarefTest, DataItemsAre80BytesInTheFileAnd88InMemory) {
   fill_sample();
   const std::string path = save("items.bin");
-  const std::string f = read_file(path);
+  const std::string f = read_text(path);
   const size_t off = start_of(kDataItm);
   EXPECT_EQ(be32_at(f, off + 12), 88u);  // the header keeps the in-memory row size
   EXPECT_EQ(be32_at(f, off + 20), 2u);
@@ -135,10 +135,10 @@ TEST_F(CarefTest, DataItemsAre80BytesInTheFileAnd88InMemory) {
 
 TEST_F(CarefTest, SaveLoadSaveIsByteIdentical) {
   fill_sample();
-  const std::string first = read_file(save("first.bin"));
+  const std::string first = read_text(save("first.bin"));
   ASSERT_EQ(kevr_caref_load((dir + "first.bin").c_str(), &back), 0) << reports();
   ASSERT_EQ(kevr_caref_save((dir + "second.bin").c_str(), &back, 5), 0) << reports();
-  EXPECT_EQ(read_file(dir + "second.bin"), first);
+  EXPECT_EQ(read_text(dir + "second.bin"), first);
   for (int i = 0; i < KEVR_REF_NUM_ARRAYS; ++i) {
     EXPECT_EQ(arr_at(back, i)->maxarr, arr_at(ref, i)->maxarr) << i;
     EXPECT_EQ(arr_at(back, i)->num, arr_at(ref, i)->num) << i;
@@ -156,8 +156,8 @@ TEST_F(CarefTest, SaveLoadSaveIsByteIdentical) {
 
 TEST_F(CarefTest, NumbersAreBigEndianAndLittleEndianInMode8) {
   fill_sample();
-  const std::string be = read_file(save("be.bin"));
-  const std::string le = read_file(save("le.bin", KEVR_ROOT_WX));
+  const std::string be = read_text(save("be.bin"));
+  const std::string le = read_text(save("le.bin", KEVR_ROOT_WX));
   ASSERT_EQ(be.size(), le.size());
   const size_t off = start_of(kSetId);
   // Header of the set-id array, then row 2 (setid 0x01020304, settype 3, "AB").
@@ -180,7 +180,7 @@ TEST_F(CarefTest, NumbersAreBigEndianAndLittleEndianInMode8) {
 
 TEST_F(CarefTest, FileCutShortFailsAtThatArray) {
   fill_sample();
-  const std::string full = read_file(save("full.bin"));
+  const std::string full = read_text(save("full.bin"));
   std::vector<size_t> start(KEVR_REF_NUM_ARRAYS + 1, 0);
   for (int i = 0; i <= KEVR_REF_NUM_ARRAYS; ++i) start[size_t(i)] = start_of(i);
   ASSERT_EQ(start[KEVR_REF_NUM_ARRAYS], full.size());
@@ -220,7 +220,7 @@ std::string patched(std::string f, size_t off, uint32_t v) {
 
 TEST_F(CarefTest, ImpossibleHeadersAreRefused) {
   fill_sample();
-  const std::string full = read_file(save("full.bin"));
+  const std::string full = read_text(save("full.bin"));
   const size_t set_id = start_of(kSetId);
   const size_t app = start_of(12);
   struct Bad {

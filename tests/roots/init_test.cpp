@@ -126,10 +126,10 @@ TEST_F(InitTest, LogFilesWithErrlogflag) {
   const std::string pid = std::to_string(getpid());
   EXPECT_EQ(elogs[0].rfind("kevr_error_" + pid + "_", 0), 0u) << elogs[0];
   EXPECT_EQ(elogs[0].substr(elogs[0].size() - 4), ".log");
-  EXPECT_EQ(rootstest::read_file(dir + elogs[0]), "");
+  EXPECT_EQ(rootstest::read_text(dir + elogs[0]), "");
   // A fatal report is copied into the error log.
   kevr_errprintf(1, 50, 101, 0, "somewhere");
-  EXPECT_NE(rootstest::read_file(dir + elogs[0]).find("somewhere"), std::string::npos);
+  EXPECT_NE(rootstest::read_text(dir + elogs[0]).find("somewhere"), std::string::npos);
 }
 
 TEST_F(InitTest, LogFileThatDoesNotOpenFails) {

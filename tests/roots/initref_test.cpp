@@ -281,7 +281,7 @@ TEST_F(InitRefTest, FailingInitRefKeepsThePreviousConfiguration) {
   const std::string spec = ref_file_spec;
 
   // A missing file, then one cut short.
-  const std::string full = read_file(dir + KEVR_REF_FILENAME);
+  const std::string full = read_text(dir + KEVR_REF_FILENAME);
   write("cut.bin", full.substr(0, full.size() / 2));
   for (const char* name : {"absent.bin", "cut.bin"}) {
     SCOPED_TRACE(name);

@@ -18,14 +18,12 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 #include "roots/kevr_ref_table.h"
 
 namespace rootstest {
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using kevr_testing::read_text;
 
 class RootsTest : public ::testing::Test {
  protected:
@@ -33,15 +31,10 @@ class RootsTest : public ::testing::Test {
 
   void SetUp() override {
     kevr_reset_for_tests();
-    char tmpl[] = "/tmp/kevr_rootstest_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
-    setenv("KEVR_TRACE", "e", 1);
-    unsetenv("KEVR_MSGFILE");
-    setenv("KEVR_LIB", dir.c_str(), 1);
-    setenv("KEVR_ENV_ROOT", dir.c_str(), 1);
-    setenv("KEVR_ENV_ELOG", dir.c_str(), 1);
-    setenv("KEVR_ENV_ULOG", dir.c_str(), 1);
+    const std::string made = kevr_testing::make_temp_dir("kevr_rootstest_");
+    ASSERT_FALSE(made.empty());
+    dir = made + "/";
+    kevr_testing::run_library_in(dir);
     // The message file stays the library's own; everything else is ours.
     kevr_set_messaging_dir(dir.c_str());
     std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
@@ -50,33 +43,21 @@ class RootsTest : public ::testing::Test {
   void TearDown() override {
     kevr_reset_for_tests();
     unsetenv("KEVR_TRACE");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    kevr_testing::remove_tree(dir);
   }
 
   // For tests that do not run kevr_init: the library counts as initialised
   // and every report is gathered in err_msg.
   void pretend_initialised() {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    err_msg[0] = '\0';
+    kevr_testing::gather_reports("e");
   }
 
   std::string write(const std::string& name, const std::string& text) {
-    std::string path = dir + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return kevr_testing::write_text(dir + name, text);
   }
 
   // True when a gathered report was made at `location`.
-  static bool reported_at(int location) {
-    std::istringstream in(err_msg);
-    std::string line;
-    const std::string prefix = std::to_string(location) + " ";
-    while (std::getline(in, line))
-      if (line.rfind(prefix, 0) == 0) return true;
-    return false;
-  }
+  static bool reported_at(int location) { return kevr_testing::reported_at(location); }
   static std::string reports() { return err_msg; }
 };
 

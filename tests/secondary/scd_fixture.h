@@ -4,54 +4,34 @@
 // "location message ..." lines.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
-using Bytes = std::vector<unsigned char>;
+using kevr_testing::be32_at;
+using kevr_testing::Bytes;
+using kevr_testing::le32_at;
 
-inline int32_t be32_at(const Bytes& b, size_t off) {
-  return int32_t(uint32_t(b[off]) << 24 | uint32_t(b[off + 1]) << 16 | uint32_t(b[off + 2]) << 8 |
-                 uint32_t(b[off + 3]));
-}
-inline int32_t le32_at(const Bytes& b, size_t off) {
-  return int32_t(uint32_t(b[off + 3]) << 24 | uint32_t(b[off + 2]) << 16 |
-                 uint32_t(b[off + 1]) << 8 | uint32_t(b[off]));
-}
-
-class ScdFixture : public ::testing::Test {
+class ScdFixture : public kevr_testing::LibraryTest {
  protected:
   static constexpr int kTableSize = 8;
   static constexpr int kMaxScnds = 6;
-  std::string dir;  // ends in '/'
   std::vector<KEVR_SCDTYPE> scdtypes;
   std::vector<KEVR_SCDIDS> scdids;
 
   void SetUp() override {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    if (ovu_emsgdir[0] == '\0') std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    err_msg[0] = '\0';
-    char tmpl[] = "/tmp/kevr_scd_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
-    max_num_roots = kTableSize;
-    config = static_cast<KEVR_CONFIG_ROOT**>(std::calloc(kTableSize, sizeof *config));
-    fd_log = static_cast<int*>(std::malloc(kTableSize * sizeof *fd_log));
-    for (int i = 0; i < kTableSize; ++i) fd_log[i] = -1;
+    LibraryTest::SetUp();
+    make_dir("kevr_scd_");
+    if (HasFatalFailure()) return;
+    kevr_testing::open_root_table(kTableSize, true);
     const int sizes[] = {8, 20, 28, 24, 16, 28};
     for (int t = 0; t < 6; ++t) size_ofs[230 + t] = sizes[t];
     // Index types: code, key record type, typeinfo, records per page, window.
@@ -71,26 +51,19 @@ class ScdFixture : public ::testing::Test {
 
   void TearDown() override {
     for (int i = 0; i < kTableSize; ++i) close_root(i);
-    std::free(config);
-    config = nullptr;
-    std::free(fd_log);
-    fd_log = nullptr;
-    max_num_roots = 0;
+    kevr_testing::close_root_table();
     scdarr = nullptr;
     scdtp_in = nullptr;
     scdid_in = nullptr;
     conf_init.numscdtypes = conf_init.numscdids = 0;
     kevr_lock_reset_for_tests();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    LibraryTest::TearDown();
   }
 
   // A root as the root opener leaves it: an empty secondary-index table of
   // kMaxScnds places and nmods modules without free blocks.
   KEVR_CONFIG_ROOT* make_root(int n, int mode, int nmods = 0) {
-    auto* r = new KEVR_CONFIG_ROOT{};
-    r->objtype = 11;
-    r->mode = mode;
+    KEVR_CONFIG_ROOT* r = kevr_testing::place_root(n, mode, dir);
     r->curkey = -1;
     r->scddesc.tabtype = 13;
     r->scddesc.tabmax = kMaxScnds;
@@ -106,8 +79,6 @@ class ScdFixture : public ::testing::Test {
     }
     r->moddesc.tab = mods;
     r->addrbuf.fd = -1;
-    std::snprintf(r->rootdir, sizeof r->rootdir, "%s", dir.c_str());
-    config[n] = r;
     return r;
   }
 
@@ -142,26 +113,4 @@ class ScdFixture : public ::testing::Test {
 
   KEVR_SCD* scd(int n, int pos) const { return static_cast<KEVR_SCD**>(config[n]->scddesc.tab)[pos]; }
   KEVR_MODULE* mod(int n, int m) const { return static_cast<KEVR_MODULE**>(config[n]->moddesc.tab)[m]; }
-
-  // True when a report with this location and message number was gathered.
-  bool reported(int loc, int msg) const {
-    const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-    std::istringstream in(err_msg);
-    for (std::string line; std::getline(in, line);)
-      if ((line + " ").rfind(want, 0) == 0) return true;
-    return false;
-  }
-  bool nothing_reported() const { return err_msg[0] == '\0'; }
-  void clear_reports() { err_msg[0] = '\0'; }
-
-  std::string path(const char* name) const { return dir + name; }
-  void write_file(const char* name, const Bytes& b) const {
-    std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  }
-  Bytes read_file(const char* name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  bool exists(const char* name) const { return std::filesystem::exists(path(name)); }
 };
