@@ -165,6 +165,57 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
     pos += n;
     return true;
   };
+  // A data part of `count` elements of `elemsize` bytes, in host order in dst
+  // afterwards. The whole elements that lie in the module's window are
+  // converted straight out of it in one pass (no copy first); an element the
+  // window does not hold comes through kevr_buf_read, which refills the window
+  // as the read of the whole part would have, so the system calls and the
+  // window's state stay those of a plain read. Parts larger than the window,
+  // and files that need no conversion, are read whole and converted in place.
+  auto read_data = [&](void* dst, int64_t count, int elemsize, int type, int loc_fail, int loc_short) {
+    const int64_t n = count * elemsize;
+    if (n <= 0 || elemsize <= 0 || n > m->buf.size || !kevr_rev_for_mode(KEVR_ROOT_R)) {
+      if (!read_part(dst, n, loc_fail, loc_short)) return false;
+      if (n > 0 && kevr_rev_file_order(dst, type, int(count), elemsize, KEVR_ROOT_R) < 0) {
+        kevr_errprintf(696, 50, 103, 0, fname);
+        return false;
+      }
+      return true;
+    }
+    if (pos + n > INT_MAX) {
+      kevr_errprintf(loc_short, 50, 103, 0, fname);
+      return false;
+    }
+    auto* d = static_cast<unsigned char*>(dst);
+    for (int64_t done = 0; done < n;) {
+      const int64_t p = pos + done;
+      const KEVR_BUF& w = m->buf;
+      int64_t k = 0;  // whole elements of the part held by the window from p
+      if (w.winbeg <= p && p < w.winend) {
+        k = (w.winend - p) / elemsize;
+        if (k > (n - done) / elemsize) k = (n - done) / elemsize;
+      }
+      int rc;
+      if (k > 0) {
+        rc = kevr_dump_rev_copy(d + done, w.window + (p - w.winbeg), type, int(k), elemsize);
+      } else {
+        k = 1;
+        const int got = kevr_buf_read(&m->buf, int(p), elemsize, d + done);
+        if (got != elemsize) {
+          kevr_errprintf(got < 0 ? loc_fail : loc_short, 50, 103, 0, fname);
+          return false;
+        }
+        rc = kevr_rev_file_order(d + done, type, 1, elemsize, KEVR_ROOT_R);
+      }
+      if (rc < 0) {
+        kevr_errprintf(696, 50, 103, 0, fname);
+        return false;
+      }
+      done += k * elemsize;
+    }
+    pos += n;
+    return true;
+  };
   for (KEVR_OBJ_ELEM* e = list; e != nullptr; e = e->next) {
     switch (e->kind) {
       case KEVR_OBJ_TS: {
@@ -179,7 +230,7 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
         ts->beg = be[0];
         ts->end = be[1];
         auto* data = static_cast<unsigned char*>(ts->arr);
-        int64_t n = 0, at = 0;
+        int64_t count = 0, at = 0;
         if (ts->beg == 0 && ts->end == 0) {
           if (old == -2) old = old_root(r);
           if (old < 0) {
@@ -190,17 +241,12 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
             kevr_errprintf(697, 716, 101, 0, fname);
             return -1;
           }
-          n = old == 1 ? ts->size : 0;
+          count = old == 1 ? 1 : 0;
         } else {
-          n = (int64_t(ts->end) - ts->beg + 1) * ts->size;
+          count = int64_t(ts->end) - ts->beg + 1;
           at = int64_t(ts->beg) * ts->size;
         }
-        if (!read_part(data + at, n, 696, 697)) return -1;
-        if (n > 0 && kevr_rev_file_order(data + at, conv_type(e, ts->arrtype), int(n / ts->size), ts->size,
-                                         KEVR_ROOT_R) < 0) {
-          kevr_errprintf(696, 50, 103, 0, fname);
-          return -1;
-        }
+        if (!read_data(data + at, count, ts->size, conv_type(e, ts->arrtype), 696, 697)) return -1;
         break;
       }
       case KEVR_OBJ_ARR: {
@@ -213,23 +259,14 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
           return -1;
         }
         a->num = num;
-        const int64_t n = int64_t(num) * a->size;
-        if (!read_part(a->arr, n, 696, 697)) return -1;
-        if (n > 0 && kevr_rev_file_order(a->arr, conv_type(e, a->arrtype), num, a->size, KEVR_ROOT_R) < 0) {
-          kevr_errprintf(696, 50, 103, 0, fname);
-          return -1;
-        }
+        if (!read_data(a->arr, num, a->size, conv_type(e, a->arrtype), 696, 697)) return -1;
         break;
       }
       case KEVR_OBJ_ROW: {
         auto* row = static_cast<KEVR_ROW*>(e->obj);
         int32_t word;
         if (!read_part(&word, 4, 693, 694)) return -1;
-        if (!read_part(row->arr, row->size, 696, 697)) return -1;
-        if (row->size > 0 && kevr_rev_file_order(row->arr, row->arrtype, 1, row->size, KEVR_ROOT_R) < 0) {
-          kevr_errprintf(696, 50, 103, 0, fname);
-          return -1;
-        }
+        if (!read_data(row->arr, 1, row->size, row->arrtype, 696, 697)) return -1;
         break;
       }
       default:

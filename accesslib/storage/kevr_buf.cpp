@@ -27,8 +27,25 @@ void raise_fileend(KEVR_BUF* b, int end) {
   if (b->fileend < end) b->fileend = end;
 }
 
-// Reads [offset, offset + count) from the file into dest through the window,
-// which is refilled as it goes. Steps 5 and 6 of the read.
+// After a failed refill the window is empty, or holds the last piece read when
+// an earlier piece of the same request succeeded (the window-sized piece that
+// ends at `offset`, read straight into dest). Either way it never claims
+// bytes the failed read may have overwritten.
+void failed_refill(KEVR_BUF* b, int offset, const unsigned char* dest, int done) {
+  if (done >= b->size) {
+    std::memcpy(b->window, dest + (done - b->size), static_cast<size_t>(b->size));
+    b->winbeg = b->dirtybeg = b->dirtyend = offset - b->size;
+    b->winend = offset;
+  } else {
+    empty_window(b);
+  }
+}
+
+// Reads [offset, offset + count) from the file into dest, one window's worth
+// per system read. Every piece but the last goes
+// straight into dest (no copy); the last is read into the window with what
+// follows it, so the window ends up as a refill that passed through it would
+// leave it: holding the last piece and the bytes after the request.
 int read_from_file(KEVR_BUF* b, int offset, int count, unsigned char* dest) {
   if (kevr_buf_flush(b) < 0) {
     kevr_errprintf(222, 50, 103, 0, "kevr_buf_read");
@@ -39,28 +56,33 @@ int read_from_file(KEVR_BUF* b, int offset, int count, unsigned char* dest) {
     return -1;
   }
   int done = 0;
-  while (done < count) {
-    const int want = count - done;
-    // A whole window when the file holds that much past the offset, so the
-    // bytes after the request are kept for the next reads; never less than
-    // what is still wanted, so a read past the end fails in the read itself.
-    int64_t chunk = int64_t(b->fileend) - offset;
-    if (chunk < want) chunk = want;
-    if (chunk > b->size) chunk = b->size;
-    const int got = kevr_file_read(b->fd, b->window, static_cast<int>(chunk));
-    if (got <= 0) {
+  while (count - done > b->size) {
+    if (kevr_file_read(b->fd, dest + done, b->size) != b->size) {
+      failed_refill(b, offset, dest, done);
       kevr_errprintf(224, 50, 103, 0, "kevr_buf_read");
       return -1;
     }
-    b->winbeg = offset;
-    b->winend = offset + got;
-    b->dirtybeg = b->dirtyend = offset;
-    const int n = got < want ? got : want;
-    std::memcpy(dest + done, b->window, static_cast<size_t>(n));
-    done += n;
-    offset += got;
+    done += b->size;
+    offset += b->size;
   }
-  return done;
+  const int want = count - done;
+  // A whole window when the file holds that much past the offset, so the
+  // bytes after the request are kept for the next reads; never less than
+  // what is still wanted, so a read past the end fails in the read itself.
+  int64_t chunk = int64_t(b->fileend) - offset;
+  if (chunk < want) chunk = want;
+  if (chunk > b->size) chunk = b->size;
+  const int got = kevr_file_read(b->fd, b->window, static_cast<int>(chunk));
+  if (got < want) {
+    failed_refill(b, offset, dest, done);
+    kevr_errprintf(224, 50, 103, 0, "kevr_buf_read");
+    return -1;
+  }
+  b->winbeg = offset;
+  b->winend = offset + got;
+  b->dirtybeg = b->dirtyend = offset;
+  std::memcpy(dest + done, b->window, static_cast<size_t>(want));
+  return count;
 }
 
 }  // namespace
@@ -180,12 +202,17 @@ int kevr_buf_write_pre(KEVR_BUF* buf, int offset, int count, const void* data,
       return -1;
     }
   }
-  std::memcpy(copy, data, static_cast<size_t>(count));
+  // Converted while copied, in one pass; bytes after the last whole element
+  // are copied as they are.
+  const int nelem = elemsize > 0 ? count / elemsize : 0;
+  const size_t conv = size_t(nelem) * size_t(elemsize > 0 ? elemsize : 0);
   int rc;
-  if (kevr_dump_rev_array(copy, objtype, elemsize > 0 ? count / elemsize : 0, elemsize) < 0) {
+  if (kevr_dump_rev_copy(copy, data, objtype, nelem, elemsize) < 0) {
     kevr_errprintf(999, 50, 102, 0, "kevr_buf_write_pre");
     rc = -1;
   } else {
+    if (conv < size_t(count))
+      std::memcpy(copy + conv, static_cast<const unsigned char*>(data) + conv, size_t(count) - conv);
     rc = kevr_buf_write(buf, offset, count, copy);
     if (rc < 0) kevr_errprintf(999, 50, 103, 0, "kevr_buf_write_pre");
   }

@@ -114,24 +114,33 @@ void* kevr_dump_rev_bytes(void* buf, int n) {
   return buf;
 }
 
-int kevr_dump_rev_array(void* buf, int objtype, int count, int elemsize) {
+namespace {
+
+// Converts `count` records of `objtype`, `elemsize` bytes apart, from src into
+// dst (the same buffer, or one that does not overlap it): 0, or -1 after
+// message 1325, naming `fname`, for a type without a layout (dst unchanged).
+int rev_records(unsigned char* dst, const unsigned char* src, int objtype, int count, int elemsize,
+                const char* fname) {
   if (count <= 0 || elemsize <= 0) return 0;
-  if (objtype == 5) return 0;  // texts need no conversion
-  if (objtype < 0 || objtype >= kMaxType || !rev_table().t[objtype].known) {
-    kevr_errprintf(9999, 1325, 101, 0, objtype, 0, "kevr_dump_rev_array");
-    return -1;
-  }
-  if (buf == nullptr) return -1;
-  const RevLayout& l = rev_table().t[objtype];
-  auto* b = static_cast<unsigned char*>(buf);
   const size_t n = static_cast<size_t>(count);
   const size_t stride = static_cast<size_t>(elemsize);
+  if (objtype == 5) {  // texts need no conversion
+    if (dst != src && dst != nullptr && src != nullptr) std::memcpy(dst, src, n * stride);
+    return 0;
+  }
+  if (objtype < 0 || objtype >= kMaxType || !rev_table().t[objtype].known) {
+    kevr_errprintf(9999, 1325, 101, 0, objtype, 0, fname);
+    return -1;
+  }
+  if (dst == nullptr || src == nullptr) return -1;
+  const RevLayout& l = rev_table().t[objtype];
 
-  // One field group that covers whole elements exactly (plain ints, doubles,
-  // key entries): the buffer is one run of equal-width numbers.
+  // One field group that covers whole elements exactly (plain ints, floats,
+  // doubles, key entries): the buffer is one run of equal-width numbers,
+  // converted in one vector pass.
   if (l.nfields == 1 && l.fields[0].offset == 0 &&
       int64_t(l.fields[0].width) * l.fields[0].count == elemsize) {
-    kevr_be::swap_elements(b, l.fields[0].width, n * l.fields[0].count);
+    kevr_be::swap_elements_to(dst, src, l.fields[0].width, n * l.fields[0].count);
     return 0;
   }
   // Only the fields that lie wholly inside one element are reversed.
@@ -144,9 +153,27 @@ int kevr_dump_rev_array(void* buf, int objtype, int count, int elemsize) {
     const int k = fld.count < inside ? fld.count : inside;
     clipped[nclipped++] = {fld.offset, fld.width, static_cast<uint16_t>(k)};
   }
-  // Record by record, so each record is touched once while it is in cache.
-  for (size_t r = 0; r < n; ++r, b += stride)
-    for (int f = 0; f < nclipped; ++f)
-      swap_run(b + clipped[f].offset, clipped[f].width, clipped[f].count);
+  // Copied a few kilobytes at a time and converted record by record while
+  // those bytes are still in cache.
+  const size_t chunk = stride >= 4096 ? 1 : 4096 / stride;
+  for (size_t r = 0; r < n; r += chunk) {
+    const size_t m = n - r < chunk ? n - r : chunk;
+    unsigned char* b = dst + r * stride;
+    if (dst != src) std::memcpy(b, src + r * stride, m * stride);
+    for (size_t i = 0; i < m; ++i, b += stride)
+      for (int f = 0; f < nclipped; ++f) swap_run(b + clipped[f].offset, clipped[f].width, clipped[f].count);
+  }
   return 0;
+}
+
+}  // namespace
+
+int kevr_dump_rev_array(void* buf, int objtype, int count, int elemsize) {
+  auto* b = static_cast<unsigned char*>(buf);
+  return rev_records(b, b, objtype, count, elemsize, "kevr_dump_rev_array");
+}
+
+int kevr_dump_rev_copy(void* dst, const void* src, int objtype, int count, int elemsize) {
+  return rev_records(static_cast<unsigned char*>(dst), static_cast<const unsigned char*>(src), objtype, count,
+                     elemsize, "kevr_dump_rev_copy");
 }

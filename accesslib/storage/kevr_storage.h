@@ -36,6 +36,13 @@ void* kevr_dump_rev_bytes(void* buf, int n);
 // a type without a layout (the buffer is then unchanged). count * elemsize <= 0
 // gives 0 at once.
 int kevr_dump_rev_array(void* buf, int objtype, int count, int elemsize);
+// kevr_dump_rev_array with a separate destination: converts
+// `count` records of object type `objtype`, `elemsize` bytes apart, from src
+// into dst in one pass, so a reader converts records straight out of a file
+// window instead of copying them first. dst and src are the same buffer or do
+// not overlap. Results and reports as kevr_dump_rev_array; for a type without
+// a layout dst is left unchanged.
+int kevr_dump_rev_copy(void* dst, const void* src, int objtype, int count, int elemsize);
 
 // Every number in a root's files is big-endian, except in a root opened in
 // mode 8 (KEVR_ROOT_WX), whose files are little-endian. True when records of a

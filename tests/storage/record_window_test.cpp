@@ -1,0 +1,141 @@
+// Records read through module windows of every size: parts converted straight
+// out of the window, parts that run past its end, parts larger than it, and
+// records still in a dirty window, all read back value for value.
+#include "../rootio/rootio_fixture.h"
+#include "sys_shim.h"
+
+namespace {
+
+constexpr int kCal = 100;
+constexpr int kDays = 100;
+constexpr int kKeys = 40;
+
+// One port-like record: two ints and a double.
+struct Rec56 {
+  int32_t a, b;
+  double c;
+};
+static_assert(sizeof(Rec56) == 16);
+
+class RecordWindow : public RootioTest {
+ protected:
+  int n = -1;
+  KEVR_OBJ_ELEM* l = nullptr;
+
+  static KEVR_ROW* row(KEVR_OBJ_ELEM* e) { return static_cast<KEVR_ROW*>(e->obj); }
+  static KEVR_ARRAY* arr(KEVR_OBJ_ELEM* e) { return static_cast<KEVR_ARRAY*>(e->next->obj); }
+  static KEVR_TIMESERIES* ts(KEVR_OBJ_ELEM* e) { return static_cast<KEVR_TIMESERIES*>(e->next->next->obj); }
+  static int num_of(int k) { return k % 7 * 5; }
+  static int beg_of(int k) { return k % 10 + 1; }
+  static int end_of(int k) { return kDays - k % 13; }
+
+  // Module 0: an int row, up to 40 two-int-and-double records, a float series.
+  void make_root(int window = 512) {
+    ASSERT_EQ(kevr_newroot(dir.c_str()), 0) << err_msg;
+    n = kevr_openroot(dir.c_str(), "RW");
+    ASSERT_GE(n, 0) << err_msg;
+    add_calendar(n, kCal, kDays);
+    KEVR_MODULE* m = new_module(1, "win_mod_1.bin",
+                                chain({elem(KEVR_OBJ_ROW, 1, 2, 4, 1), elem(KEVR_OBJ_ARR, 2, 56, 16, 40),
+                                       elem(KEVR_OBJ_TS, 3, 1, 4, kDays + 1, kCal)}));
+    m->growmode = 0;
+    ASSERT_EQ(kevr_insmod(n, m), 0) << err_msg;
+    open_module(window);
+    ASSERT_EQ(kevr_allocmod(n, 0, &l), 0) << err_msg;
+  }
+  void open_module(int window) {
+    mod(n, 0)->bufsize = window;
+    ASSERT_EQ(kevr_openmod(n, 0, 0), 0) << err_msg;
+    mod(n, 0)->status = KEVR_SET_RW;
+  }
+  void TearDown() override {
+    sys_shim = SysShim{};
+    if (n >= 0 && l != nullptr) kevr_freemod(n, 0, l);
+    RootioTest::TearDown();
+  }
+
+  void fill(int k) {
+    *static_cast<int32_t*>(row(l)->arr) = k * 1000;
+    arr(l)->num = num_of(k);
+    auto* r = static_cast<Rec56*>(arr(l)->arr);
+    for (int i = 0; i < num_of(k); ++i) r[i] = {k * 100 + i, -i, k + i / 8.0};
+    ts(l)->beg = beg_of(k);
+    ts(l)->end = end_of(k);
+    for (int p = beg_of(k); p <= end_of(k); ++p) static_cast<float*>(ts(l)->arr)[p] = float(k * 1.5 + p);
+  }
+  void expect_filled(int k) {
+    EXPECT_EQ(*static_cast<int32_t*>(row(l)->arr), k * 1000);
+    ASSERT_EQ(arr(l)->num, num_of(k));
+    const auto* r = static_cast<const Rec56*>(arr(l)->arr);
+    for (int i = 0; i < num_of(k); ++i) {
+      EXPECT_EQ(r[i].a, k * 100 + i);
+      EXPECT_EQ(r[i].b, -i);
+      EXPECT_EQ(r[i].c, k + i / 8.0);
+    }
+    ASSERT_EQ(ts(l)->beg, beg_of(k));
+    ASSERT_EQ(ts(l)->end, end_of(k));
+    for (int p = beg_of(k); p <= end_of(k); ++p)
+      ASSERT_EQ(static_cast<float*>(ts(l)->arr)[p], float(k * 1.5 + p)) << "key " << k << " period " << p;
+  }
+};
+
+TEST_F(RecordWindow, EveryWindowSizeReadsTheSameValues) {
+  make_root();
+  for (int k = 1; k <= kKeys; ++k) {
+    fill(k);
+    ASSERT_EQ(kevr_insert(n, 0, k, l), 0) << err_msg;
+  }
+  ASSERT_EQ(kevr_closemod(n, 0), 0);
+  const int filesize = static_cast<int>(std::filesystem::file_size(path("win_mod_1.bin")));
+  // 64: most parts larger than the window; 100 and 333: parts and records
+  // running past its end at element and mid-element positions; 1000 and more:
+  // every part fits.
+  for (int window : {64, 100, 333, 1000, 4096}) {
+    SCOPED_TRACE(testing::Message() << "window " << window);
+    open_module(window);
+    sys_shim.watch(mod(n, 0)->buf.fd);
+    for (int k = 1; k <= kKeys; ++k) {
+      ASSERT_EQ(kevr_read(n, 0, k, l), 0) << err_msg;
+      expect_filled(k);
+    }
+    // In key order the records follow each other in the file: when every part
+    // fits the window, one system read per window of the file.
+    if (window >= 1000) {
+      EXPECT_EQ(sys_shim.reads, (filesize + window - 1) / window);
+    }
+    for (int i = 0; i < kKeys; ++i) {  // and in an order that jumps about
+      const int k = i * 17 % kKeys + 1;
+      ASSERT_EQ(kevr_read(n, 0, k, l), 0) << err_msg;
+      expect_filled(k);
+    }
+    sys_shim = SysShim{};
+    ASSERT_EQ(kevr_closemod(n, 0), 0);
+  }
+}
+
+// Records written a moment ago are still only in the window, dirty: the read
+// converts them from there, and they reach the file as written.
+TEST_F(RecordWindow, RecordInADirtyWindowReadsBack) {
+  make_root(4096);
+  for (int k = 1; k <= 3; ++k) {
+    fill(k);
+    ASSERT_EQ(kevr_insert(n, 0, k, l), 0) << err_msg;
+  }
+  const KEVR_BUF& w = mod(n, 0)->buf;
+  ASSERT_EQ(w.dirtybeg, 0);
+  ASSERT_EQ(w.dirtyend, w.fileend);  // all three records, nothing in the file yet
+  fill(39);  // not what is stored
+  ASSERT_EQ(kevr_read(n, 0, 3, l), 0) << err_msg;
+  expect_filled(3);
+  ASSERT_EQ(kevr_read(n, 0, 1, l), 0) << err_msg;
+  expect_filled(1);
+  EXPECT_LT(w.dirtybeg, w.dirtyend);  // served from memory
+  ASSERT_EQ(kevr_closemod(n, 0), 0);
+  open_module(100);
+  for (int k = 3; k >= 1; --k) {
+    ASSERT_EQ(kevr_read(n, 0, k, l), 0) << err_msg;
+    expect_filled(k);
+  }
+}
+
+}  // namespace
