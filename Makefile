@@ -25,7 +25,7 @@ test-sanitize:
 bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKEVR_BENCH=ON >/dev/null
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && KEVR_LIB=$(CURDIR)/build/bench/kevrlib/ "$$b"; done
 
 # Fuzz targets of the file readers: a clang build of its own, each target run
 # for FUZZ_SECONDS (in parallel).
