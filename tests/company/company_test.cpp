@@ -1,18 +1,18 @@
 // Company reads: a security by a key of any key type, and the PERMNOs of all
 // issues under one key, against a stock database made by the builder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kevr.h"
 #include "kevr_dbbuild.h"
+#include "kevr_testing.h"
+#include "kevr_testing_db.h"
 
 // The subset test, scripted per PERMNO: this program's definition takes the
 // place of the library's pass-all form, so a test can make a security fail
@@ -59,36 +59,25 @@ const char kDescription[] =
     "name namedt=20200102 nameenddt=20200108 ncusip=44444444 ticker=DDD\n"
     "day 20200108 prc=4\nend\n";
 
-class CompanyTest : public ::testing::Test {
+class CompanyTest : public kevr_testing::FreshLibraryTest {
  protected:
-  std::string dir, db;
+  std::string db;
   KEVR_STK_STRUCT stk{};
   KEVR_ARRAY* permnos = nullptr;
   int k = -1;
 
+  CompanyTest() : FreshLibraryTest("kevr_companytest_") {}
+
   void SetUp() override {
-    kevr_reset_for_tests();
-    char tmpl[] = "/tmp/kevr_companytest_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
+    FreshLibraryTest::SetUp();
+    if (HasFatalFailure()) return;
     db = dir + "db/";
     std::filesystem::create_directory(db);
-    setenv("KEVR_TRACE", "e", 1);
-    unsetenv("KEVR_MSGFILE");
-    setenv("KEVR_LIB", dir.c_str(), 1);
-    setenv("KEVR_ENV_ROOT", dir.c_str(), 1);
-    setenv("KEVR_ENV_ELOG", dir.c_str(), 1);
-    setenv("KEVR_ENV_ULOG", dir.c_str(), 1);
     kevr_dbb::InitOptions opt;
     opt.daily_periods = 20;
     opt.monthly_periods = 20;
-    std::string err;
-    ASSERT_EQ(kevr_dbb::write_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt, &err), 0) << err;
-    ASSERT_EQ(kevr_init(), 0) << err_msg;
-    conf_init.errprintflag = 5;
-    kevr_dbb::Description d;
-    ASSERT_EQ(kevr_dbb::parse(kDescription, &d, &err), 0) << err;
-    ASSERT_EQ(kevr_dbb::build(db, d, KEVR_STK_SETID_DAILY, &err), 0) << err << err_msg;
+    ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
+    ASSERT_NO_FATAL_FAILURE(kevr_testing::build_set(db, kDescription, KEVR_STK_SETID_DAILY));
     g_subset_result.clear();
     g_subset_calls.clear();
     ASSERT_EQ(kevr_obj_init_arr(&permnos, KEVR_ELEM_INT, 0, 10, int(sizeof(int)), nullptr), 0);
@@ -98,10 +87,7 @@ class CompanyTest : public ::testing::Test {
     if (k >= 0) kevr_stk_close(k, KEVR_STK_SETID_DAILY, &stk);
     kevr_stk_free_stk(&stk, 0);
     kevr_obj_free_arr(&permnos, 0);
-    kevr_reset_for_tests();
-    unsetenv("KEVR_TRACE");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    FreshLibraryTest::TearDown();
   }
 
   void open(int wanted = STK_ALL_MODULES) {
@@ -115,13 +101,6 @@ class CompanyTest : public ::testing::Test {
   void set_list(std::vector<int> v) {
     std::memcpy(permnos->arr, v.data(), v.size() * sizeof(int));
     permnos->num = int(v.size());
-  }
-  static bool reported_at(int location) {
-    std::istringstream in(err_msg);
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind(std::to_string(location) + " ", 0) == 0) return true;
-    return false;
   }
   // Parameters that ask for no test of their own (all zero); the scripted
   // subset test above decides.

@@ -3,7 +3,9 @@
 // for field after reopening read-only.
 #include <dirent.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "../stocksets/stk_fixture.h"
 
@@ -14,12 +16,8 @@ using stktest::StkTest;
 
 std::map<std::string, std::string> files_of(const std::string& dir) {
   std::map<std::string, std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out[e.path().filename().string()] = ss.str();
-  }
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out[e.path().filename().string()] = kevr_testing::read_text(e.path().string());
   return out;
 }
 

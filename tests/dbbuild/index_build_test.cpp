@@ -6,22 +6,19 @@
 
 #include "../stocksets/stk_fixture.h"
 #include "kevr_dbbuild.h"
+#include "kevr_testing.h"
+#include "kevr_testing_db.h"
 
 namespace {
 
 using kevr_dbb::Description;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using kevr_testing::read_text;
 
 std::map<std::string, std::string> files_of(const std::string& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    out[e.path().filename().string()] = read_file(e.path().string());
+    out[e.path().filename().string()] = read_text(e.path().string());
   return out;
 }
 
@@ -32,7 +29,7 @@ Description parsed(const std::string& text) {
   return d;
 }
 
-std::string sample_text() { return read_file(KEVR_SOURCE_DIR "/tools/dbbuild/sample_indexes.txt"); }
+std::string sample_text() { return read_text(KEVR_SOURCE_DIR "/tools/dbbuild/sample_indexes.txt"); }
 
 TEST(DescribeIndexes, SampleParsesAndFormatsBackToTheSameText) {
   const Description d = parsed(sample_text());
@@ -160,10 +157,7 @@ class IndBuildTest : public stktest::StkTest {
   void init_for(const Description& d, kevr_dbb::InitOptions opt) {
     opt.daily_periods = std::max(400, int(d.calendar.size()));  // small series: quick tests
     opt.monthly_periods = std::max(40, int(d.calendar.size()));
-    std::string err;
-    ASSERT_EQ(kevr_dbb::write_libdir(dir, "", opt, &err), 0) << err;
-    ASSERT_EQ(kevr_init(), 0) << err_msg;
-    conf_init.errprintflag = 5;
+    ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, "", opt));
     err_msg[0] = '\0';
     root = dir + "db/";
     std::filesystem::create_directories(root);

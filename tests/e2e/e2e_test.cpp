@@ -5,20 +5,20 @@
 // After every test the database directory must be exactly as the builder
 // left it: same files, same bytes, same modification times.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kevr.h"
 #include "kevr_dbbuild.h"
+#include "kevr_testing.h"
+#include "kevr_testing_db.h"
 
 namespace {
 
@@ -209,19 +209,17 @@ std::map<std::string, FileState> snapshot(const std::string& dir) {
       out[fs::relative(e.path(), dir).string() + "/"] = FileState{"", e.last_write_time()};
       continue;
     }
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out[fs::relative(e.path(), dir).string()] = FileState{ss.str(), e.last_write_time()};
+    out[fs::relative(e.path(), dir).string()] =
+        FileState{kevr_testing::read_text(e.path().string()), e.last_write_time()};
   }
   return out;
 }
 
 std::string text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public kevr_testing::FreshLibraryTest {
  protected:
-  std::string dir, db;
+  std::string db;
   Description desc;
   std::map<std::string, FileState> before;
   KEVR_STK_STRUCT stk{};
@@ -230,26 +228,17 @@ class EndToEnd : public ::testing::Test {
   std::vector<KEVR_ARRAY*> arrays;
   std::vector<KEVR_CAL*> cals;
 
+  EndToEnd() : FreshLibraryTest("kevr_e2etest_") {}
+
   void SetUp() override {
-    kevr_reset_for_tests();
-    char tmpl[] = "/tmp/kevr_e2etest_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
+    FreshLibraryTest::SetUp();
+    if (HasFatalFailure()) return;
     db = dir + "db/";
     fs::create_directory(db);
-    setenv("KEVR_TRACE", "e", 1);
-    unsetenv("KEVR_MSGFILE");
-    setenv("KEVR_LIB", dir.c_str(), 1);
-    setenv("KEVR_ENV_ROOT", dir.c_str(), 1);
-    setenv("KEVR_ENV_ELOG", dir.c_str(), 1);
-    setenv("KEVR_ENV_ULOG", dir.c_str(), 1);
     desc = make_description();
+    ASSERT_NO_FATAL_FAILURE(
+        kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", kevr_dbb::options_for(desc)));
     std::string err;
-    ASSERT_EQ(kevr_dbb::write_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", kevr_dbb::options_for(desc), &err),
-              0)
-        << err;
-    ASSERT_EQ(kevr_init(), 0) << err_msg;
-    conf_init.errprintflag = 5;
     ASSERT_EQ(kevr_dbb::build(db, desc, KEVR_STK_SETID_DAILY, &err), 0) << err << err_msg;
     // A research job starts in a fresh process: nothing of the build is kept.
     kevr_reset_for_tests();
@@ -285,18 +274,7 @@ class EndToEnd : public ::testing::Test {
         EXPECT_TRUE(it->second.mtime == st.mtime) << name << " has a new modification time";
       }
     }
-    unsetenv("KEVR_TRACE");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  static bool reported_at(int location) {
-    std::istringstream in(err_msg);
-    std::string line;
-    const std::string prefix = std::to_string(location) + " ";
-    while (std::getline(in, line))
-      if (line.rfind(prefix, 0) == 0) return true;
-    return false;
+    FreshLibraryTest::TearDown();
   }
 
   void read(int permno) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../sweep/small_root.h"
+#include "kevr_testing.h"
 
 namespace {
 
@@ -17,19 +18,18 @@ class FuzzRegressTest : public ::testing::Test {
   void SetUp() override {
     smallroot::setup_library(KEVR_TEST_LIBDIR);
     smallroot::begin();
-    char tmpl[] = "/tmp/kevr_fuzzregress_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
+    const std::string made = kevr_testing::make_temp_dir("kevr_fuzzregress_");
+    ASSERT_FALSE(made.empty());
+    dir = made + "/";
   }
   void TearDown() override {
     smallroot::free_root();
     kevr_msg_reset_for_tests();
     std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
     setenv("KEVR_TRACE", "em", 1);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    kevr_testing::remove_tree(dir);
   }
-  void put(const char* name, const Bytes& b) { smallroot::write_file(dir + name, b); }
+  void put(const char* name, const Bytes& b) { kevr_testing::write_bytes(dir + name, b); }
 };
 
 // Padding of a wide conversion near the end of the output wrote past it.

@@ -5,19 +5,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace indtest {
 
@@ -26,39 +22,9 @@ namespace indtest {
 extern std::map<int, int> subset_result;
 extern std::vector<int> subset_calls;
 
-class IndTest : public ::testing::Test {
+class IndTest : public kevr_testing::FreshLibraryTest {
  protected:
-  std::string dir;  // ends in '/'
-
-  void SetUp() override {
-    kevr_reset_for_tests();
-    char tmpl[] = "/tmp/kevr_indtest_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
-    setenv("KEVR_TRACE", "e", 1);
-    unsetenv("KEVR_MSGFILE");
-    setenv("KEVR_LIB", dir.c_str(), 1);
-    setenv("KEVR_ENV_ROOT", dir.c_str(), 1);
-    setenv("KEVR_ENV_ELOG", dir.c_str(), 1);
-    setenv("KEVR_ENV_ULOG", dir.c_str(), 1);
-    kevr_set_messaging_dir(dir.c_str());
-    std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-  }
-
-  void TearDown() override {
-    kevr_reset_for_tests();
-    unsetenv("KEVR_TRACE");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
-  // Initialises the library from a small init file; reports are gathered.
-  void init_library(const std::string& init = "maxroots 4\n") {
-    std::ofstream(dir + "kevrdb_init.dat") << init;
-    ASSERT_EQ(kevr_init(), 0) << err_msg;
-    conf_init.errprintflag = 5;
-    err_msg[0] = '\0';
-  }
+  IndTest() : FreshLibraryTest("kevr_indtest_", true) {}
 
   // For tests that do not run kevr_init: the library counts as initialised
   // and every report is gathered in err_msg.
@@ -67,30 +33,12 @@ class IndTest : public ::testing::Test {
     conf_init.errprintflag = 5;
     err_msg[0] = '\0';
   }
-
-  static bool reported_at(int location) {
-    std::istringstream in(err_msg);
-    std::string line;
-    const std::string prefix = std::to_string(location) + " ";
-    while (std::getline(in, line))
-      if (line.rfind(prefix, 0) == 0) return true;
-    return false;
-  }
 };
 
 // Object lists made the way kevr_allocmod makes them (malloc'ed nodes,
 // objects and element space), so kevr_obj_free releases them.
 inline KEVR_OBJ_ELEM* elem(int kind, void* obj, KEVR_OBJ_ELEM* prev = nullptr) {
-  auto* e = static_cast<KEVR_OBJ_ELEM*>(std::calloc(1, sizeof(KEVR_OBJ_ELEM)));
-  e->kind = kind;
-  e->obj = obj;
-  if (prev == nullptr) {
-    e->prev = e;
-  } else {
-    prev->next = e;
-    e->prev = prev;
-  }
-  return e;
+  return kevr_testing::list_elem(kind, obj, prev);
 }
 inline KEVR_TIMESERIES* ts(int arrtype, int maxarr, int size) {
   auto* t = static_cast<KEVR_TIMESERIES*>(std::calloc(1, sizeof(KEVR_TIMESERIES)));
@@ -103,11 +51,7 @@ inline KEVR_ARRAY* arr(int arrtype, int maxarr, int size) {
   *a = KEVR_ARRAY{KEVR_OBJ_ARR, arrtype, 0, size, maxarr, 0, 0, std::calloc(size_t(maxarr), size_t(size))};
   return a;
 }
-inline KEVR_ROW* row(int arrtype, int size) {
-  auto* r = static_cast<KEVR_ROW*>(std::calloc(1, sizeof(KEVR_ROW)));
-  *r = KEVR_ROW{KEVR_OBJ_ROW, arrtype, 0, size, std::calloc(1, size_t(size))};
-  return r;
-}
+inline KEVR_ROW* row(int arrtype, int size) { return kevr_testing::calloc_row(arrtype, size); }
 template <class T>
 T* table(int n) {
   return static_cast<T*>(std::calloc(size_t(n > 0 ? n : 1), sizeof(void*)));

@@ -1,5 +1,7 @@
 // Index sets end to end: databases made through the library's own write side
 // (set creation, insert, update, delete), opened, read back and closed.
+#include <filesystem>
+
 #include "ind_fixture.h"
 
 namespace {

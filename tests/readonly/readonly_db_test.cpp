@@ -6,13 +6,14 @@
 #include <sys/stat.h>
 
 #include "../sweep/builder_db.h"
+#include "kevr_testing.h"
 
 namespace {
 
 TEST(ReadOnlyDbTest, ReadingTheWholeDatabaseChangesNoFile) {
-  char tmpl[] = "/tmp/kevr_readonlydb_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = std::string(tmpl) + "/";
+  const std::string made = kevr_testing::make_temp_dir("kevr_readonlydb_");
+  ASSERT_FALSE(made.empty());
+  const std::string dir = made + "/";
   std::string root;
   ASSERT_TRUE(builderdb::make(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", &root));
   // Times far in the past, so that any write shows in the modification time.
@@ -32,8 +33,7 @@ TEST(ReadOnlyDbTest, ReadingTheWholeDatabaseChangesNoFile) {
   EXPECT_EQ(first.data.size() > 0, true);
   EXPECT_EQ(builderdb::difference(before, builderdb::snapshot(root)), "");
   kevr_reset_for_tests();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  kevr_testing::remove_tree(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../sweep/small_root.h"
+#include "kevr_testing.h"
 
 namespace {
 
@@ -37,19 +38,16 @@ class ReadOnlyTest : public ::testing::Test {
 
   void SetUp() override {
     smallroot::setup_library(KEVR_TEST_LIBDIR);
-    char tmpl[] = "/tmp/kevr_readonly_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
+    const std::string made = kevr_testing::make_temp_dir("kevr_readonly_");
+    ASSERT_FALSE(made.empty());
+    dir = made + "/";
     ASSERT_TRUE(smallroot::build(dir, &layout)) << err_msg;
     // Times far in the past, so that any write shows in the modification time.
     const struct timespec old[2] = {{978307200, 0}, {978307200, 0}};
     for (const auto& e : std::filesystem::directory_iterator(dir))
       ASSERT_EQ(utimensat(AT_FDCWD, e.path().c_str(), old, 0), 0);
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  void TearDown() override { kevr_testing::remove_tree(dir); }
 };
 
 TEST_F(ReadOnlyTest, EveryReaderLeavesEveryFileUnchanged) {

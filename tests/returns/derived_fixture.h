@@ -8,11 +8,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 #include "stocksets/kevr_stk.h"
 
 namespace dtest {
@@ -24,13 +24,7 @@ class DerivedTest : public ::testing::Test {
   std::vector<KEVR_ARRAY*> arrays;
   std::vector<KEVR_ROW*> rows;
 
-  void SetUp() override {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    if (ovu_emsgdir[0] == '\0') std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    err_msg[0] = '\0';
-  }
+  void SetUp() override { kevr_testing::gather_reports("em"); }
 
   void TearDown() override {
     for (auto* t : series) kevr_obj_free_ts(&t, 0);
@@ -38,7 +32,7 @@ class DerivedTest : public ::testing::Test {
     for (auto* r : rows) kevr_obj_free_row(&r, 0);
     for (auto* c : cals) kevr_obj_free_cal(&c, 0);
     unsetenv("KEVR_TRACE");
-    err_msg[0] = '\0';
+    kevr_testing::clear_reports();
   }
 
   // n consecutive calendar days from `first`.
@@ -50,12 +44,8 @@ class DerivedTest : public ::testing::Test {
 
   // A calendar whose periods 1..n end on the dates given; two spare elements.
   KEVR_CAL* make_cal(const std::vector<int>& dates, int calid = KEVR_CALID_DAILY) {
-    KEVR_CAL* cal = nullptr;
-    EXPECT_EQ(kevr_obj_init_cal(&cal, int(dates.size()) + 3, KEVR_CAL_ARR_DATE, 1), 0);
-    cal->calid = calid;
+    KEVR_CAL* cal = kevr_testing::make_calendar(dates, calid, KEVR_CAL_ARR_DATE, int(dates.size()) + 3);
     std::snprintf(cal->name, sizeof cal->name, "Test Calendar %d", calid);
-    for (size_t i = 0; i < dates.size(); ++i) cal->caldt[i + 1] = dates[i];
-    cal->ndays = int(dates.size());
     cals.push_back(cal);
     return cal;
   }
@@ -165,14 +155,8 @@ class DerivedTest : public ::testing::Test {
   }
 
   // True when a report with this location and message number was gathered.
-  static bool reported(int loc, int msg) {
-    const std::string want = std::to_string(loc) + " " + std::to_string(msg) + " ";
-    std::istringstream in(err_msg);
-    for (std::string line; std::getline(in, line);)
-      if ((line + " ").rfind(want, 0) == 0) return true;
-    return false;
-  }
-  static void clear_reports() { err_msg[0] = '\0'; }
+  static bool reported(int loc, int msg) { return kevr_testing::reported(loc, msg); }
+  static void clear_reports() { kevr_testing::clear_reports(); }
 };
 
 }  // namespace dtest

@@ -1,7 +1,6 @@
 // Delisting returns, their appending to the return series, the parameter
 // file of replacement returns and the alternate calendar of a security.
 #include <cstdio>
-#include <fstream>
 
 #include "derived_fixture.h"
 
@@ -32,7 +31,7 @@ class DelistTest : public DerivedTest {
     const int fd = mkstemp(tmpl);
     EXPECT_GE(fd, 0);
     close(fd);
-    std::ofstream(tmpl) << text;
+    kevr_testing::write_text(tmpl, text);
     files.push_back(tmpl);
     return tmpl;
   }

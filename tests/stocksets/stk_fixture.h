@@ -5,77 +5,26 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace stktest {
 
-class StkTest : public ::testing::Test {
+class StkTest : public kevr_testing::FreshLibraryTest {
  protected:
-  std::string dir;  // ends in '/'
-
-  void SetUp() override {
-    kevr_reset_for_tests();
-    char tmpl[] = "/tmp/kevr_stktest_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
-    setenv("KEVR_TRACE", "e", 1);
-    unsetenv("KEVR_MSGFILE");
-    setenv("KEVR_LIB", dir.c_str(), 1);
-    setenv("KEVR_ENV_ROOT", dir.c_str(), 1);
-    setenv("KEVR_ENV_ELOG", dir.c_str(), 1);
-    setenv("KEVR_ENV_ULOG", dir.c_str(), 1);
-    kevr_set_messaging_dir(dir.c_str());
-    std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-  }
-
-  void TearDown() override {
-    kevr_reset_for_tests();
-    unsetenv("KEVR_TRACE");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
-  // Initialises the library from a small init file; reports are gathered.
-  void init_library(const std::string& init = "maxroots 4\n") {
-    std::ofstream(dir + "kevrdb_init.dat") << init;
-    ASSERT_EQ(kevr_init(), 0) << err_msg;
-    conf_init.errprintflag = 5;
-    err_msg[0] = '\0';
-  }
-
-  static bool reported_at(int location) {
-    std::istringstream in(err_msg);
-    std::string line;
-    const std::string prefix = std::to_string(location) + " ";
-    while (std::getline(in, line))
-      if (line.rfind(prefix, 0) == 0) return true;
-    return false;
-  }
+  StkTest() : FreshLibraryTest("kevr_stktest_", true) {}
 };
 
 // Object lists made the way kevr_allocmod makes them (malloc'ed nodes,
 // objects and element space), so kevr_obj_free releases them.
 inline KEVR_OBJ_ELEM* elem(int kind, void* obj, KEVR_OBJ_ELEM* prev = nullptr) {
-  auto* e = static_cast<KEVR_OBJ_ELEM*>(std::calloc(1, sizeof(KEVR_OBJ_ELEM)));
-  e->kind = kind;
-  e->obj = obj;
-  if (prev == nullptr) {
-    e->prev = e;
-  } else {
-    prev->next = e;
-    e->prev = prev;
-  }
-  return e;
+  return kevr_testing::list_elem(kind, obj, prev);
 }
 inline KEVR_TIMESERIES* ts(int arrtype, int subtype, int maxarr, int size) {
   auto* t = static_cast<KEVR_TIMESERIES*>(std::calloc(1, sizeof(KEVR_TIMESERIES)));
@@ -88,11 +37,7 @@ inline KEVR_ARRAY* arr(int arrtype, int subtype, int maxarr, int size) {
   *a = KEVR_ARRAY{KEVR_OBJ_ARR, arrtype, subtype, size, maxarr, 0, 0, std::calloc(size_t(maxarr), size_t(size))};
   return a;
 }
-inline KEVR_ROW* row(int arrtype, int size) {
-  auto* r = static_cast<KEVR_ROW*>(std::calloc(1, sizeof(KEVR_ROW)));
-  *r = KEVR_ROW{KEVR_OBJ_ROW, arrtype, 0, size, std::calloc(1, size_t(size))};
-  return r;
-}
+inline KEVR_ROW* row(int arrtype, int size) { return kevr_testing::calloc_row(arrtype, size); }
 inline void* table(int n) { return std::calloc(size_t(n), sizeof(void*)); }
 
 // Binds every module of `stk` by hand, with `ports` portfolio series and
@@ -170,6 +115,7 @@ inline void bind_all(KEVR_STK_STRUCT* s, int ports = 2, int groups = 1) {
 
 // ---- Databases made with the test-database builder ---------------------------------
 #include "kevr_dbbuild.h"
+#include "kevr_testing_db.h"
 
 namespace stktest {
 
@@ -218,11 +164,7 @@ class DbTest : public StkTest {
     kevr_dbb::InitOptions opt;
     opt.daily_periods = 400;
     opt.monthly_periods = 40;
-    std::string err;
-    ASSERT_EQ(kevr_dbb::write_libdir(dir, "", opt, &err), 0) << err;
-    if (!init_text.empty()) std::ofstream(dir + "kevrdb_init.dat", std::ios::trunc) << init_text;
-    ASSERT_EQ(kevr_init(), 0) << err_msg;
-    conf_init.errprintflag = 5;
+    ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, "", opt, init_text));
     err_msg[0] = '\0';
     root = dir + "db/";
     std::filesystem::create_directory(root);
@@ -230,12 +172,8 @@ class DbTest : public StkTest {
 
   // Builds set 10 of `root` from a description text.
   void build(const std::string& text, kevr_dbb::Description* out = nullptr) {
-    kevr_dbb::Description d;
-    std::string err;
-    ASSERT_EQ(kevr_dbb::parse(text, &d, &err), 0) << err;
-    ASSERT_EQ(kevr_dbb::build(root, d, KEVR_STK_SETID_DAILY, &err), 0) << err;
+    ASSERT_NO_FATAL_FAILURE(kevr_testing::build_set(root, text, KEVR_STK_SETID_DAILY, out));
     err_msg[0] = '\0';
-    if (out != nullptr) *out = d;
   }
 };
 

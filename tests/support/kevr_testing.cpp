@@ -196,6 +196,49 @@ void LibraryTest::make_dir(const char* prefix) {
 
 bool LibraryTest::exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
+void FreshLibraryTest::SetUp() {
+  kevr_reset_for_tests();
+  const std::string d = make_temp_dir(prefix_);
+  ASSERT_FALSE(d.empty()) << "no temporary directory for " << prefix_;
+  dir = d + "/";
+  run_library_in(dir);
+  if (!build_messages_) return;
+  kevr_set_messaging_dir(dir.c_str());
+  std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
+}
+
+void FreshLibraryTest::init_library(const std::string& init) {
+  write_text(dir + "kevrdb_init.dat", init);
+  ASSERT_EQ(kevr_init(), 0) << err_msg;
+  conf_init.errprintflag = 5;
+  err_msg[0] = '\0';
+}
+
+void FreshLibraryTest::TearDown() {
+  kevr_reset_for_tests();
+  unsetenv("KEVR_TRACE");
+  remove_tree(dir);
+}
+
+KEVR_OBJ_ELEM* list_elem(int kind, void* obj, KEVR_OBJ_ELEM* prev) {
+  auto* e = static_cast<KEVR_OBJ_ELEM*>(std::calloc(1, sizeof(KEVR_OBJ_ELEM)));
+  e->kind = kind;
+  e->obj = obj;
+  if (prev == nullptr) {
+    e->prev = e;
+  } else {
+    prev->next = e;
+    e->prev = prev;
+  }
+  return e;
+}
+
+KEVR_ROW* calloc_row(int arrtype, int size) {
+  auto* r = static_cast<KEVR_ROW*>(std::calloc(1, sizeof(KEVR_ROW)));
+  *r = KEVR_ROW{KEVR_OBJ_ROW, arrtype, 0, size, std::calloc(1, size_t(size))};
+  return r;
+}
+
 void ObjectsTest::TearDown() {
   for (KEVR_TIMESERIES*& ts : series) kevr_obj_free_ts(&ts, 0);
   for (KEVR_ARRAY*& a : arrays) kevr_obj_free_arr(&a, 0);

@@ -1,8 +1,9 @@
 // Helpers shared by the test programs: the reports of kevr_errprintf gathered
 // in err_msg and looked up by location and message number, temporary
 // directories and whole files, 32-bit numbers in file byte order, a root
-// table with roots built in memory, small calendars, and base fixtures that
-// tie these together.
+// table with roots built in memory, small calendars, object list nodes, and
+// base fixtures that tie these together (one over a fresh library state in a
+// temporary directory).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -101,6 +102,15 @@ int month_end(int y, int m);
 KEVR_CAL* make_calendar(const std::vector<int>& dates, int calid, int flags = KEVR_CAL_ARR_DATE,
                         int maxarr = 0);
 
+// ---- Object lists -----------------------------------------------------------------
+
+// A list node made the way kevr_allocmod makes one (calloc'ed), holding `obj`
+// of this kind and appended after `prev` (the first node of a list when
+// nullptr), so kevr_obj_free releases it.
+KEVR_OBJ_ELEM* list_elem(int kind, void* obj, KEVR_OBJ_ELEM* prev = nullptr);
+// A row of `size` bytes of record type `arrtype`, its element space calloc'ed.
+KEVR_ROW* calloc_row(int arrtype, int size);
+
 // ---- Base fixtures ----------------------------------------------------------------
 
 // Reports gathered (gather_reports) for each test; an optional temporary
@@ -124,6 +134,33 @@ class LibraryTest : public ::testing::Test {
   void write_file(const std::string& name, const Bytes& b) const { write_bytes(path(name), b); }
   bool exists(const std::string& name) const;
   std::set<std::string> files() const { return list_dir(dir); }
+};
+
+// Fresh library state over a temporary directory /tmp/<prefix>XXXXXX/ that
+// serves as init, log and database directory (run_library_in); the library
+// state is reset before and after each test and the directory removed. With
+// `build_messages` the directory holds no message file of its own: message
+// texts come from the build's message file and the messaging directory is
+// the test's directory.
+class FreshLibraryTest : public ::testing::Test {
+ protected:
+  std::string dir;  // ends in '/'
+
+  explicit FreshLibraryTest(const char* prefix = "kevr_test_", bool build_messages = false)
+      : prefix_(prefix), build_messages_(build_messages) {}
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes the init file `init` into the directory and initialises the
+  // library from it; reports are gathered from then on.
+  void init_library(const std::string& init = "maxroots 4\n");
+
+  static bool reported_at(int loc) { return kevr_testing::reported_at(loc); }
+
+ private:
+  const char* prefix_;
+  bool build_messages_;
 };
 
 // A LibraryTest that owns the calendars, series and arrays a test makes and

@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "builder_db.h"
+#include "kevr_testing.h"
 
 namespace {
 
@@ -19,15 +20,14 @@ class SweepDbTest : public ::testing::Test {
  protected:
   static inline std::string dir, root;
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/kevr_sweepdb_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
+    const std::string made = kevr_testing::make_temp_dir("kevr_sweepdb_");
+    ASSERT_FALSE(made.empty());
+    dir = made + "/";
     ASSERT_TRUE(builderdb::make(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", &root));
   }
   static void TearDownTestSuite() {
     kevr_reset_for_tests();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    kevr_testing::remove_tree(dir);
   }
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "small_root.h"
+#include "kevr_testing.h"
 
 namespace {
 
@@ -124,14 +125,13 @@ class SweepTest : public ::testing::Test {
 
   static void SetUpTestSuite() {
     smallroot::setup_library(KEVR_TEST_LIBDIR);
-    char tmpl[] = "/tmp/kevr_sweep_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = std::string(tmpl) + "/";
+    const std::string made = kevr_testing::make_temp_dir("kevr_sweep_");
+    ASSERT_FALSE(made.empty());
+    dir = made + "/";
     ASSERT_TRUE(smallroot::build(dir, &layout)) << err_msg;
   }
   static void TearDownTestSuite() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    kevr_testing::remove_tree(dir);
   }
 
   // Damages `file` in every way, reads it with `read` each time, and puts the

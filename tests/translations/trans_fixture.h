@@ -15,18 +15,14 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_testing.h"
 
 namespace transtest {
 
 // A calendar of the given id with the dates as periods 1..n.
 struct Cal {
   KEVR_CAL* cal = nullptr;
-  Cal(int calid, const std::vector<int>& dates) {
-    EXPECT_EQ(kevr_obj_init_cal(&cal, int(dates.size()) + 1, KEVR_CAL_ARR_DATE, 1), 0);
-    cal->calid = calid;
-    for (size_t i = 0; i < dates.size(); ++i) cal->caldt[i + 1] = dates[i];
-    cal->ndays = int(dates.size());
-  }
+  Cal(int calid, const std::vector<int>& dates) : cal(kevr_testing::make_calendar(dates, calid)) {}
   ~Cal() { kevr_obj_free_cal(&cal, 0); }
   Cal(const Cal&) = delete;
   Cal& operator=(const Cal&) = delete;
@@ -76,11 +72,7 @@ struct Series {
 class TransTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_init_flag = 1;
-    conf_init.errprintflag = 5;
-    if (ovu_emsgdir[0] == '\0') std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_TEST_LIBDIR);
-    setenv("KEVR_TRACE", "em", 1);
-    err_msg[0] = '\0';
+    kevr_testing::gather_reports("em");
     kevr_cal_link_reset_for_tests();
   }
   void TearDown() override {
