@@ -18,13 +18,14 @@
 #include <string>
 
 #include "kevr.h"
+#include "memory_root.h"
 
 namespace fz {
 
-inline constexpr int kRoot = 1;
+inline constexpr int kRoot = memroot::kRoot;
 inline constexpr int kTableSize = 4;
-inline constexpr int kMaxScnds = 4;
-inline constexpr int kMaxCals = 4;
+inline constexpr int kMaxScnds = memroot::kMaxScnds;
+inline constexpr int kMaxCals = memroot::kMaxCals;
 
 inline std::string& dir() {
   static std::string d;
@@ -124,81 +125,11 @@ inline void write_file(const char* name, const uint8_t* data, size_t size) {
   ::close(fd);
 }
 
-// A root as the root opener leaves it before its files are read: cursors -1,
-// an empty address cache, nmods modules, empty index and calendar tables.
+// The harness root over dir() (see memory_root.h).
 inline KEVR_CONFIG_ROOT* make_root(int mode, int nmods, int addrslots) {
-  auto* r = static_cast<KEVR_CONFIG_ROOT*>(std::calloc(1, sizeof(KEVR_CONFIG_ROOT)));
-  r->objtype = 11;
-  r->mode = mode;
-  r->curkey = -1;
-  for (int& c : r->setkey) c = -1;
-  r->addrkey = -1;
-  r->addrpos = -1;
-  r->addrslots = addrslots;
-  for (int& v : r->addrrec) v = KEVR_EMPTY_SLOT;
-  r->keydesc.tabtype = 17;
-  r->addrbuf.fd = -1;
-  r->scddesc.tabtype = 13;
-  r->scddesc.tabmax = kMaxScnds;
-  r->scddesc.tab = std::calloc(kMaxScnds, sizeof(KEVR_SCD*));
-  r->caldesc.tabtype = 12;
-  r->caldesc.tabmax = kMaxCals;
-  r->caldesc.tab = std::calloc(kMaxCals, sizeof(KEVR_CONFIG_CAL*));
-  r->moddesc.tabtype = 16;
-  r->moddesc.tabmax = conf_init.maxmods;
-  r->moddesc.tabcount = nmods;
-  auto** mods = static_cast<KEVR_MODULE**>(std::calloc(size_t(nmods) + 1, sizeof(KEVR_MODULE*)));
-  for (int i = 0; i < nmods; ++i) {
-    mods[i] = static_cast<KEVR_MODULE*>(std::calloc(1, sizeof(KEVR_MODULE)));
-    mods[i]->objtype = 16;
-    mods[i]->modid = i + 1;
-    mods[i]->buf.fd = -1;
-  }
-  r->moddesc.tab = mods;
-  std::snprintf(r->rootdir, sizeof r->rootdir, "%s", dir().c_str());
-  config[kRoot] = r;
-  return r;
+  return memroot::make_root(dir(), mode, nmods, addrslots);
 }
-
-inline void free_root() {
-  KEVR_CONFIG_ROOT* r = config[kRoot];
-  if (r == nullptr) return;
-  std::free(r->keydesc.tab);
-  kevr_addr_close(kRoot);
-  std::free(r->addrbuf.window);
-  auto** scds = static_cast<KEVR_SCD**>(r->scddesc.tab);
-  for (int i = 0; i < r->scddesc.tabcount; ++i) {
-    if (scds[i] == nullptr) continue;
-    kevr_second_close(kRoot, i);
-    std::free(scds[i]->pagearr.arr);
-    std::free(scds[i]->leafarr.arr);
-    std::free(scds[i]);
-  }
-  std::free(scds);
-  auto** cals = static_cast<KEVR_CONFIG_CAL**>(r->caldesc.tab);
-  for (int i = 0; i < r->caldesc.tabcount; ++i) {
-    if (cals[i] == nullptr) continue;
-    kevr_cal_free(&cals[i]->calobj);
-    std::free(cals[i]);
-  }
-  std::free(cals);
-  auto** mods = static_cast<KEVR_MODULE**>(r->moddesc.tab);
-  for (int i = 0; i < r->moddesc.tabcount; ++i) {
-    for (KEVR_FREE_ELEM* e = mods[i]->freelist; e != nullptr;) {
-      KEVR_FREE_ELEM* next = e->next;
-      std::free(e);
-      e = next;
-    }
-    std::free(mods[i]);
-  }
-  std::free(mods);
-  std::free(r);
-  config[kRoot] = nullptr;
-  add = nullptr;
-  scdarr = nullptr;
-  calarr = nullptr;
-  calptr = nullptr;
-}
+using memroot::free_root;
 
 // The stored readers honour a stored capacity (maxarr x size) of up to 2 GB,
 // which a few bytes of input can ask for. Inputs that do are skipped, so that
