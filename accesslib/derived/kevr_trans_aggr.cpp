@@ -499,7 +499,10 @@ int kevr_trans_level(KEVR_TIMESERIES* source, KEVR_TIMESERIES* target, int based
   // The period after the range lies inside the series: ndays and end are
   // below maxarr, and idx is at most ndays.
   const auto missing = [](float r) { return r < -1.0f || std::isnan(r); };
-  float rn = ret[idx];  // read before level(idx) is written (in place)
+  // The return at idx, read before level(idx) is written (in place). The
+  // period after the range holds no return of this series (a reused series
+  // may keep an earlier one's value there): the base carries back unchanged.
+  float rn = idx > end ? -99.0f : ret[idx];
   lvl[idx] = base;
   for (int i = idx + 1; i <= end; ++i) {
     const float r = ret[i];

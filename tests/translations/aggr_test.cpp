@@ -191,16 +191,23 @@ TEST_F(AggrTest, LevelForwardBackwardAndInPlace) {
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(inpl.f(i), lvl.f(i)) << i;
   EXPECT_EQ(inpl->subtype, 3);
 
-  // A base date after the last valid period puts the base at end + 1 and
-  // steps back from there with the value stored at end + 1.
+  // A base date after the last valid period puts the base at end + 1. The
+  // element there is outside the data: a series reused across securities
+  // still holds the previous one's value, which must not move the levels.
   Series late(daily, KEVR_ELEM_FLOAT, 2), out(daily, KEVR_ELEM_FLOAT, 3);
+  for (float leftover : {0.0f, 0.5f, -99.0f}) {
+    SCOPED_TRACE(leftover);
+    for (int i = 1; i <= 5; ++i) late.f(i) = 0.02f;
+    late.f(6) = leftover;
+    late.range(1, 5);
+    ASSERT_EQ(kevr_trans_level(late, out, 20200109, 100.0f), 0) << reports();
+    EXPECT_EQ(out.f(6), 100.0f);
+    EXPECT_EQ(out.f(5), 100.0f);
+    EXPECT_FLOAT_EQ(out.f(4), 100.0f / 1.02f);
+    EXPECT_FLOAT_EQ(out.f(1), 100.0f / 1.02f / 1.02f / 1.02f / 1.02f);
+    EXPECT_EQ(out->end, 5);
+  }
   returns(late);
-  late.range(1, 4);
-  late.f(5) = 0.25f;
-  ASSERT_EQ(kevr_trans_level(late, out, 20200109, 100.0f), 0) << reports();
-  EXPECT_EQ(out.f(5), 100.0f);
-  EXPECT_FLOAT_EQ(out.f(4), 80.0f);
-  EXPECT_EQ(out->end, 4);
   // The last period of the calendar: end + 1 is still inside the series.
   late.range(1, daily.n() - 1);
   ASSERT_EQ(kevr_trans_level(late, out, 20200131, 100.0f), -1);
