@@ -49,6 +49,21 @@ int factor_capacity(const KEVR_STK_STRUCT* stk) {
   return cap > INT32_MAX ? -1 : int(cap);
 }
 
+// The factor map makes the periods after the security's last date missing
+// with -99.0, the missing value of float series in general. A price's own is
+// 0.0, and the selections read a negative price as a quote without a trade,
+// so those periods of an adjusted price get 0.0.
+void clear_trailing_prices(const KEVR_TIMESERIES* price, KEVR_TIMESERIES* adjusted,
+                           const KEVR_ARRAY* factors) {
+  if (price->arrtype != KEVR_ELEM_FLOAT || price->subtype != 1 || factors->num < 1) return;
+  const auto* r = static_cast<const KEVR_ADJ_FACTOR*>(factors->arr);
+  const KEVR_ADJ_FACTOR& last = r[factors->num - 1];
+  if (last.flag != KEVR_ADJ_FLAG_TRAIL) return;
+  const int* caldt = price->cal->caldt;
+  auto* p = static_cast<float*>(adjusted->arr);
+  for (int j = price->end; j >= price->beg && j >= 1 && caldt[j] >= last.begdt; --j) p[j] = 0.0f;
+}
+
 }  // namespace
 
 // ---- Generated prices ------------------------------------------------------------------
@@ -104,6 +119,7 @@ int kevr_trans_gen_prc(KEVR_TIMESERIES* price, KEVR_TIMESERIES* target, KEVR_STK
     if (kevr_adj_load(stk, factors, refdate, 1, 0, 0) != 0) return fail(4484);
     if (kevr_adj_map_ts(price, adjusted, factors, price->beg, price->end, 1, 1) != 0)
       return fail(4485);
+    clear_trailing_prices(price, adjusted, factors);
     if (kevr_obj_free_arr(&factors, 0) != 0) {
       factors = nullptr;
       return fail(4486);

@@ -108,6 +108,36 @@ TEST_F(PriceTest, GenPrcAdjustsBySplitFactorsIntoSubtype17) {
   kevr_obj_free_arr(&names, 0);
 }
 
+// Prices that run past the header's last date fall in the factors' trailing
+// record, which makes them missing. For a price that is 0.0: a -99.0 there
+// would read as a quoted price of 99 to every selection.
+TEST_F(PriceTest, GenPrcAdjustedPricesAfterTheLastDateAreMissingPrices) {
+  Series prc(daily, KEVR_ELEM_FLOAT, 1);
+  for (int i = 1; i <= d(20200229); ++i) prc.f(i) = 10.0f;
+  prc.range(1, d(20200229));
+  KEVR_STK_HEADER header{};
+  header.begdt = 20200101;
+  header.enddt = 20200224;  // five periods before the prices end
+  KEVR_ARRAY* dists = nullptr;
+  ASSERT_EQ(kevr_obj_init_arr(&dists, 52, 0, 2, int(sizeof(KEVR_STK_DIST)), nullptr), 0);
+  KEVR_STK_STRUCT stk{};
+  stk.header = &header;
+  stk.dists_arr = dists;
+  stk.prc_ts = prc;
+  struct Case {
+    int selector;
+    float feb;
+  } cases[] = {{0, 0.0f}, {1, 10.0f}, {2, 10.0f}, {3, 10.0f}, {4, 10.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    Series trg(monthly, KEVR_ELEM_FLOAT, 17);
+    ASSERT_EQ(kevr_trans_gen_prc(prc, trg, &stk, c.selector, 1, 0), 0) << reports();
+    EXPECT_EQ(trg.f(2), 10.0f);
+    EXPECT_EQ(trg.f(3), c.feb);
+  }
+  kevr_obj_free_arr(&dists, 0);
+}
+
 TEST_F(PriceTest, MonthEndPriceFallsBackToTheLastTradeThenTheSecondSeries) {
   Series prc(daily, KEVR_ELEM_FLOAT, 1), bid(daily, KEVR_ELEM_FLOAT, 1);
   for (int i = 1; i <= daily.n(); ++i) {
