@@ -320,8 +320,11 @@ int kevr_stk_ret_append_dlret(KEVR_STK_STRUCT* stk, KEVR_DLRET_PARAM* params) {
       raise_enddt(dl->dlpdt);
     } else if (params != nullptr && dl->dlstcd != 100) {
       if (dl->dlpdt != 0) {
-        if (pos == nullptr) continue;  // the list was searched to its end
-        if (kevr_stk_ret_append_ts(h.ts, h.total ? pos->ret : pos->retx, dl->dlpdt) != 0) {
+        // Only a record for this security's code and exchange replaces the
+        // return; without one nothing is appended.
+        const KEVR_DLRET_PARAM* rec = find();
+        if (rec == nullptr) continue;
+        if (kevr_stk_ret_append_ts(h.ts, h.total ? rec->ret : rec->retx, dl->dlpdt) != 0) {
           kevr_errprintf(h.loc3, 50, 103, 0, fn);
           return -1;
         }

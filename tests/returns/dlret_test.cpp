@@ -225,6 +225,51 @@ TEST_F(DelistTest, BothHalvesShareOneListPosition) {
   std::free(list);
 }
 
+// A missing delisting return with a payment date takes the value of a record
+// that matches the security's delisting code and exchange; a record that
+// applies to other exchanges is no replacement.
+TEST_F(DelistTest, MissingReturnWithPaymentDateTakesOnlyAMatchingRecord) {
+  struct Case {
+    const char* file;
+    bool appended;
+    float ret, retx;
+  } cases[] = {
+      {"500 599 2 3 0.9 0.9\n500 599 1 1 -0.30 -0.40\n", true, -0.30f, -0.40f},
+      {"500 599 1 1 -0.30 -0.40\n500 599 2 3 0.9 0.9\n", true, -0.30f, -0.40f},
+      {"500 599 2 3 0.9 0.9\n600 699 1 1 0.8 0.8\n", false, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    KEVR_DLRET_PARAM* list = nullptr;
+    ASSERT_EQ(kevr_stk_dlret_params(&list, tmpfile_with(c.file).c_str()), 0);
+    KEVR_STK_DELIST dl = delist(20200110, 552);
+    dl.dlret = dl.dlretx = -55.0f;
+    dl.dlpdt = 20200110;
+    security(std::vector<float>(9, 10.0f), dl);  // exchange 1
+    KEVR_TIMESERIES* ret = make_ts(cal, KEVR_ELEM_FLOAT, 2);
+    KEVR_TIMESERIES* retx = make_ts(cal, KEVR_ELEM_FLOAT, 2);
+    set_floats(ret, 1, std::vector<float>(9, 0.0f));
+    set_floats(retx, 1, std::vector<float>(9, 0.0f));
+    stk.ret_ts = ret;
+    stk.retx_ts = retx;
+    ASSERT_EQ(kevr_stk_ret_append_dlret(&stk, list), 0) << err_msg;
+    if (c.appended) {
+      EXPECT_EQ(ret->end, 10);
+      EXPECT_EQ(retx->end, 10);
+      EXPECT_FLOAT_EQ(f(ret, 10), c.ret);
+      EXPECT_FLOAT_EQ(f(retx, 10), c.retx);
+    } else {
+      EXPECT_EQ(ret->end, 9);
+      EXPECT_EQ(retx->end, 9);
+    }
+    while (list != nullptr) {
+      KEVR_DLRET_PARAM* next = list->next;
+      std::free(list);
+      list = next;
+    }
+  }
+}
+
 TEST_F(DelistTest, ParameterFileFailuresKeepWhatWasRead) {
   KEVR_DLRET_PARAM* list = reinterpret_cast<KEVR_DLRET_PARAM*>(0x1);
   EXPECT_EQ(kevr_stk_dlret_params(&list, "/nonexistent/kevr/params.dat"), -1);
