@@ -175,20 +175,39 @@ int build(const Inputs& in, KEVR_ARRAY* f, int refdate, int kind, int gaprule) {
   ++n;
   f->reserved = kind;
 
-  // Non-trading gaps split the record that holds them into three.
+  // Non-trading gaps: every record the gap overlaps gives its days inside the
+  // gap to a gap record with its factor; the part of the first such record
+  // before the gap keeps its flag, the part of the last one after the gap
+  // becomes the remainder. Pieces are clipped to their record, so the records
+  // stay in order and disjoint and every day keeps its factor; a gap adds at
+  // most two records.
   for (int g = 0; g < nn; ++g) {
     const KEVR_STK_NAME& nm = name(g);
     if (!is_gap(nm, in.enddt)) continue;
+    const int gb = nm.namedt, ge = nm.nameenddt;
+    if (ge < gb) continue;  // an empty gap splits nothing
     int k = 0;
-    while (k < n && r[k].enddt < nm.namedt) ++k;
-    if (k == n) continue;
-    std::memmove(r + k + 3, r + k + 1, size_t(n - k - 1) * sizeof(KEVR_ADJ_FACTOR));
-    const int oldend = r[k].enddt;
-    r[k].enddt = kevr_cal_decr(nm.namedt);
-    r[k + 1] = KEVR_ADJ_FACTOR{nm.namedt, nm.nameenddt, KEVR_ADJ_FLAG_GAP, 0, r[k].factor};
-    r[k + 2] = KEVR_ADJ_FACTOR{kevr_cal_incr(nm.nameenddt), oldend, KEVR_ADJ_FLAG_AFTERGAP, 0,
-                               r[k].factor};
-    n += 2;
+    while (k < n && r[k].enddt < gb) ++k;
+    if (k == n || r[k].begdt > ge) continue;  // the gap lies outside the records
+    int m = k;
+    while (m + 1 < n && r[m + 1].begdt <= ge) ++m;
+    const bool head = r[k].begdt < gb;
+    const bool tail = r[m].enddt > ge;
+    const int grow = int(head) + int(tail);
+    const KEVR_ADJ_FACTOR last = r[m];
+    std::memmove(r + m + 1 + grow, r + m + 1, size_t(n - m - 1) * sizeof(KEVR_ADJ_FACTOR));
+    // Back to front, so that no record is overwritten before it is split.
+    if (tail) {
+      const int flag = last.flag == KEVR_ADJ_FLAG_GAP ? KEVR_ADJ_FLAG_GAP : KEVR_ADJ_FLAG_AFTERGAP;
+      r[m + 1 + int(head)] = KEVR_ADJ_FACTOR{kevr_cal_incr(ge), last.enddt, flag, 0, last.factor};
+    }
+    for (int i = m; i >= k; --i) {
+      const KEVR_ADJ_FACTOR src = r[i];
+      r[i + int(head)] = KEVR_ADJ_FACTOR{std::max(src.begdt, gb), std::min(src.enddt, ge),
+                                         KEVR_ADJ_FLAG_GAP, 0, src.factor};
+      if (i == k && head) r[k].enddt = kevr_cal_decr(gb);
+    }
+    n += grow;
   }
   f->num = n;
 

@@ -167,15 +167,85 @@ TEST_F(AdjustTest, ManyGapsNeverWritePastTheFactorArray) {
   KEVR_ARRAY* d = make_arr<KEVR_STK_DIST>(52, {dist(5523, 0, 1.0f, 20200111)}, 1);
   KEVR_ARRAY* out = factors(1);
   ASSERT_EQ(load(d, names, out, 20200120, 0), 0);
-  EXPECT_EQ(out->num, 3 + 2 * 10);
+  // Two more records per gap, but one for the gaps on the last day of a
+  // record (20200110 before the split, 20200120 the last date): no remainder.
+  EXPECT_EQ(out->num, 3 + 2 * 8 + 1 * 2);
   EXPECT_LE(out->num, out->maxarr);
   int gaps = 0;
   for (int i = 0; i < out->num; ++i) gaps += rec(out, i).flag == -1;
   EXPECT_EQ(gaps, 10);
   EXPECT_EQ(rec(out, out->num - 1).flag, -3);
-  // Record dates stay in order (a gap on the day before a record's start
-  // leaves an empty remainder that starts with that record).
-  for (int i = 1; i < out->num; ++i) EXPECT_LE(rec(out, i - 1).begdt, rec(out, i).begdt);
+  // Record dates stay in order, without empty records.
+  for (int i = 1; i < out->num; ++i) EXPECT_EQ(rec(out, i).begdt, kevr_cal_incr(rec(out, i - 1).enddt));
+}
+
+// Wherever a gap lies against the records and the data, the records stay in
+// date order, each non-empty and starting the day after the one before; the
+// days of the gap inside the data are gap records; every day keeps the factor
+// it has without the gap; and the gap rule zeroes exactly the days up to the
+// gap's end (the reference date is the last date of data).
+TEST_F(AdjustTest, GapsKeepTheRecordsOrderedDisjointAndTheirFactors) {
+  struct Case {
+    const char* what;
+    std::vector<int> splits;
+    int gapbeg, gapend;
+    int zero_through;  // last day the gap rule zeroes; 0 none
+  } cases[] = {
+      {"inside a record", {20200111}, 20200104, 20200106, 20200106},
+      {"across a split", {20200111}, 20200109, 20200113, 20200113},
+      {"from a record's first day", {20200111}, 20200111, 20200113, 20200113},
+      {"to a record's last day", {20200111}, 20200108, 20200110, 20200110},
+      {"over a whole record", {20200105, 20200108}, 20200104, 20200110, 20200110},
+      {"on the first day of data", {20200111}, 20200101, 20200101, 20200101},
+      {"from before the first date", {20200111}, 20191228, 20200103, 20200103},
+      {"split on the first date, gap from it", {20200101}, 20200101, 20200102, 20200102},
+      {"before the data altogether", {20200111}, 20191226, 20191229, 0},
+      {"to the last date, holding the reference", {20200111}, 20200118, 20200120, 20991231},
+  };
+  const int p1 = period(20200101), p20 = period(20200120);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<KEVR_STK_DIST> splits;
+    for (int dt : c.splits) splits.push_back(dist(5523, 0, 1.0f, dt));
+    KEVR_ARRAY* d = make_arr(52, splits);
+    KEVR_ARRAY* names = make_arr<KEVR_STK_NAME>(51, {name(c.gapbeg, c.gapend, 0)});
+    KEVR_ARRAY* plain = factors();
+    KEVR_ARRAY* gapped = factors();
+    KEVR_ARRAY* ruled = factors();
+    ASSERT_EQ(load(d, no_names(), plain, 20200120, 0), 0) << err_msg;
+    ASSERT_EQ(load(d, names, gapped, 20200120, 0), 0) << err_msg;
+    ASSERT_EQ(load(d, names, ruled, 20200120, 0, 1), 0) << err_msg;
+    ASSERT_LE(gapped->num, gapped->maxarr);
+    EXPECT_EQ(rec(gapped, 0).begdt, rec(plain, 0).begdt);
+    EXPECT_EQ(rec(gapped, gapped->num - 1).flag, -3);
+    for (int i = 0; i < gapped->num; ++i) {
+      const KEVR_ADJ_FACTOR& r = rec(gapped, i);
+      EXPECT_LE(r.begdt, r.enddt) << "record " << i;
+      if (i > 0) {
+        EXPECT_EQ(r.begdt, kevr_cal_incr(rec(gapped, i - 1).enddt)) << "record " << i;
+      }
+    }
+    // The factor in force on a day: the last record starting on or before it.
+    auto on = [](KEVR_ARRAY* a, int day) -> const KEVR_ADJ_FACTOR& {
+      int k = 0;
+      for (int i = 0; i < a->num; ++i)
+        if (rec(a, i).begdt <= day) k = i;
+      return rec(a, k);
+    };
+    for (int day = rec(plain, 0).begdt; day <= 20200120; day = kevr_cal_incr(day)) {
+      SCOPED_TRACE(day);
+      EXPECT_EQ(on(gapped, day).factor, on(plain, day).factor);
+      EXPECT_EQ(on(gapped, day).flag == -1, day >= c.gapbeg && day <= c.gapend);
+      EXPECT_EQ(on(ruled, day).factor == 0.0, day <= c.zero_through);
+    }
+    // The series map walks the records with its forward cursor: the same
+    // values with and without the gap.
+    KEVR_TIMESERIES* a = make_ts(cal, KEVR_ELEM_FLOAT, 0);
+    KEVR_TIMESERIES* b = make_ts(cal, KEVR_ELEM_FLOAT, 0);
+    ASSERT_EQ(kevr_adj_map_ts(prc, a, plain, p1, p20, 0, 1), 0) << err_msg;
+    ASSERT_EQ(kevr_adj_map_ts(prc, b, gapped, p1, p20, 0, 1), 0) << err_msg;
+    for (int i = p1; i <= p20; ++i) EXPECT_EQ(f(b, i), f(a, i)) << "period " << i;
+  }
 }
 
 TEST_F(AdjustTest, TrailingRuleAndMissingCodesOfIntegerSeries) {
