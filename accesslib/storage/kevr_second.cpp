@@ -169,6 +169,22 @@ bool texts_end_in_record(const void* recs, int n, int keysize, int keyobjtype) {
   return true;
 }
 
+// Records a build may write: the 16-byte text key that leads the text record
+// types ends inside its field (a key of 16 characters would run into the
+// primary key and compare by it), and every record passes the page loader's
+// test above, so no page of the built file is refused when read.
+bool texts_fit_fields(const void* recs, int n, int keysize, int keyobjtype) {
+  constexpr size_t kTextKey = 16;
+  const bool leading_text = keyobjtype == KEVR_SCDKEY_CUS || keyobjtype == KEVR_SCDKEY_QTN ||
+                            keyobjtype == KEVR_SCDKEY_CNUM || keyobjtype == KEVR_SCDKEY_TXT_IID;
+  if (leading_text) {
+    const auto* p = static_cast<const unsigned char*>(recs);
+    for (int i = 0; i < n; ++i, p += keysize)
+      if (std::memchr(p, '\0', kTextKey) == nullptr) return false;
+  }
+  return texts_end_in_record(recs, n, keysize, keyobjtype);
+}
+
 // Loads page p into the page buffer, converted to host order. On failure the
 // page buffer is empty and the cursor not positioned, so no step can return a
 // record of another page.
@@ -196,6 +212,16 @@ bool load_page(const KEVR_CONFIG_ROOT* r, KEVR_SCD* s, int p) {
 unsigned char* record_at(const KEVR_SCD* s, int pos) {
   return static_cast<unsigned char*>(s->leafarr.arr) + size_t(pos) * size_t(s->keysize);
 }
+
+// Entry p of the page-key table: a copy of the last record of page p.
+const unsigned char* page_key(const KEVR_SCD* s, int p) {
+  return static_cast<const unsigned char*>(s->pagearr.arr) + size_t(p) * size_t(s->keysize);
+}
+
+// The largest key record of any index type.
+constexpr size_t kMaxKeySize = 28;
+static_assert(sizeof(KEVR_SCD_KEY_QTN) <= kMaxKeySize && sizeof(KEVR_SCD_KEY_TXT_IID) <= kMaxKeySize &&
+              sizeof(KEVR_SCD_KEY_CNUM) <= kMaxKeySize && sizeof(KEVR_SCD_KEY_CUS) <= kMaxKeySize);
 
 // Copies the cursor's record to result and returns its primary key (last int).
 int deliver(const KEVR_SCD* s, void* result) {
@@ -333,7 +359,28 @@ int keyed_find(KEVR_CONFIG_ROOT* r, KEVR_SCD* s, int kevrnum, int id, const void
     kevr_errprintf(1715, 1209, 103, 0, kevrnum, id, page, fname);
     return -1;
   }
-  const int pos = kevr_bsearch(key, s->leafarr.arr, s->leafarr.num, s->keysize, cmp, mode);
+  int pos = kevr_bsearch(key, s->leafarr.arr, s->leafarr.num, s->keysize, cmp, mode);
+  // A previous search whose answer is not on the page: the key lies below the
+  // page's first record, so the greatest smaller record is the last one of the
+  // page before; or the answer is the page's first record, whose run of equal
+  // records may begin there. Either way the run's first record is found by
+  // an exact search for that record.
+  if (mode == KEVR_SEARCH_PREV && page > 0 &&
+      (pos == KEVR_NOT_FOUND ||
+       (pos == 0 && cmp(record_at(s, 0), page_key(s, page - 1)) == 0))) {
+    unsigned char prev[kMaxKeySize];
+    if (size_t(s->keysize) > sizeof prev) {  // the index's geometry was checked at open
+      unposition(s);
+      return KEVR_NOT_FOUND;
+    }
+    std::memcpy(prev, page_key(s, page - 1), size_t(s->keysize));
+    page = kevr_bsearch(prev, s->pagearr.arr, s->pagearr.num, s->keysize, cmp, KEVR_SEARCH_NEXT);
+    if (page < 0 || !load_page(r, s, page)) {
+      kevr_errprintf(1715, 1209, 103, 0, kevrnum, id, page, fname);
+      return -1;
+    }
+    pos = kevr_bsearch(prev, s->leafarr.arr, s->leafarr.num, s->keysize, cmp, KEVR_SEARCH_EXACT);
+  }
   if (pos < 0 || pos >= s->leafarr.num) {
     unposition(s);
     return KEVR_NOT_FOUND;
@@ -717,7 +764,8 @@ int kevr_second_add(int kevrnum, int id, KEVR_ARRAY* records) {
   // The records are copied keysize bytes apart: their element size must match.
   if (records == nullptr ||
       kevr_obj_verify_arr(records, s->keyobjtype, records->subtype, records->maxarr) != 0 ||
-      records->size != s->keysize || records->num < 0) {
+      records->size != s->keysize || records->num < 0 ||
+      !texts_fit_fields(records->arr, records->num, s->keysize, s->keyobjtype)) {
     kevr_errprintf(1702, 1201, 101, 0, s->keyobjtype, fname);
     return -1;
   }

@@ -174,15 +174,25 @@ TEST_F(SecondaryTest, KeyedModesFindNeighboursOrNothing) {
       {10, KEVR_SEARCH_EXACT, 102}, {11, KEVR_SEARCH_EXACT, KEVR_NOT_FOUND},
       {11, KEVR_SEARCH_NEXT, 105},  {4, KEVR_SEARCH_NEXT, 100},
       {99, KEVR_SEARCH_NEXT, KEVR_NOT_FOUND}, {99, KEVR_SEARCH_PREV, 106},
-      // The page is the first whose last record is not below the key; a
-      // previous search does not look into the page before it.
-      {13, KEVR_SEARCH_PREV, KEVR_NOT_FOUND}, {15, KEVR_SEARCH_PREV, 106},
+      // A key between two pages: the greatest smaller record ends the page
+      // before. A run of equal records may begin on an earlier page still:
+      // a previous search gives its first record, as the other modes do.
+      {13, KEVR_SEARCH_PREV, 105}, {11, KEVR_SEARCH_PREV, 102},
+      {4, KEVR_SEARCH_PREV, KEVR_NOT_FOUND}, {15, KEVR_SEARCH_PREV, 106},
       {12, KEVR_SEARCH_NEXT, 105},
   };
   for (const Case& c : cases) {
     const KEVR_SCD_KEY_INT key = ik(c.key, 0);
     EXPECT_EQ(find(kPermco, &key, c.mode), c.want) << "key " << c.key << " mode " << c.mode;
   }
+  // The cursor rests on the record found: the walk goes on from there.
+  const KEVR_SCD_KEY_INT k13 = ik(13, 0), k11 = ik(11, 0);
+  ASSERT_EQ(find(kPermco, &k13, KEVR_SEARCH_PREV), 105);
+  EXPECT_EQ(find(kPermco, nullptr, KEVR_KEY_NEXT), 106);
+  ASSERT_EQ(find(kPermco, &k11, KEVR_SEARCH_PREV), 102);
+  EXPECT_EQ(find(kPermco, nullptr, KEVR_KEY_NEXT), 103);
+  EXPECT_EQ(find(kPermco, nullptr, KEVR_KEY_PREV), 102);
+  EXPECT_EQ(find(kPermco, nullptr, KEVR_KEY_PREV), 101);
 }
 
 TEST_F(SecondaryTest, FailedSearchLeavesCursorUnpositioned) {
@@ -337,6 +347,45 @@ TEST_F(SecondaryTest, BuildRefusesRecordsThatDoNotFitTheIndex) {
     EXPECT_EQ(kevr_second_new(kRoot, id, 0), -1);
     EXPECT_TRUE(reported(1719, 1212)) << id << ": " << err_msg;
   }
+}
+
+// A 16-byte text key needs its NUL inside the field: a key of 16 characters
+// runs into the primary key, and the page loader refuses a page holding one,
+// so every search on that page would fail. The build refuses it instead.
+TEST_F(SecondaryTest, BuildRefusesTextKeysWithoutTheirNul) {
+  make_root(kRoot, KEVR_ROOT_RW);
+  KEVR_SCD_KEY_CUS full{};
+  std::memcpy(full.key, "ABCDEFGHIJKLMNOP", 16);
+  full.primary = 0x01010101;  // no zero byte to end the text
+  KEVR_SCD_KEY_TXT_IID full_iid{};
+  std::memcpy(full_iid.key, "ABCDEFGHIJKLMNOP", 16);
+  std::memcpy(full_iid.iid, "01", 3);
+  full_iid.ival = full_iid.primary = 0x01010101;
+  struct Case {
+    const char* what;
+    int id;
+    KEVR_ARRAY* recs;
+  } cases[] = {
+      {"CUSIP", 2, records(231, std::vector<KEVR_SCD_KEY_CUS>{ck("03783310", 1), full, ck("59491810", 2)})},
+      {"text and issue code", 16, records(235, std::vector<KEVR_SCD_KEY_TXT_IID>{full_iid})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_reports();
+    EXPECT_EQ(kevr_second_add(kRoot, c.id, c.recs), -1);
+    EXPECT_TRUE(reported(1702, 1201)) << err_msg;
+    EXPECT_NE(scd(kRoot, kevr_second_search(kRoot, c.id))->status, KEVR_SCD_BUILT);
+    release(c.recs);
+  }
+  // Fifteen characters and the NUL fill the field exactly.
+  KEVR_SCD_KEY_CUS fifteen = ck("ABCDEFGHIJKLMNO", 0x01010101);
+  KEVR_ARRAY* ok = records(231, std::vector<KEVR_SCD_KEY_CUS>{ck("03783310", 1), fifteen, ck("59491810", 2)});
+  ASSERT_EQ(kevr_second_add(kRoot, 2, ok), 0) << err_msg;
+  release(ok);
+  KEVR_SCD_KEY_CUS got{};
+  EXPECT_EQ(kevr_second_find(kRoot, 2, &fifteen, &got, KEVR_SEARCH_EXACT), 0x01010101) << err_msg;
+  const KEVR_SCD_KEY_CUS key = ck("59491810", 0);
+  EXPECT_EQ(kevr_second_find(kRoot, 2, &key, &got, KEVR_SEARCH_EXACT), 2) << err_msg;
 }
 
 TEST_F(SecondaryTest, ReadingRootOpensTheStoredIndexWithoutTouchingTheStoredDescriptor) {
