@@ -403,12 +403,18 @@ int kevr_cal_group(KEVR_CAL* cal, int flags, int grouptype, int rangepos) {
     kevr_errprintf(1072, 50, 103, 0, fn);
     return -1;
   }
-  // The previous key array is the calendar's own: released, not dropped.
-  if (cal->callist != nullptr) kevr_free(cal->callist);
+  // The previous keys are released when the calendar owns them: its list
+  // array, or keys of an earlier grouping.
+  const bool listed = (cal->caltype & KEVR_CAL_ARR_LIST) != 0;
+  if (listed) {
+    kevr_free(cal->callist);
+  } else {
+    kevr_cal_keys_release(cal);
+  }
   cal->callist = list;
-  // The calendar owns its keys: with the list bit they are released with it
-  // and kept by kevr_cal_init, which would otherwise drop the pointer.
-  cal->caltype |= KEVR_CAL_ARR_LIST;
+  // A calendar without a list array owns its keys all the same, without the
+  // list bit: what is saved or copied from it does not change.
+  if (!listed) kevr_cal_keys_adopt(cal);
   return 0;
 }
 

@@ -1,7 +1,9 @@
 // Calendar objects: make, size, release and copy KEVR_CAL and its arrays.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "../kevr_common.h"
 #include "../roots/kevr_roots.h"
@@ -80,6 +82,25 @@ void copy_elements(KEVR_CAL* t, const KEVR_CAL* s, int caltype, int from, int to
   }
 }
 
+// Calendars owning group keys without the list bit, with the key array each
+// owns. Few calendars are grouped at a time: a short list.
+struct OwnedKeys {
+  const KEVR_CAL* cal;
+  const int* keys;
+};
+std::vector<OwnedKeys> owned_keys;
+
+std::vector<OwnedKeys>::iterator owned_entry(const KEVR_CAL* cal) {
+  return std::find_if(owned_keys.begin(), owned_keys.end(),
+                      [cal](const OwnedKeys& o) { return o.cal == cal; });
+}
+
+// Drops the record of a calendar whose memory is being cleared or reused.
+void forget_keys(const KEVR_CAL* cal) {
+  auto it = owned_entry(cal);
+  if (it != owned_keys.end()) owned_keys.erase(it);
+}
+
 // The whole-calendar copy behind kevr_cal_copy and kevr_cal_copy2, with the
 // capacity the copy is given and the name rule's test byte.
 int copy_whole(KEVR_CAL* target, const KEVR_CAL* source, int capacity, int testbyte) {
@@ -117,6 +138,28 @@ int copy_whole(KEVR_CAL* target, const KEVR_CAL* source, int capacity, int testb
 
 }  // namespace
 
+void kevr_cal_keys_adopt(KEVR_CAL* cal) {
+  if (cal == nullptr || cal->callist == nullptr) return;
+  auto it = owned_entry(cal);
+  if (it != owned_keys.end()) it->keys = cal->callist;
+  else owned_keys.push_back({cal, cal->callist});
+}
+
+bool kevr_cal_keys_owned(const KEVR_CAL* cal) {
+  if (cal == nullptr || (cal->caltype & KEVR_CAL_ARR_LIST) || cal->callist == nullptr) return false;
+  auto it = owned_entry(cal);
+  return it != owned_keys.end() && it->keys == cal->callist;
+}
+
+void kevr_cal_keys_release(KEVR_CAL* cal) {
+  if (cal == nullptr) return;
+  if (kevr_cal_keys_owned(cal)) {
+    kevr_free(cal->callist);
+    cal->callist = nullptr;
+  }
+  forget_keys(cal);
+}
+
 int kevr_obj_init_cal(KEVR_CAL** pcal, int n, int flags, int mode) {
   static const char* const fn = "kevr_obj_init_cal";
   if (pcal == nullptr) {
@@ -135,6 +178,7 @@ int kevr_obj_init_cal(KEVR_CAL** pcal, int n, int flags, int mode) {
   }
   KEVR_CAL* cal = *pcal;
   if (fresh || mode == 1) {
+    forget_keys(cal);  // the memory is taken as it stands, pointers and all
     std::memset(cal, 0, sizeof(KEVR_CAL));
     cal->objtype = KEVR_OBJ_CAL;
     cal->maxarr = n;
@@ -151,6 +195,8 @@ int kevr_obj_init_cal(KEVR_CAL** pcal, int n, int flags, int mode) {
   // Every array holds at least maxarr elements, so a calendar never promises
   // more periods than its arrays have.
   const int count = n > cal->maxarr ? n : cal->maxarr;
+  // A list array replaces group keys the calendar owns.
+  if ((flags & KEVR_CAL_ARR_LIST) && !(cal->caltype & KEVR_CAL_ARR_LIST)) kevr_cal_keys_release(cal);
   for (int i = 0; i < 5; ++i) {
     const int bit = kArrays[i].bit;
     if (!(flags & bit) || (cal->caltype & bit)) continue;
@@ -177,6 +223,7 @@ int kevr_obj_free_cal(KEVR_CAL** pcal, int keep) {
     kevr_errprintf(4809, 1290, 102, 0, fn);
     return -1;
   }
+  kevr_cal_keys_release(cal);
   static const int order[] = {KEVR_CAL_ARR_LIST, KEVR_CAL_ARR_DATE, KEVR_CAL_ARR_DTRNG,
                               KEVR_CAL_ARR_TIME, KEVR_CAL_ARR_TMRNG};
   static const int locations[] = {4810, 4811, 4812, 4813, 4814};
@@ -277,8 +324,11 @@ int kevr_cal_init(KEVR_CAL* cal, int flags, int n) {
     kevr_errprintf(1063, 1005, 101, 0, fn);
     return -1;
   }
+  // Owned group keys stay unless a list array is asked for, which replaces them.
+  if (flags & KEVR_CAL_ARR_LIST) kevr_cal_keys_release(cal);
+  const bool keys = kevr_cal_keys_owned(cal);
   for (const ArrayKind& a : kArrays)
-    if (!(cal->caltype & a.bit)) *slot_of(cal, a.bit) = nullptr;
+    if (!(cal->caltype & a.bit) && !(a.bit == KEVR_CAL_ARR_LIST && keys)) *slot_of(cal, a.bit) = nullptr;
   // The map is the calendar's own (kevr_cal_link made it): the calendar is
   // unlinked by releasing it, not by dropping the pointer.
   if (cal->calmap != nullptr) kevr_free(cal->calmap);
@@ -307,6 +357,7 @@ int kevr_cal_free(KEVR_CAL* cal) {
     kevr_errprintf(1345, 1005, 101, 0, "kevr_cal_free");
     return -1;
   }
+  kevr_cal_keys_release(cal);
   static const int order[] = {KEVR_CAL_ARR_LIST, KEVR_CAL_ARR_DATE, KEVR_CAL_ARR_DTRNG,
                               KEVR_CAL_ARR_TIME, KEVR_CAL_ARR_TMRNG};
   for (int bit : order) {

@@ -161,8 +161,8 @@ int kevr_cal_create(int kevrnum, int calid) {
   }
   KEVR_CONFIG_CAL* slot = s[pos];
   KEVR_CAL* cal = &slot->calobj;
-  // A reused slot may still hold arrays of its former calendar.
-  if (cal->caltype != 0) kevr_cal_free(cal);
+  // A reused slot may still hold arrays or group keys of its former calendar.
+  if (cal->caltype != 0 || kevr_cal_keys_owned(cal)) kevr_cal_free(cal);
   slot->state = 1;
   slot->calid = calid;
   slot->typeid_ = idrow->type;

@@ -184,6 +184,36 @@ TEST_F(StoreTest, SaveInByteReversedMode) {
   EXPECT_EQ(cal->caldt[1], 19991231);  // the caller's data stays in host order
 }
 
+// Group keys belong to the calendar without becoming one of its stored
+// arrays: a calendar saved after a grouping is written exactly as before it,
+// whether the caller's calendar or the store's own was grouped, and the keys
+// are released with the calendar (the sanitizer build checks).
+TEST_F(StoreTest, GroupKeysAreNotSavedAsAListBlock) {
+  make_root(kRoot, KEVR_ROOT_RW);
+  ASSERT_EQ(kevr_cal_create(kRoot, 300), 0);
+  cal = caltest::new_cal(4, KEVR_CAL_ARR_DATE);
+  cal->calid = 300;
+  caltest::set_dates(cal, {19991231, 20001231});
+  std::strcpy(cal->name, "Years");
+  Bytes want = header(100, KEVR_CAL_ARR_DATE, 2, "Years", 0, 0);
+  for (int v : {19991231, 20001231}) put_be32(want, v);
+
+  ASSERT_EQ(kevr_cal_group(cal, KEVR_CAL_ARR_DATE, 1, 0), 0) << err_msg;
+  EXPECT_EQ(cal->caltype, KEVR_CAL_ARR_DATE);
+  EXPECT_EQ(cal->callist[2], 2000);
+  ASSERT_EQ(kevr_cal_save(kRoot, 300, cal), 0) << err_msg;
+  EXPECT_EQ(read_file("kevr_cal_0.bin"), want);
+  EXPECT_EQ(slot(kRoot, 0)->stored, KEVR_CAL_ARR_DATE);
+
+  // The store's own calendar, grouped and saved again.
+  KEVR_CAL* own = &slot(kRoot, 0)->calobj;
+  ASSERT_EQ(kevr_cal_group(own, KEVR_CAL_ARR_DATE, 4, 0), 0) << err_msg;
+  ASSERT_EQ(kevr_cal_group(own, KEVR_CAL_ARR_DATE, 1, 0), 0) << err_msg;  // renews the keys
+  EXPECT_EQ(own->caltype, KEVR_CAL_ARR_DATE);
+  ASSERT_EQ(kevr_cal_save(kRoot, 300, nullptr), 0) << err_msg;
+  EXPECT_EQ(read_file("kevr_cal_0.bin"), want);
+}
+
 TEST_F(StoreTest, SaveSizesAndLazyLoadByArray) {
   make_root(kRoot, KEVR_ROOT_RW);
   ASSERT_EQ(kevr_cal_create(kRoot, 100), 0);

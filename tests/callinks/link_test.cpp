@@ -403,13 +403,15 @@ namespace {
 
 // Arrays and maps that these routines give a calendar belong to it: they are
 // released with it and survive kevr_cal_init, whatever bits the calendar had
-// before (the sanitizer build reports anything left behind).
+// before (the sanitizer build reports anything left behind). Group keys do so
+// without the list bit: the calendar's arrays stay what they were.
 TEST_F(LinkTest, GroupKeysBelongToACalendarWithoutAList) {
   KEVR_CAL* c = calendar({20050131, 20050228, 20050331}, 101);
   ASSERT_EQ(c->caltype & KEVR_CAL_ARR_LIST, 0);
+  const int caltype = c->caltype;
   ASSERT_EQ(kevr_cal_group(c, KEVR_CAL_ARR_DATE, 4, 0), 0);
   ASSERT_EQ(kevr_cal_group(c, KEVR_CAL_ARR_DATE, 3, 0), 0);  // replaces the keys
-  EXPECT_TRUE(c->caltype & KEVR_CAL_ARR_LIST);
+  EXPECT_EQ(c->caltype, caltype);
   // Providing arrays keeps the keys.
   const int* keys = c->callist;
   ASSERT_EQ(kevr_cal_init(c, KEVR_CAL_ARR_DATE | KEVR_CAL_ARR_DTRNG, c->maxarr - 1), 0);
@@ -423,7 +425,12 @@ TEST_F(LinkTest, GroupKeysBelongToACalendarWithoutAList) {
   int b = 20050201, e = 20050331;
   ASSERT_EQ(kevr_cal_subset(d, out, KEVR_CAL_ARR_DATE, 4, 0, 0, &b, &e), 0);
   EXPECT_EQ(out->caldt[1], 20050131);
-  EXPECT_TRUE(d->caltype & KEVR_CAL_ARR_LIST);
+  EXPECT_EQ(d->caltype, caltype);
+  EXPECT_EQ(d->callist[2], 200502);
+  // Asking for a list array replaces the keys with a fresh array.
+  ASSERT_EQ(kevr_cal_init(d, KEVR_CAL_ARR_LIST, d->maxarr - 1), 0);
+  EXPECT_EQ(d->callist[2], 0);
+  d->caltype |= KEVR_CAL_ARR_LIST;
   ASSERT_EQ(kevr_obj_free_cal(&c, 1), 0);
   EXPECT_EQ(c->callist, nullptr);
 }
