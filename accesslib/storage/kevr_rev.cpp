@@ -45,8 +45,10 @@ struct RevTable {
     set(3, {{0, 2, 1}});
     set(4, {{0, 8, 1}});
     set(11, {{0, 4, 14}, {56, 8, 1}, {304, 4, 104}});
-    set(12, {{0, 4, 6}, {24, 8, 1}});
-    set(13, {{0, 4, 14}, {216, 8, 1}});
+    // The configuration file's calendar and secondary-index pieces end with a
+    // copy of the next piece's first int (offsets 32 and 224): a number too.
+    set(12, {{0, 4, 6}, {24, 8, 1}, {32, 4, 1}});
+    set(13, {{0, 4, 14}, {216, 8, 1}, {224, 4, 1}});
     set(14, {{0, 4, 4}, {96, 8, 1}, {104, 4, 11}});
     set(16, {{0, 4, 16}, {64, 8, 1}});
     set(21, {{0, 4, 3}, {92, 4, 2}});

@@ -419,6 +419,37 @@ TEST_F(ConfigFileTest, ModeEightReversesNumbersNotTexts) {
   a->mode = KEVR_ROOT_R;
 }
 
+// The calendar entry repeats the calendar's objtype at offset 32 and the
+// secondary-index entry the page-table header's first int at 224. They are
+// numbers of the file like any other: big-endian, little-endian in mode 8.
+TEST_F(ConfigFileTest, DuplicatedFieldsFollowTheFileByteOrder) {
+  const size_t sets = 720 + 644 + 268, cals = sets + 148 + 2 * 16, live = cals + 156,
+               gone = live + 320 + 16;
+  for (int mode : {KEVR_ROOT_RW, KEVR_ROOT_WX}) {
+    SCOPED_TRACE(mode);
+    KEVR_CONFIG_ROOT* a = build_root(0, dir);
+    add_calendar(0, 100, 30);
+    a->mode = mode;
+    save(0, "kevr_config.bin");
+    const Bytes f = read_file("kevr_config.bin");
+    auto num = [&](size_t at) { return mode == KEVR_ROOT_WX ? kevr_testing::le32_at(f, at) : be32(f, at); };
+    EXPECT_EQ(num(cals + 32), 1);
+    EXPECT_EQ(num(cals + 36), 1);
+    for (size_t scd : {live, gone}) {
+      EXPECT_EQ(num(scd + 224), 3) << scd;
+      EXPECT_EQ(num(scd + 228), 3) << scd;
+    }
+    if (mode == KEVR_ROOT_RW) {
+      ASSERT_EQ(load(1, "kevr_config.bin"), 0) << err_msg;
+      EXPECT_EQ(static_cast<KEVR_CONFIG_CAL**>(config[1]->caldesc.tab)[0]->calobj.objtype, 1);
+      EXPECT_EQ(static_cast<KEVR_SCD**>(config[1]->scddesc.tab)[0]->pagearr.objtype, 3);
+      kevr_closeroot(1);
+    }
+    a->mode = KEVR_ROOT_R;
+    kevr_closeroot(0);
+  }
+}
+
 TEST_F(ConfigFileTest, ShortFilesAndOversizedCountsAreRefused) {
   build_root(0, dir);
   save(0, "kevr_config.bin");
