@@ -1,68 +1,28 @@
-// Public header of the KEVR access library: everything a module or a tool uses.
+// The KEVR access library as programs outside it use it: engines, date
+// modules, the database builder, benchmarks and end-to-end tests. Everything
+// else (the root table and its globals, storage, stored forms, comparators,
+// test resets) is inside the library, in the internal headers of each folder;
+// no library source includes this header.
 #pragma once
 
+// Results, key codes, flags, reporting (kevr_errprintf) and kevr_init.
 #include "kevr_common.h"
+// Layouts every subsystem shares: file windows, key entries, calendar objects and slots.
 #include "kevr_types.h"
+// Big-endian numbers of the database files, converted on any host.
 #include "storage/kevr_endian.h"
-
-// Subsystem headers; each joins as its subsystem arrives.
-#if __has_include("storage/kevr_files.h")
-#include "storage/kevr_files.h"
-#endif
-#if __has_include("storage/kevr_msg.h")
-#include "storage/kevr_msg.h"
-#endif
-#if __has_include("storage/kevr_storage.h")
-#include "storage/kevr_storage.h"
-#endif
-#if __has_include("objects/kevr_objects.h")
+// Objects: time series, arrays, rows, object lists, their checks and text helpers.
 #include "objects/kevr_objects.h"
-#endif
-#if __has_include("calendars/kevr_cal.h")
+// Calendars: calendar objects, a root's calendars, date arithmetic and search.
 #include "calendars/kevr_cal.h"
-#endif
-#if __has_include("objects/kevr_stored.h")
-#include "objects/kevr_stored.h"
-#endif
-#if __has_include("objects/kevr_cmp.h")
-#include "objects/kevr_cmp.h"
-#endif
-#if __has_include("roots/kevr_roots.h")
+// Roots: library directories, opening, creating and closing roots, root information.
 #include "roots/kevr_roots.h"
-#endif
-#if __has_include("roots/kevr_rootio.h")
-#include "roots/kevr_rootio.h"
-#endif
-#if __has_include("storage/kevr_scd.h")
-#include "storage/kevr_scd.h"
-#endif
-#if __has_include("objects/kevr_copy.h")
-#include "objects/kevr_copy.h"
-#endif
-#if __has_include("calendars/kevr_cal_link.h")
-#include "calendars/kevr_cal_link.h"
-#endif
-#if __has_include("derived/kevr_ret.h")
-#include "derived/kevr_ret.h"
-#endif
-#if __has_include("derived/kevr_adj.h")
-#include "derived/kevr_adj.h"
-#endif
-#if __has_include("derived/kevr_trans.h")
-#include "derived/kevr_trans.h"
-#endif
-#if __has_include("objects/kevr_edit.h")
-#include "objects/kevr_edit.h"
-#endif
-#if __has_include("calendars/kevr_cal_fiscal.h")
-#include "calendars/kevr_cal_fiscal.h"
-#endif
-#if __has_include("calendars/kevr_cal_text.h")
-#include "calendars/kevr_cal_text.h"
-#endif
-#if __has_include("stocksets/kevr_stk.h")
+// Stock sets: the security structure, opening, reading by every key, writing.
 #include "stocksets/kevr_stk.h"
-#endif
-#if __has_include("stocksets/kevr_ind.h")
+// Index sets and the company reads of stock sets.
 #include "stocksets/kevr_ind.h"
-#endif
+// Derived data: returns, delisting returns, shares and adjustment factors.
+#include "derived/kevr_ret.h"
+#include "derived/kevr_adj.h"
+// Translations of series between calendars.
+#include "derived/kevr_trans.h"

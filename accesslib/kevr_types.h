@@ -1,6 +1,7 @@
 // Structures shared across subsystems of the access library. Each is declared
 // once here or in its own subsystem header; this file holds the small ones that
-// several headers embed, and forward declarations of the rest.
+// several headers embed, the calendar object that module images share, and
+// forward declarations of the rest.
 #pragma once
 
 #include <cstddef>
@@ -32,12 +33,63 @@ struct KEVR_KEY {
 };
 static_assert(sizeof(KEVR_KEY) == 16);
 
+struct KEVR_CAL_MAP;  // a calendar's map against its base calendar (calendars/)
+
+// A calendar object (calendars/): periods 1..ndays, each array 1-based with
+// element 0 all zeros. It is read across module images (the date modules read
+// the engine's calendars), so its layout is fixed and checked here.
+struct KEVR_CAL {
+  int objtype;          // 1
+  int calid;            // calendar id; negative for calendars made by a caller
+  int maxarr;           // elements of every array (element 0 included)
+  int caltype;          // KEVR_CAL_ARR_* bits of the arrays held
+  int typeinfo1;        // from the calendar-type row the calendar was made from
+  int typeinfo2;
+  unsigned int reserved;
+  int begdate;          // first date as set by the calendar import, else 0
+  int enddate;          // last date, set with begdate
+  int ndays;            // periods in use
+  char name[80];        // NUL-terminated
+  int* callist;         // bit 1: one int per period
+  int* caldt;           // bit 2: period-end date YYYYMMDD
+  int (*daterange)[2];  // bit 4: begin date, end date
+  int (*timerange)[4];  // bit 16: two (date, time of day) pairs
+  int (*time)[2];       // bit 8: date, time of day HHMMSSmmm
+  KEVR_CAL_MAP* calmap; // map against basecal; owned
+  KEVR_CAL* basecal;    // base calendar of the map; not owned
+};
+static_assert(offsetof(KEVR_CAL, ndays) == 36);
+static_assert(offsetof(KEVR_CAL, name) == 40);
+static_assert(offsetof(KEVR_CAL, callist) == 120);
+static_assert(offsetof(KEVR_CAL, caldt) == 128);
+static_assert(offsetof(KEVR_CAL, daterange) == 136);
+static_assert(offsetof(KEVR_CAL, timerange) == 144);
+static_assert(offsetof(KEVR_CAL, time) == 152);
+static_assert(offsetof(KEVR_CAL, calmap) == 160);
+static_assert(offsetof(KEVR_CAL, basecal) == 168);
+static_assert(sizeof(KEVR_CAL) == 176);
+
+// One calendar slot of a root's calendar table.
+struct KEVR_CONFIG_CAL {
+  int state;      // 1 when made by kevr_cal_create
+  int calid;      // key of the slot within its root
+  int typeid_;    // calendar type id ("typeid" is a C++ keyword)
+  int stored;     // KEVR_CAL_ARR_* bits of the arrays the calendar file holds
+  int loadcnt;    // loads that read the calendar file
+  int status;     // 2 created, 1 loaded, 6 free (KEVR_STATUS_DELETED)
+  double spare;   // 0.0 when made; kept in the root configuration file
+  KEVR_CAL calobj;
+};
+static_assert(offsetof(KEVR_CONFIG_CAL, spare) == 24);
+static_assert(offsetof(KEVR_CONFIG_CAL, calobj) == 32);
+static_assert(sizeof(KEVR_CONFIG_CAL) == 208);
+// Bytes of a slot kept in the root configuration file (the six ints, spare and
+// the calendar's objtype).
+inline constexpr int KEVR_CONFIG_CAL_STORED_SIZE = 36;
+
 struct KEVR_TIMESERIES;
 struct KEVR_ARRAY;
 struct KEVR_ROW;
-struct KEVR_CAL;
-struct KEVR_CONFIG_CAL;
-struct KEVR_CAL_MAP;
 struct KEVR_SCD;
 struct KEVR_FREE_ELEM;
 struct KEVR_TABLE_DESC;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kevr.h"
+#include "roots/kevr_rootio.h"
 #include "kevr_dbbuild.h"
 
 namespace {

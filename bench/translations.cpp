@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "calendars/kevr_cal_link.h"
+#include "roots/kevr_config.h"
 #include "kevr_dbbuild.h"
 
 namespace {

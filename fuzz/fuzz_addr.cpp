@@ -2,6 +2,8 @@
 // slot count, the length of the index part, the key index and the address
 // file. Every key of the index is read through the address file.
 #include "fuzz_support.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_storage.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fz::setup_once();

@@ -3,6 +3,7 @@
 // them), the arrays asked for, and the file. The calendar is loaded, searched
 // and loaded again for the arrays not yet held.
 #include "fuzz_support.h"
+#include "kevr_root_table.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fz::setup_once();

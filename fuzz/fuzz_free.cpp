@@ -2,6 +2,8 @@
 // of four modules under a configured module limit of eight; the lists are then
 // walked and searched.
 #include "fuzz_support.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_free.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fz::setup_once();

@@ -2,6 +2,8 @@
 // read mode and in a writing mode, then searched and walked by every selector
 // kind, as the set readers do.
 #include "fuzz_support.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_storage.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fz::setup_once();

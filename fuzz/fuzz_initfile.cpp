@@ -1,6 +1,7 @@
 // The init file kevrdb_init.dat: the input is the file. It is read into a
 // configuration of its own, linked, and released.
 #include "fuzz_support.h"
+#include "roots/kevr_config.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fz::setup_once();

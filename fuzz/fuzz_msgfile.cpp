@@ -2,6 +2,8 @@
 // the first newline) and the message file. Messages of many numbers are
 // composed with arguments of every kind, into every destination.
 #include "fuzz_support.h"
+#include "storage/kevr_files.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 FILE* devnull() {

@@ -1,6 +1,7 @@
 // The reference file kevr_ca_ref_2.bin: the input is the file. It is loaded,
 // its alternate indexes are built, it is copied and released.
 #include "fuzz_support.h"
+#include "roots/kevr_ref.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fz::setup_once();

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "roots/kevr_rootio.h"
+#include "roots/kevr_scd.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fz::setup_once();

@@ -3,6 +3,9 @@
 // the rest is the file. A series names its calendar, which the harness root
 // holds loaded.
 #include "fuzz_support.h"
+#include "objects/kevr_stored.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_storage.h"
 
 namespace {
 

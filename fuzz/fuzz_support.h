@@ -18,6 +18,9 @@
 #include <string>
 
 #include "kevr.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_files.h"
+#include "storage/kevr_msg.h"
 #include "memory_root.h"
 
 namespace fz {

@@ -6,6 +6,7 @@
 
 #ifdef KEVR_SEEDS_WITH_BUILDER
 #include "builder_db.h"
+#include "roots/kevr_config.h"
 
 namespace {
 

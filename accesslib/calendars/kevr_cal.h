@@ -1,79 +1,18 @@
-// Calendars: the calendar object, the calendar store of a root with its
-// calendar files, date arithmetic and the calendar search.
-//
-// KEVR_CAL is read across module images (the date modules read the engine's
-// calendars), so its layout is fixed and checked below.
+// Calendars: calendar objects, the calendar store of a root with its calendar
+// files, date arithmetic and the calendar search. The calendar object KEVR_CAL
+// and a root's calendar slot KEVR_CONFIG_CAL are layouts of the bottom layer
+// (kevr_types.h), since module images and the layers below share them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "../kevr_types.h"
-
-// A calendar: periods 1..ndays, each array 1-based with element 0 all zeros.
-struct KEVR_CAL {
-  int objtype;          // 1
-  int calid;            // calendar id; negative for calendars made by a caller
-  int maxarr;           // elements of every array (element 0 included)
-  int caltype;          // KEVR_CAL_ARR_* bits of the arrays held
-  int typeinfo1;        // from the calendar-type row the calendar was made from
-  int typeinfo2;
-  unsigned int reserved;
-  int begdate;          // first date as set by the calendar import, else 0
-  int enddate;          // last date, set with begdate
-  int ndays;            // periods in use
-  char name[80];        // NUL-terminated
-  int* callist;         // bit 1: one int per period
-  int* caldt;           // bit 2: period-end date YYYYMMDD
-  int (*daterange)[2];  // bit 4: begin date, end date
-  int (*timerange)[4];  // bit 16: two (date, time of day) pairs
-  int (*time)[2];       // bit 8: date, time of day HHMMSSmmm
-  KEVR_CAL_MAP* calmap; // map against basecal; owned
-  KEVR_CAL* basecal;    // base calendar of the map; not owned
-};
-static_assert(offsetof(KEVR_CAL, ndays) == 36);
-static_assert(offsetof(KEVR_CAL, name) == 40);
-static_assert(offsetof(KEVR_CAL, callist) == 120);
-static_assert(offsetof(KEVR_CAL, caldt) == 128);
-static_assert(offsetof(KEVR_CAL, daterange) == 136);
-static_assert(offsetof(KEVR_CAL, timerange) == 144);
-static_assert(offsetof(KEVR_CAL, time) == 152);
-static_assert(offsetof(KEVR_CAL, calmap) == 160);
-static_assert(offsetof(KEVR_CAL, basecal) == 168);
-static_assert(sizeof(KEVR_CAL) == 176);
+#include "../objects/kevr_obj_cal.h"
 
 // Bytes of a calendar header kept in the root configuration file
 // (objtype through name).
 inline constexpr int KEVR_CAL_STORED_SIZE = 120;
-
-// One calendar slot of a root's calendar table.
-struct KEVR_CONFIG_CAL {
-  int state;      // 1 when made by kevr_cal_create
-  int calid;      // key of the slot within its root
-  int typeid_;    // calendar type id ("typeid" is a C++ keyword)
-  int stored;     // KEVR_CAL_ARR_* bits of the arrays the calendar file holds
-  int loadcnt;    // loads that read the calendar file
-  int status;     // 2 created, 1 loaded, 6 free (KEVR_STATUS_DELETED)
-  double spare;   // 0.0 when made; kept in the root configuration file
-  KEVR_CAL calobj;
-};
-static_assert(offsetof(KEVR_CONFIG_CAL, spare) == 24);
-static_assert(offsetof(KEVR_CONFIG_CAL, calobj) == 32);
-static_assert(sizeof(KEVR_CONFIG_CAL) == 208);
-// Bytes of a slot kept in the root configuration file (the six ints, spare and
-// the calendar's objtype).
-inline constexpr int KEVR_CONFIG_CAL_STORED_SIZE = 36;
-
-// Size of the calendar file header.
-inline constexpr int KEVR_CAL_FILE_HEADER = 100;
-// Object type numbers of the calendar file's units.
-inline constexpr int KEVR_CAL_HDR_TYPE = 21;
-inline constexpr int KEVR_CAL_INT_TYPE = 2;
-inline constexpr int KEVR_CAL_DTRNG_TYPE = 22;
-inline constexpr int KEVR_CAL_TMRNG_TYPE = 23;
-inline constexpr int KEVR_CAL_TIME_TYPE = 24;
-// Largest root number the calendar store accepts + 1.
-inline constexpr int KEVR_CAL_MAXROOTNUM = 50;
 
 // ---- Calendar objects -----------------------------------------------------------
 int kevr_obj_init_cal(KEVR_CAL** pcal, int n, int flags, int mode);
@@ -97,15 +36,8 @@ bool kevr_cal_keys_owned(const KEVR_CAL* cal);
 void kevr_cal_keys_release(KEVR_CAL* cal);
 
 // ---- Calendar store of a root -----------------------------------------------------
-// The slot array of the root of the latest store operation (defined with the
-// root table) and the calendar of the latest create, load, save or delete.
-extern KEVR_CONFIG_CAL** calarr;
-extern KEVR_CAL* calptr;
-// Fresh state of the store's globals for tests.
-void kevr_cal_reset_for_tests(void);
-
+// kevr_cal_load is declared with the object layer's calendar hooks.
 int kevr_cal_create(int kevrnum, int calid);
-KEVR_CAL* kevr_cal_load(int kevrnum, int calid, int flags);
 int kevr_cal_save(int kevrnum, int calid, KEVR_CAL* cal);
 int kevr_cal_delete(int kevrnum, int calid);
 int kevr_cal_read(int kevrnum, int setid, int* key, int keyflag, KEVR_CONFIG_CAL** out,
@@ -113,14 +45,7 @@ int kevr_cal_read(int kevrnum, int setid, int* key, int keyflag, KEVR_CONFIG_CAL
 int kevr_cal_copyall(int tokevrnum, int fromkevrnum);
 
 // ---- Date arithmetic ----------------------------------------------------------------
-extern const int julian_days[14];
-extern const int month_days[13];
-extern const int semi_yr_month[13];
-extern const int quarter_month[13];
-extern const char month_names[13][4];
-
-int kevr_cal_dt2lin(int date);
-int kevr_cal_lin2dt(int day);
+// kevr_cal_dt2lin and kevr_cal_lin2dt are declared with the object layer's hooks.
 int kevr_cal_dt2parts(int date, int* year, int* month, int* day);
 int kevr_cal_middt(int date1, int date2);
 int kevr_cal_diffdays(int date1, int date2);
@@ -131,6 +56,6 @@ char* kevr_cal_parts2char(int year, int month, int day, char* buf);
 int kevr_cvt_date_i(const char* text, int* date);
 
 // ---- Calendar search --------------------------------------------------------------
-int kevr_cal_search(KEVR_CAL* cal, int flags, const void* key, int mode, int rangepos);
+// kevr_cal_search is declared with the object layer's hooks.
 int kevr_cal_datecmp(const int* key, const int* arr, int lo, int hi, int mode);
 int kevr_cal_timecmp(const int* key, const int (*arr)[2], int lo, int hi, int mode);

@@ -7,6 +7,7 @@
 
 #include "../kevr_common.h"
 #include "kevr_cal.h"
+#include "kevr_cal_internal.h"
 
 const int julian_days[14] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
 const int month_days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

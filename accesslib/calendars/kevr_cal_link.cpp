@@ -11,6 +11,7 @@
 #include "../kevr_common.h"
 #include "../storage/kevr_files.h"
 #include "kevr_cal.h"
+#include "kevr_cal_internal.h"
 
 KEVR_CAL_LINK_ENTRY cal_maps[KEVR_CAL_LINK_MAX];
 

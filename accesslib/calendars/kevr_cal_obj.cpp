@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../kevr_common.h"
-#include "../roots/kevr_roots.h"
+#include "../kevr_root_table.h"
 #include "../storage/kevr_files.h"
 #include "kevr_cal.h"
 

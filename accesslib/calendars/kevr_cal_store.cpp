@@ -15,11 +15,12 @@
 #include <initializer_list>
 
 #include "../kevr_common.h"
-#include "../roots/kevr_roots.h"
+#include "../kevr_root_table.h"
 #include "../storage/kevr_endian.h"
 #include "../storage/kevr_files.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_cal.h"
+#include "kevr_cal_internal.h"
 
 KEVR_CAL* calptr = nullptr;
 
@@ -69,8 +70,7 @@ KEVR_CONFIG_ROOT* root_of(int kevrnum, int loc, const char* fn) {
     kevr_errprintf(loc, 1107, 101, 0, kevrnum);
     return nullptr;
   }
-  if (kevr_root_check(kevrnum, loc, fn, KEVR_CAL_MAXROOTNUM) != 0) return nullptr;
-  return config[kevrnum];
+  return kevr_root_get(kevrnum, loc, 95, fn, KEVR_CAL_MAXROOTNUM);
 }
 
 KEVR_CONFIG_CAL** slots_of(KEVR_CONFIG_ROOT* root) {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "../calendars/kevr_cal.h"
+#include "kevr_obj_cal.h"
 #include "../kevr_common.h"
 #include "kevr_objects.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../calendars/kevr_cal.h"
+#include "kevr_obj_cal.h"
 #include "../kevr_common.h"
 #include "kevr_copy.h"
 #include "kevr_objects.h"

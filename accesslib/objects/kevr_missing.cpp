@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "../calendars/kevr_cal.h"
+#include "kevr_obj_cal.h"
 #include "kevr_objects.h"
 #include "kevr_stored.h"
 

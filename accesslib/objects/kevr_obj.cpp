@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../calendars/kevr_cal.h"
 #include "../kevr_common.h"
-#include "../roots/kevr_roots.h"
+#include "../kevr_root_table.h"
 #include "../storage/kevr_files.h"
 #include "kevr_objects.h"
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "../kevr_types.h"
 
@@ -55,6 +56,22 @@ struct KEVR_ROW {
 };
 static_assert(offsetof(KEVR_ROW, arr) == 16);
 static_assert(sizeof(KEVR_ROW) == 24);
+
+// One object of a module record; the first 100 bytes are stored.
+struct KEVR_OBJ_ELEM {
+  int kind;  // 2 time series, 3 array, 5 row
+  int objid;
+  int calid;
+  int caltype;
+  int maxarr;
+  char name[80];
+  KEVR_OBJ_ELEM* next;  // null at the end
+  KEVR_OBJ_ELEM* prev;  // the first element points to itself
+  void* obj;            // KEVR_TIMESERIES, KEVR_ARRAY or KEVR_ROW; owned
+};
+static_assert(std::is_standard_layout_v<KEVR_OBJ_ELEM>);
+static_assert(offsetof(KEVR_OBJ_ELEM, name) == 20 && offsetof(KEVR_OBJ_ELEM, next) == 104);
+inline constexpr int KEVR_OBJ_ELEM_STORED_SIZE = 100;
 
 // Offset added to a source array's arrtype to form the arrtype of its index.
 inline constexpr int KEVR_ARRIDX_TYPE_OFFSET = 800000;

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <memory>
 
-#include "../calendars/kevr_cal.h"
 #include "../storage/kevr_endian.h"
 #include "../storage/kevr_files.h"
 #include "../storage/kevr_storage.h"
+#include "kevr_obj_cal.h"
 #include "kevr_objects.h"
 #include "kevr_stored.h"
 

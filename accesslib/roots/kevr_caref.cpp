@@ -9,7 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "../kevr.h"
+#include "../calendars/kevr_cal.h"
+#include "../objects/kevr_cmp.h"
+#include "../objects/kevr_objects.h"
+#include "../objects/kevr_stored.h"
+#include "../storage/kevr_files.h"
+#include "../storage/kevr_msg.h"
+#include "../storage/kevr_storage.h"
+#include "kevr_config.h"
 #include "kevr_ref_table.h"
 #include "kevr_roots.h"
 
@@ -304,8 +311,8 @@ int kevr_freeref(KEVR_CA_REF* ref) {
 }
 
 KEVR_CA_REF* kevr_getref(int kevrnum) {
-  if (kevrnum < 0 || kevrnum >= max_num_roots || !config || !config[kevrnum]) return nullptr;
-  return &config[kevrnum]->ca_ref;
+  KEVR_CONFIG_ROOT* r = kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, nullptr);
+  return r != nullptr ? &r->ca_ref : nullptr;
 }
 
 // ---- Merge --------------------------------------------------------------------------

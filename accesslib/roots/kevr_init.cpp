@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "../kevr.h"
+#include "../calendars/kevr_cal.h"
+#include "../objects/kevr_cmp.h"
+#include "../objects/kevr_objects.h"
+#include "../objects/kevr_stored.h"
+#include "../storage/kevr_files.h"
+#include "../storage/kevr_msg.h"
+#include "../storage/kevr_storage.h"
+#include "kevr_config.h"
+#include "kevr_scd.h"
 
 // ---- Process globals --------------------------------------------------------------
 int root_init_flag = 0;
@@ -50,17 +58,6 @@ void kevr_objects_reset_for_tests(void) __attribute__((weak));
 
 namespace {
 
-template <class T>
-concept complete_type = requires { sizeof(T); };
-
-template <class T>
-constexpr int size_if_known() {
-  if constexpr (complete_type<T>)
-    return int(sizeof(T));
-  else
-    return 0;
-}
-
 struct SizeEntry {
   short type;
   short bytes;
@@ -89,8 +86,8 @@ void fill_size_ofs() {
   for (const SizeEntry& e : kFixedSizes) size_ofs[e.type] = e.bytes;
   // The library structures, at their size in memory.
   size_ofs[KEVR_TYPE_CONFIG_ROOT] = int(sizeof(KEVR_CONFIG_ROOT));
-  size_ofs[KEVR_TYPE_CONFIG_CAL] = size_if_known<KEVR_CONFIG_CAL>();
-  size_ofs[KEVR_TYPE_SCD] = size_if_known<KEVR_SCD>();
+  size_ofs[KEVR_TYPE_CONFIG_CAL] = int(sizeof(KEVR_CONFIG_CAL));
+  size_ofs[KEVR_TYPE_SCD] = int(sizeof(KEVR_SCD));
   size_ofs[KEVR_TYPE_SET] = int(sizeof(KEVR_SET));
   size_ofs[KEVR_TYPE_MODULE] = int(sizeof(KEVR_MODULE));
   size_ofs[KEVR_TYPE_INIT_CONFIG] = int(sizeof(KEVR_INIT_CONFIG));

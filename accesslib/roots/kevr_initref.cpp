@@ -8,7 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../kevr.h"
+#include "../calendars/kevr_cal.h"
+#include "../objects/kevr_cmp.h"
+#include "../objects/kevr_objects.h"
+#include "../objects/kevr_stored.h"
+#include "../storage/kevr_files.h"
+#include "../storage/kevr_msg.h"
+#include "../storage/kevr_storage.h"
+#include "kevr_config.h"
 #include "kevr_roots.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "../calendars/kevr_cal.h"
 #include "../objects/kevr_objects.h"
 #include "../storage/kevr_files.h"
-#include "../storage/kevr_scd.h"
+#include "../storage/kevr_free.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
 
@@ -72,7 +72,7 @@ void kevr_free_templates(KEVR_OBJ_ELEM* first) {
 
 int kevr_openmod(int kevrnum, int modnum, int bufmult) {
   static const char* const fname = "kevr_openmod";
-  if (kevr_root_check(kevrnum, 666, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 666, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   if (!module_ok(r, modnum)) {
@@ -118,7 +118,7 @@ int kevr_openmod(int kevrnum, int modnum, int bufmult) {
 
 int kevr_closemod(int kevrnum, int modnum) {
   static const char* const fname = "kevr_closemod";
-  if (kevr_root_check(kevrnum, 512, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 512, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   if (!module_ok(r, modnum)) {
@@ -175,7 +175,7 @@ static int release_partial(KEVR_OBJ_ELEM* head, KEVR_OBJ_ELEM** list) {
 
 int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
   static const char* const fname = "kevr_allocmod";
-  if (kevr_root_check(kevrnum, 500, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 500, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   if (!module_ok(r, modnum) || list == nullptr) {
@@ -288,7 +288,7 @@ int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
 
 int kevr_freemod(int kevrnum, int modnum, KEVR_OBJ_ELEM* list) {
   static const char* const fname = "kevr_freemod";
-  if (kevr_root_check(kevrnum, 9999, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 9999, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   if (!module_ok(r, modnum)) {
@@ -378,7 +378,7 @@ int kevr_objcmp(KEVR_OBJ_ELEM* first, KEVR_OBJ_ELEM* second) {
 
 int kevr_set_search(int kevrnum, int setid) {
   static const char* const fname = "kevr_set_search";
-  if (kevr_root_check(kevrnum, 698, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 698, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   auto** sets = static_cast<KEVR_SET**>(r->setdesc.tab);
   int found = KEVR_NOT_FOUND, matches = 0;
@@ -396,7 +396,7 @@ int kevr_set_search(int kevrnum, int setid) {
 
 int kevr_mod_search(int kevrnum, int modid) {
   static const char* const fname = "kevr_mod_search";
-  if (kevr_root_check(kevrnum, 646, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 646, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   int found = KEVR_NOT_FOUND, matches = 0;
@@ -414,7 +414,7 @@ int kevr_mod_search(int kevrnum, int modid) {
 
 int kevr_insmod(int kevrnum, KEVR_MODULE* mod) {
   static const char* const fname = "kevr_insmod";
-  if (kevr_root_check(kevrnum, 642, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 642, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   if (mod == nullptr || module == nullptr) {
@@ -470,7 +470,7 @@ int kevr_insmod(int kevrnum, KEVR_MODULE* mod) {
 
 int kevr_delmod(int kevrnum, int modnum) {
   static const char* const fname = "kevr_delmod";
-  if (kevr_root_check(kevrnum, 608, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 608, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   if (!module_ok(r, modnum)) {
@@ -539,7 +539,7 @@ int kevr_delmod(int kevrnum, int modnum) {
 
 int kevr_modload(int kevrnum, KEVR_MODULE* source, KEVR_MODULE** out) {
   static const char* const fname = "kevr_modload";
-  if (kevr_root_check(kevrnum, 9999, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 9999, 95, fname) == nullptr) return -1;
   if (source == nullptr || out == nullptr) {
     kevr_errprintf(4744, 70, 102, 0, "module structure", fname);
     return -1;

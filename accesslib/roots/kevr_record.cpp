@@ -13,7 +13,7 @@
 #include "../calendars/kevr_cal.h"
 #include "../objects/kevr_objects.h"
 #include "../storage/kevr_files.h"
-#include "../storage/kevr_scd.h"
+#include "../storage/kevr_free.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
 
@@ -82,7 +82,7 @@ bool series_fits(const KEVR_TIMESERIES* ts, int beg, int end, bool old = false) 
 
 int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
   static const char* const fname = "kevr_read";
-  if (kevr_root_check(kevrnum, 684, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 684, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   KEVR_MODULE* m = module_at(r, modnum);
@@ -279,7 +279,7 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
 
 int kevr_edit(int kevrnum, int modnum, int key, int edit_flag) {
   static const char* const fname = "kevr_edit";
-  if (kevr_root_check(kevrnum, 575, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 575, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   KEVR_MODULE* m = module_at(r, modnum);
@@ -510,7 +510,7 @@ namespace {
 // The checks the three writers share: 0, or -1 after a report.
 int writer_checks(int kevrnum, int modnum, int key, const char* fname, int loc_root, int loc_mod,
                   int loc_mode, int loc_status, KEVR_MODULE** out) {
-  if (kevr_root_check(kevrnum, loc_root, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, loc_root, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   KEVR_MODULE* m = module_at(r, modnum);

@@ -11,7 +11,9 @@
 #include "../calendars/kevr_cal.h"
 #include "../objects/kevr_objects.h"
 #include "../storage/kevr_files.h"
-#include "../storage/kevr_scd.h"
+#include "../storage/kevr_free.h"
+#include "../storage/kevr_lock.h"
+#include "kevr_scd.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
 
@@ -309,7 +311,7 @@ int kevr_openroot(const char* rootdir, const char* mode) {
 
 int kevr_closeroot(int kevrnum) {
   static const char* const fname = "kevr_closeroot";
-  if (kevr_root_check(kevrnum, 522, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 522, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   scdarr = static_cast<KEVR_SCD**>(r->scddesc.tab);

@@ -15,7 +15,7 @@
 #include "../calendars/kevr_cal.h"
 #include "../objects/kevr_objects.h"
 #include "../storage/kevr_files.h"
-#include "../storage/kevr_scd.h"
+#include "kevr_scd.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
 
@@ -72,7 +72,7 @@ bool count_fits(int count, int capacity, const char* fname) {
 
 int kevr_config_load(int kevrnum, int fd) {
   static const char* const fname = "kevr_config_load";
-  if (kevr_root_check(kevrnum, 530, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 530, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
 
   // The whole file in one read; every piece is then taken from memory.
@@ -587,7 +587,7 @@ static int build_image(KEVR_CONFIG_ROOT* r, Writer& w) {
 
 int kevr_config_save(int kevrnum, int fd) {
   static const char* const fname = "kevr_config_save";
-  if (kevr_root_check(kevrnum, 550, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 550, 95, fname) == nullptr) return -1;
   if (kevr_file_lseek(fd, 0, SEEK_SET) != 0) {
     kevr_errprintf(4730, 50, 103, 0, fname);
     return -1;
@@ -611,7 +611,7 @@ int kevr_config_save(int kevrnum, int fd) {
 
 int kevr_config_save_file(int kevrnum, const char* dir) {
   static const char* const fname = "kevr_config_save";
-  if (kevr_root_check(kevrnum, 550, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 550, 95, fname) == nullptr) return -1;
   char path[600], tmp[640];
   if (dir == nullptr ||
       std::snprintf(path, sizeof path, "%s%s", dir, KEVR_CONFIG_FILENAME) >= int(sizeof path) ||

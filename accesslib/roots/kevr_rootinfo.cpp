@@ -19,8 +19,7 @@ static_assert(offsetof(KEVR_CONFIG_ROOT, operversion) + 80 - offsetof(KEVR_CONFI
 
 // The open root of a number, or null (a root whose mode is -1 counts as closed).
 KEVR_CONFIG_ROOT* open_root(int kevrnum) {
-  if (config == nullptr || kevrnum < 0 || kevrnum >= max_num_roots) return nullptr;
-  KEVR_CONFIG_ROOT* r = config[kevrnum];
+  KEVR_CONFIG_ROOT* r = kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, nullptr);
   return r != nullptr && r->mode != -1 ? r : nullptr;
 }
 
@@ -40,7 +39,7 @@ int field(const char* t, int at, int n) {
 
 int kevr_root_info_get(int kevrnum, KEVR_ROOT_INFO* info) {
   static const char* const fname = "kevr_root_info_get";
-  if (kevr_root_check(kevrnum, 999, fname) < 0 || info == nullptr) return -1;
+  if (kevr_root_get(kevrnum, 999, 95, fname) == nullptr || info == nullptr) return -1;
   const KEVR_CONFIG_ROOT* r = config[kevrnum];
   std::memset(info, 0, sizeof *info);
   std::memcpy(info->create_date, r->create_date, kInfoTextBytes);
@@ -72,7 +71,7 @@ int kevr_root_info_get(int kevrnum, KEVR_ROOT_INFO* info) {
 
 int kevr_root_info_put(int kevrnum, const KEVR_ROOT_INFO* info) {
   static const char* const fname = "kevr_root_info_put";
-  if (kevr_root_check(kevrnum, 999, fname) < 0 || info == nullptr) return -1;
+  if (kevr_root_get(kevrnum, 999, 95, fname) == nullptr || info == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   std::memcpy(r->create_date, info->create_date, kInfoTextBytes);
   r->infoval = info->infoval;

@@ -1,12 +1,14 @@
-// Roots and their records: the root configuration file kevr_config.bin, the
-// opening, creating and closing of roots, modules and object lists, records by
-// key, object-list copy and compare, and root information.
+// Inside the roots layer: the root configuration file kevr_config.bin, modules
+// and object lists, records by key, object-list copy and compare. Opening and
+// closing roots and root information are the public part (kevr_roots.h).
 #pragma once
 
 #include <cstddef>
 
 #include "../kevr_common.h"
+#include "../kevr_root_table.h"
 #include "../kevr_types.h"
+#include "kevr_config.h"
 #include "kevr_roots.h"
 
 #define KEVR_CONFIG_FILENAME "kevr_config.bin"
@@ -22,11 +24,6 @@ int kevr_config_save(int kevrnum, int fd);
 // the same directory that then replaces it, so a failed save leaves the old
 // file whole. 0 or -1.
 int kevr_config_save_file(int kevrnum, const char* dir);
-
-// ---- Roots ----------------------------------------------------------------------------
-int kevr_openroot(const char* rootdir, const char* mode);
-int kevr_closeroot(int kevrnum);
-int kevr_newroot(const char* rootdir);
 
 // ---- Modules and object lists ---------------------------------------------------------
 // The buffer of the module file being read or written.
@@ -60,36 +57,3 @@ int kevr_objcmp_sub_obj(KEVR_OBJ_ELEM* source, KEVR_OBJ_ELEM* dest);
 int kevr_objcopy(KEVR_OBJ_ELEM* dest, KEVR_OBJ_ELEM* source);
 int kevr_objcopy_shift(KEVR_OBJ_ELEM* dest, KEVR_OBJ_ELEM* source, int shift);
 int kevr_objcopy_sub(KEVR_OBJ_ELEM* dest, KEVR_OBJ_ELEM* source);
-
-// ---- Root information ---------------------------------------------------------------------
-#define KEVR_INFO_MAX 8
-
-struct KEVR_ROOT_INFO {
-  char create_date[26];
-  char cutoff_date[26];
-  char res_52[28];  // the 28 bytes after cutoff_date in the root
-  char operversion[80];
-  int infoval;
-  int numsets;
-  int settype[KEVR_INFO_MAX];
-  int setid[KEVR_INFO_MAX];
-  int modmask[KEVR_INFO_MAX];
-  int openmask[KEVR_INFO_MAX];
-  int numcals;
-  int calbits[KEVR_INFO_MAX];
-  int calid[KEVR_INFO_MAX];
-  char setname[KEVR_INFO_MAX][80];
-  char calname[KEVR_INFO_MAX][80];
-};
-static_assert(std::is_standard_layout_v<KEVR_ROOT_INFO>);
-static_assert(offsetof(KEVR_ROOT_INFO, operversion) == 80 && offsetof(KEVR_ROOT_INFO, infoval) == 160);
-
-int kevr_root_info_get(int kevrnum, KEVR_ROOT_INFO* info);
-int kevr_root_info_put(int kevrnum, const KEVR_ROOT_INFO* info);
-int kevr_get_db_info(const char* rootdir, KEVR_ROOT_INFO* info);
-int kevr_getinfo_create_date(int kevrnum, char** text);
-int kevr_getinfo_cutoff_date(int kevrnum, char** text);
-int kevr_getinfo_configpath(int kevrnum, char** text);
-int kevr_putinfo_cutoff_date(int kevrnum, const char* text);
-int kevr_getinfo_calendar(int calid, int kevrnum, KEVR_CONFIG_CAL** entry);
-int kevr_get_subtype(int objindex, int setid, const char* member);

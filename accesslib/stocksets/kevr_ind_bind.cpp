@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../kevr.h"
-#include "kevr_ind.h"
+#include "kevr_ind_lower.h"
 
 using namespace kevr_ind_detail;
 

@@ -2,8 +2,7 @@
 // the data test of a module's object list that the write side uses.
 #include <cstring>
 
-#include "../kevr.h"
-#include "kevr_ind.h"
+#include "kevr_ind_lower.h"
 
 using namespace kevr_ind_detail;
 
@@ -80,8 +79,8 @@ int kevr_ind_data_itm_lookup(const char* name, int keyset, KEVR_IND_STRUCT* ind,
 }
 
 int kevr_ind_datasearch(int kevrnum, int /*modnum*/, KEVR_OBJ_ELEM* list) {
-  if (kevrnum >= 0 && kevrnum < max_num_roots && config != nullptr && config[kevrnum] != nullptr)
-    module = static_cast<KEVR_MODULE**>(config[kevrnum]->moddesc.tab);
+  if (KEVR_CONFIG_ROOT* r = kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, nullptr))
+    module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   for (const KEVR_OBJ_ELEM* e = list; e != nullptr; e = e->next) {
     switch (e->kind) {
       case KEVR_OBJ_TS: {

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../kevr.h"
-#include "kevr_ind.h"
+#include "kevr_ind_lower.h"
 
 using namespace kevr_ind_detail;
 
@@ -25,7 +24,7 @@ int status_for_mode(const char* mode, int status) {
 
 // A root number inside the fixed range of the set routines and the root table.
 bool in_root_range(int kevrnum) {
-  return kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr;
+  return kevr_root_in_table(kevrnum, 50);
 }
 
 bool module_is_open(const KEVR_MODULE* m) {
@@ -138,7 +137,7 @@ int kevr_ind_open_noinit(const char* root, int setid, KEVR_IND_STRUCT* ind, int 
 int kevr_ind_read(int kevrnum, int setid, int* key, int keyflag, KEVR_IND_STRUCT* ind, int wanted) {
   static const char* fn = "kevr_ind_read";
   if (!in_root_range(kevrnum)) {
-    kevr_root_check(kevrnum, 3976, fn, 50);
+    kevr_root_get(kevrnum, 3976, 95, fn, 50);
     return -1;
   }
   if (ind == nullptr) {
@@ -254,8 +253,8 @@ int kevr_ind_read_subset(int kevrnum, int setid, int* key, int keyflag, KEVR_IND
 
 int kevr_ind_close(int kevrnum, int setid, KEVR_IND_STRUCT* ind) {
   static const char* fn = "kevr_ind_close";
-  if (!(kevrnum >= 0 && kevrnum < 50 && (config == nullptr || kevrnum < max_num_roots))) {
-    kevr_root_check(kevrnum, 3865, fn, 50);
+  if (!(kevrnum >= 0 && kevrnum < 50 && (config == nullptr || kevr_root_in_table(kevrnum)))) {
+    kevr_root_get(kevrnum, 3865, 95, fn, 50);
     return -1;
   }
   if (config == nullptr || config[kevrnum] == nullptr) {

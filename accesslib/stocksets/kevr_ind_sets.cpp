@@ -7,8 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../kevr.h"
-#include "kevr_ind.h"
+#include "kevr_ind_lower.h"
 
 using namespace kevr_ind_detail;
 

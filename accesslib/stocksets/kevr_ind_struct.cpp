@@ -2,20 +2,18 @@
 // clearing with a clear flag and freeing the bound modules.
 #include <cstring>
 
-#include "../kevr.h"
-#include "kevr_ind.h"
+#include "kevr_ind_lower.h"
 
 using namespace kevr_ind_detail;
 
 namespace kevr_ind_detail {
 
 int root_open_check(int kevrnum, int loc95, int loc165, const char* fname) {
-  if (kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr &&
-      config[kevrnum] == nullptr) {
+  if (kevr_root_in_table(kevrnum, 50) && config[kevrnum] == nullptr) {
     kevr_errprintf(loc165, 165, 101, 0, kevrnum, fname);
     return -1;
   }
-  return kevr_root_check(kevrnum, loc95, fname, 50);
+  return kevr_root_get(kevrnum, loc95, 95, fname, 50) != nullptr ? 0 : -1;
 }
 
 KEVR_SET* make_current(int kevrnum, int setidx) {

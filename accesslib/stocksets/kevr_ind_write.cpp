@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../kevr.h"
-#include "kevr_ind.h"
+#include "kevr_ind_lower.h"
 
 using namespace kevr_ind_detail;
 
@@ -17,8 +16,8 @@ bool writable_mode(int mode) { return mode == KEVR_ROOT_RW || mode == KEVR_ROOT_
 // Root number in 0..49 (message 95 at loc95), root open in a writable mode
 // (message 160 at loc160; a free slot is refused the same way, untouched).
 int check_writable_root(int kevrnum, int loc95, int loc160, const char* fn) {
-  if (!(kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr)) {
-    kevr_root_check(kevrnum, loc95, fn, 50);
+  if (!kevr_root_in_table(kevrnum, 50)) {
+    kevr_root_get(kevrnum, loc95, 95, fn, 50);
     return -1;
   }
   if (config[kevrnum] == nullptr || !writable_mode(config[kevrnum]->mode)) {
@@ -32,8 +31,8 @@ int check_writable_root(int kevrnum, int loc95, int loc160, const char* fn) {
 
 int kevr_ind_insert(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int wanted) {
   static const char* fn = "kevr_ind_insert";
-  if (!(kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr)) {
-    kevr_root_check(kevrnum, 3912, fn, 50);
+  if (!kevr_root_in_table(kevrnum, 50)) {
+    kevr_root_get(kevrnum, 3912, 95, fn, 50);
     return -1;
   }
   if (ind == nullptr) {
@@ -107,8 +106,8 @@ int kevr_ind_insert(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int w
 
 int kevr_ind_update(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int wanted) {
   static const char* fn = "kevr_ind_update";
-  if (!(kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr)) {
-    kevr_root_check(kevrnum, 3989, fn, 50);
+  if (!kevr_root_in_table(kevrnum, 50)) {
+    kevr_root_get(kevrnum, 3989, 95, fn, 50);
     return -1;
   }
   if (ind == nullptr) {
@@ -186,8 +185,8 @@ int kevr_ind_update(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int w
 
 int kevr_ind_delete(int kevrnum, int setid, int key) {
   static const char* fn = "kevr_ind_delete";
-  if (!(kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr)) {
-    kevr_root_check(kevrnum, 3874, fn, 50);
+  if (!kevr_root_in_table(kevrnum, 50)) {
+    kevr_root_get(kevrnum, 3874, 95, fn, 50);
     return -1;
   }
   if (config[kevrnum] == nullptr || config[kevrnum]->mode == 4) {

@@ -7,13 +7,13 @@
 #include "kevr_stk_lower.h"
 
 int kevr_stk_root_range(int kevrnum, int errnum, const char* fname) {
-  if (kevrnum >= 0 && kevrnum < 50 && kevrnum < max_num_roots && config != nullptr) return 0;
+  if (kevr_root_in_table(kevrnum, 50)) return 0;
   // Out of the fixed range or of the root table: the single check reports it.
-  kevr_root_check(kevrnum, errnum, fname, 50);
+  kevr_root_get(kevrnum, errnum, 95, fname, 50);
   return -1;
 }
 
-bool kevr_stk_root_open(int kevrnum) { return config != nullptr && config[kevrnum] != nullptr; }
+bool kevr_stk_root_open(int kevrnum) { return kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, nullptr) != nullptr; }
 
 const char* kevr_stk_modname(int bit) {
   switch (bit) {

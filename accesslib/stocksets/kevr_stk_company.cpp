@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../kevr.h"
-#include "kevr_ind.h"
+#include "kevr_ind_lower.h"
 #include "kevr_stk.h"
 
 namespace {

@@ -1,38 +1,22 @@
-// The root, module and record routines the stock sets stand on. Their owner's
-// header is used when it is there; otherwise the routines are declared here
-// with their documented signatures.
+// Inside the stock sets: the headers of the layers below that the set routines
+// stand on (root table, storage, objects, calendars, roots), and the helpers
+// the stock set sources share.
 #pragma once
 
 #include "../kevr_common.h"
 #include "../kevr_types.h"
-#include "../roots/kevr_roots.h"
+#include "../kevr_root_table.h"
 #include "../storage/kevr_storage.h"
 #include "../storage/kevr_files.h"
-#include "../storage/kevr_scd.h"
+#include "../storage/kevr_msg.h"
+#include "../storage/kevr_free.h"
+#include "../roots/kevr_scd.h"
 #include "../objects/kevr_objects.h"
 #include "../objects/kevr_stored.h"
 #include "../objects/kevr_cmp.h"
 #include "../calendars/kevr_cal.h"
 
-#if __has_include("../roots/kevr_rootio.h")
 #include "../roots/kevr_rootio.h"
-#else
-int kevr_openroot(const char* root, const char* mode);
-int kevr_closeroot(int kevrnum);
-int kevr_newroot(const char* root);
-int kevr_openmod(int kevrnum, int modnum, int bufmult);
-int kevr_closemod(int kevrnum, int modnum);
-int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list);
-int kevr_freemod(int kevrnum, int modnum, KEVR_OBJ_ELEM* list);
-int kevr_set_search(int kevrnum, int setid);
-int kevr_insmod(int kevrnum, KEVR_MODULE* mod);
-int kevr_delmod(int kevrnum, int modnum);
-int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);
-int kevr_insert(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);
-int kevr_update(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);
-int kevr_delete(int kevrnum, int modnum, int key);
-int kevr_objcopy(KEVR_OBJ_ELEM* dest, KEVR_OBJ_ELEM* source);
-#endif
 
 // ---- Helpers shared by the stock set sources ---------------------------------------
 struct KEVR_STK_STRUCT;

@@ -56,7 +56,7 @@ int kevr_stk_open_noinit(const char* root, int setid, KEVR_STK_STRUCT* stk, int 
   }
   const bool opened_here = kevrnum >= int(was_open.size()) || !was_open[size_t(kevrnum)];
   if (kevrnum >= 50) {
-    kevr_root_check(kevrnum, 812, fn, 50);
+    kevr_root_get(kevrnum, 812, 95, fn, 50);
     return abandon_open(kevrnum, opened_here, 8160, fn);
   }
   const int pos = kevr_set_search(kevrnum, setid);

@@ -14,7 +14,7 @@
 
 #include "kevr_files.h"
 #include "kevr_storage.h"
-#include "roots/kevr_roots.h"
+#include "../kevr_root_table.h"
 
 int* add = nullptr;
 
@@ -42,7 +42,7 @@ int rec_bytes(const KEVR_CONFIG_ROOT* r) { return (r->addrslots + 1) * 4; }
 // Root number (fixed bound 50), slot count, module against the root and slots.
 KEVR_CONFIG_ROOT* check_access(int kevrnum, int module, const char* fname, int loc_root,
                                int loc_mod, int loc_slot) {
-  if (kevr_root_check(kevrnum, loc_root, fname, KEVR_ADDR_ROOT_LIMIT, KEVR_ROOTCHK_NAME) < 0)
+  if (kevr_root_get(kevrnum, loc_root, 95, fname, KEVR_ADDR_ROOT_LIMIT, KEVR_ROOTCHK_NAME) == nullptr)
     return nullptr;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   // The cached record holds at most 56 slots; a wider count would overrun it.
@@ -175,7 +175,7 @@ int kevr_addr_delete(int kevrnum, int module) {
 }
 
 int kevr_addr_insert(int kevrnum, int n) {
-  if (kevr_root_check(kevrnum, 433, "kevr_addr_ins", KEVR_ADDR_ROOT_LIMIT, KEVR_ROOTCHK_NAME) < 0)
+  if (kevr_root_get(kevrnum, 433, 95, "kevr_addr_ins", KEVR_ADDR_ROOT_LIMIT, KEVR_ROOTCHK_NAME) == nullptr)
     return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   add = &r->addrkey;
@@ -335,7 +335,7 @@ int kevr_addr_insert(int kevrnum, int n) {
 int kevr_addr_open(int kevrnum, const char* path, int reserved, int flags) {
   (void)path;
   (void)reserved;
-  if (kevr_root_check(kevrnum, 474, "kevr_addr_open", KEVR_ADDR_ROOT_LIMIT, KEVR_ROOTCHK_NAME) < 0)
+  if (kevr_root_get(kevrnum, 474, 95, "kevr_addr_open", KEVR_ADDR_ROOT_LIMIT, KEVR_ROOTCHK_NAME) == nullptr)
     return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   int oflags;
@@ -379,7 +379,7 @@ int kevr_addr_open(int kevrnum, const char* path, int reserved, int flags) {
 }
 
 int kevr_addr_close(int kevrnum) {
-  if (kevr_root_check(kevrnum, 479, "kevr_addr_close", KEVR_ADDR_ROOT_LIMIT, KEVR_ROOTCHK_NAME) < 0)
+  if (kevr_root_get(kevrnum, 479, 95, "kevr_addr_close", KEVR_ADDR_ROOT_LIMIT, KEVR_ROOTCHK_NAME) == nullptr)
     return -1;
   KEVR_BUF& b = config[kevrnum]->addrbuf;
   if (kevr_buf_close(&b) < 0) {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "kevr_files.h"
-#include "kevr_scd.h"
+#include "kevr_free.h"
 #include "kevr_storage.h"
-#include "roots/kevr_roots.h"
+#include "../kevr_root_table.h"
 
 KEVR_BUF freebuf = {0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr};
 
@@ -73,7 +73,7 @@ void abandon(int fd) {
 
 int kevr_free_find(int kevrnum, int modnum, int minlen, int wanted, int* granted) {
   static const char* const fname = "kevr_free_find";
-  if (kevr_root_check_msg(kevrnum, 1016, 90, fname, 0, KEVR_ROOTCHK_NAME) < 0) return -1;
+  if (kevr_root_get(kevrnum, 1016, 90, fname, 0, KEVR_ROOTCHK_NAME) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   KEVR_MODULE* m = module_of(r, modnum);
   if (m == nullptr) {
@@ -126,7 +126,7 @@ int kevr_free_find(int kevrnum, int modnum, int minlen, int wanted, int* granted
 
 int kevr_free_make(int kevrnum, int modnum, int offset, int length) {
   static const char* const fname = "kevr_free_make";
-  if (kevr_root_check(kevrnum, 1101, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 1101, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   KEVR_MODULE* m = module_of(r, modnum);
   if (m == nullptr) {
@@ -158,7 +158,7 @@ int kevr_free_make(int kevrnum, int modnum, int offset, int length) {
 
 int kevr_free_load(int kevrnum) {
   static const char* const fname = "kevr_free_load";
-  if (kevr_root_check_msg(kevrnum, 1092, 90, fname, 0, KEVR_ROOTCHK_NAME) < 0) return -1;
+  if (kevr_root_get(kevrnum, 1092, 90, fname, 0, KEVR_ROOTCHK_NAME) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   const int maxmods = conf_init.maxmods;
   const int nmods = r->moddesc.tab != nullptr ? r->moddesc.tabcount : 0;
@@ -296,7 +296,7 @@ int kevr_free_load(int kevrnum) {
 
 int kevr_free_save(int kevrnum) {
   static const char* const fname = "kevr_free_save";
-  if (kevr_root_check(kevrnum, 1104, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 1104, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   const int maxmods = conf_init.maxmods;
   const int nmods = r->moddesc.tab != nullptr ? r->moddesc.tabcount : 0;

@@ -13,24 +13,7 @@
 
 #include "kevr_files.h"
 #include "kevr_storage.h"
-#include "roots/kevr_roots.h"
-
-int kevr_root_check_msg(int kevrnum, int errnum, int msgnum, const char* fname, int limit,
-                        int args) {
-  const bool ok = kevrnum >= 0 && kevrnum < max_num_roots && (limit <= 0 || kevrnum < limit) &&
-                  config != nullptr && config[kevrnum] != nullptr;
-  if (ok) return 0;
-  switch (args) {
-    case KEVR_ROOTCHK_NAME: kevr_errprintf(errnum, msgnum, 101, 0, fname); break;
-    case KEVR_ROOTCHK_NUM: kevr_errprintf(errnum, msgnum, 101, 0, kevrnum); break;
-    default: kevr_errprintf(errnum, msgnum, 101, 0, kevrnum, fname); break;
-  }
-  return -1;
-}
-
-int kevr_root_check(int kevrnum, int errnum, const char* fname, int limit, int args) {
-  return kevr_root_check_msg(kevrnum, errnum, 95, fname, limit, args);
-}
+#include "../kevr_root_table.h"
 
 namespace {
 
@@ -153,7 +136,7 @@ int open_index_file(const KEVR_CONFIG_ROOT* r, char* path, size_t pathsize, int 
 
 int kevr_index_mod(int kevrnum, int module, int i) {
   if (module == KEVR_ANY_MODULE) return 1;
-  if (kevr_root_check(kevrnum, 9999, "kevr_index_mod") < 0) return 0;
+  if (kevr_root_get(kevrnum, 9999, 95, "kevr_index_mod") == nullptr) return 0;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   if (module < 0 || module >= 64 || i < 0 || i >= r->keydesc.tabcount || keys_of(r) == nullptr)
     return 0;
@@ -161,7 +144,7 @@ int kevr_index_mod(int kevrnum, int module, int i) {
 }
 
 int kevr_index_find(int kevrnum, int module, int key, int* addr) {
-  if (kevr_root_check(kevrnum, 1298, "kevr_index_find") < 0) return -1;
+  if (kevr_root_get(kevrnum, 1298, 95, "kevr_index_find") == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   switch (check_selector(r, module, true)) {
     case 1: kevr_errprintf(1299, 150, 101, 0, "kevr_index_find"); return -1;
@@ -177,7 +160,7 @@ int kevr_index_find(int kevrnum, int module, int key, int* addr) {
 }
 
 int kevr_index_insert(int kevrnum, int module, int key, int addr) {
-  if (kevr_root_check(kevrnum, 1302, "kevr_index_insert") < 0) return -1;
+  if (kevr_root_get(kevrnum, 1302, 95, "kevr_index_insert") == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   switch (check_selector(r, module, false)) {
     case 1: kevr_errprintf(1303, 150, 101, 0, "kevr_index_insert"); return -1;
@@ -231,7 +214,7 @@ int kevr_index_insert(int kevrnum, int module, int key, int addr) {
 }
 
 int kevr_index_delete(int kevrnum, int module, int key) {
-  if (kevr_root_check(kevrnum, 1310, "kevr_index_delete") < 0) return -1;
+  if (kevr_root_get(kevrnum, 1310, 95, "kevr_index_delete") == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   switch (check_selector(r, module, false)) {
     case 1: kevr_errprintf(1311, 150, 101, 0, "kevr_index_delete"); return -1;
@@ -277,7 +260,7 @@ int kevr_index_delete(int kevrnum, int module, int key) {
 }
 
 int kevr_index_load(int kevrnum, int maxkeys) {
-  if (kevr_root_check(kevrnum, 1319, "kevr_index_load") < 0) return -1;
+  if (kevr_root_get(kevrnum, 1319, 95, "kevr_index_load") == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   r->curkey = -1;
   for (int& c : r->setkey) c = -1;
@@ -356,7 +339,7 @@ int kevr_index_load(int kevrnum, int maxkeys) {
 }
 
 int kevr_index_save(int kevrnum) {
-  if (kevr_root_check(kevrnum, 1321, "kevr_index_save") < 0) return -1;
+  if (kevr_root_get(kevrnum, 1321, 95, "kevr_index_save") == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   const int count = r->keydesc.tabcount > 0 ? r->keydesc.tabcount : 0;
   // A count without a list (the list was saved and released already) must not
@@ -445,7 +428,7 @@ int kevr_index_update(int kevrnum, int newaddr, int oldaddr) {
 }
 
 int kevr_index_curr(int kevrnum) {
-  if (kevr_root_check(kevrnum, 9999, "kevr_index_curr") < 0) return -1;
+  if (kevr_root_get(kevrnum, 9999, 95, "kevr_index_curr") == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   if (r->curkey < 0 || r->curkey >= r->keydesc.tabcount || keys_of(r) == nullptr) {
     kevr_errprintf(9999, 2061, 101, 0, "key index cursor", r->curkey, "kevr_index_curr");

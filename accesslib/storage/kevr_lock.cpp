@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "kevr_files.h"
-#include "kevr_scd.h"
-#include "roots/kevr_roots.h"
+#include "kevr_lock.h"
+#include "../kevr_root_table.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool valid_mode(const char* mode) {
 // fd_log is indexed by the root number: refuse one outside the table.
 bool valid_root(int kevrnum, const char* fname) {
   if (fd_log == nullptr) kevr_init();
-  if (fd_log == nullptr || kevrnum < 0 || kevrnum >= max_num_roots) {
+  if (fd_log == nullptr || !kevr_root_in_table(kevrnum)) {
     kevr_errprintf(9999, 95, 101, 0, kevrnum, fname);
     return false;
   }

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "kevr_files.h"
-#include "../roots/kevr_roots.h"
+#include "../kevr_root_table.h"
 
 KEVR_MSG_FILE msg_file[KEVR_MSG_MAX_FILES];
 int msg_file_count = 0;

@@ -1,30 +1,12 @@
 // Storage layer of a database root: byte-order conversion by record type,
 // buffered file windows, the key index (kevr_indfl.bin) and the address file
-// (kevr_addrs.bin), and the root-number check every root routine uses.
+// (kevr_addrs.bin). kevr_root_get, the root-number check every root routine
+// uses, is declared with the root table (kevr_root_table.h) and defined here.
 #pragma once
 
 #include "../kevr_common.h"
 #include "../kevr_types.h"
 #include "kevr_endian.h"
-
-// ---- Root numbers -------------------------------------------------------------
-// Argument styles of the "bad root number" report (message 95, class 101): the
-// routines' own failure tables pass either the root number and the routine's
-// name, the name alone, or the number alone.
-inline constexpr int KEVR_ROOTCHK_NUM_NAME = 0;
-inline constexpr int KEVR_ROOTCHK_NAME = 1;
-inline constexpr int KEVR_ROOTCHK_NUM = 2;
-
-// 0 when 0 <= kevrnum < the size of the root table (and kevrnum < limit when
-// limit > 0, for routines with a fixed bound such as 50) and config[kevrnum]
-// holds an open root. Otherwise reports location errnum, message 95, class 101,
-// destination 0, with the arguments `args` selects, and returns -1.
-int kevr_root_check(int kevrnum, int errnum, const char* fname, int limit = 0,
-                    int args = KEVR_ROOTCHK_NUM_NAME);
-// The same check for routines whose failure tables give another message number
-// for a bad root (the free-space list reports some with message 90).
-int kevr_root_check_msg(int kevrnum, int errnum, int msgnum, const char* fname, int limit = 0,
-                        int args = KEVR_ROOTCHK_NUM_NAME);
 
 // ---- Byte-order conversion by record type -------------------------------------
 // Reverses the n bytes at buf in place; returns buf.

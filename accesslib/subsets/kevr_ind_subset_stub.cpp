@@ -3,7 +3,7 @@
 // routines arrive.
 #include <cstring>
 
-#include "../kevr.h"
+#include "../kevr_common.h"
 #include "../stocksets/kevr_ind.h"
 
 int kevr_ind_subset_all(KEVR_IND_STRUCT* ind, int /*kevrnum*/, int /*setid*/,

@@ -2,6 +2,7 @@
 // and non-trading gaps, and applying them to series, event arrays and whole
 // stock structures.
 #include "../returns/derived_fixture.h"
+#include "storage/kevr_msg.h"
 
 namespace dtest {
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kevr.h"
+#include "calendars/kevr_cal_internal.h"
 #include "kevr_testing.h"
 
 namespace caltest {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cal_fixture.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "cal_fixture.h"
+#include "calendars/kevr_cal_internal.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "cal_fixture.h"
+#include "calendars/kevr_cal_internal.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

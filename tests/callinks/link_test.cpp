@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "calendars/kevr_cal_link.h"
+#include "storage/kevr_msg.h"
 #include "kevr_testing.h"
 
 namespace {

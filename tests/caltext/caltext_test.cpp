@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "calendars/kevr_cal_text.h"
+#include "storage/kevr_msg.h"
 #include "kevr_testing.h"
 
 namespace {

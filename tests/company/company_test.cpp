@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kevr.h"
+#include "storage/kevr_msg.h"
 #include "kevr_dbbuild.h"
 #include "kevr_testing.h"
 #include "kevr_testing_db.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "copy_fixture.h"
+#include "objects/kevr_copy.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "copy_fixture.h"
+#include "objects/kevr_copy.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

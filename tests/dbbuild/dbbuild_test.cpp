@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "../stocksets/stk_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "kevr_dbbuild.h"
 #include "kevr_testing.h"
 #include "kevr_testing_db.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

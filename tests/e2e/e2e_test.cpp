@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
 #include "kevr_dbbuild.h"
 #include "kevr_testing.h"
 #include "kevr_testing_db.h"

@@ -1,5 +1,8 @@
 // Merging series and sorted arrays, the pointer index and duplicate removal.
 #include "edit_fixture.h"
+#include "kevr_root_table.h"
+#include "objects/kevr_edit.h"
+#include "storage/kevr_msg.h"
 
 namespace edittest {
 namespace {

@@ -1,5 +1,8 @@
 // Deleting, inserting, updating and trimming series periods.
 #include "edit_fixture.h"
+#include "kevr_root_table.h"
+#include "objects/kevr_edit.h"
+#include "storage/kevr_msg.h"
 
 namespace edittest {
 namespace {

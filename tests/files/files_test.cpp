@@ -18,6 +18,10 @@
 #include <vector>
 
 #include "kevr.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_files.h"
+#include "storage/kevr_msg.h"
+#include "storage/kevr_storage.h"
 #include "kevr_testing.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "calendars/kevr_cal_fiscal.h"
+#include "storage/kevr_msg.h"
 #include "kevr_testing.h"
 
 namespace {

@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "../secondary/scd_fixture.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_free.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -7,6 +7,12 @@
 
 #include "../sweep/small_root.h"
 #include "kevr_testing.h"
+#include "objects/kevr_stored.h"
+#include "roots/kevr_rootio.h"
+#include "roots/kevr_scd.h"
+#include "storage/kevr_files.h"
+#include "storage/kevr_free.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_msg.h"
 #include "kevr_testing.h"
 
 namespace indtest {

@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "ind_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
+#include "storage/kevr_storage.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The index set structure without a root: emptying, clearing, freeing, item
 // binding and the data test of object lists.
 #include "ind_fixture.h"
+#include "kevr_ref_layout.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

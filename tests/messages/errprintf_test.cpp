@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "msg_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
 
 namespace msgtest {
 namespace {

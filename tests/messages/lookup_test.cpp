@@ -5,6 +5,7 @@
 #include <string>
 
 #include "msg_fixture.h"
+#include "storage/kevr_msg.h"
 
 namespace msgtest {
 namespace {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -14,6 +14,9 @@
 #include <string>
 
 #include "kevr.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_files.h"
+#include "storage/kevr_msg.h"
 #include "kevr_testing.h"
 
 namespace msgtest {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kevr.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

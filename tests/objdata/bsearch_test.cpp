@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kevr.h"
+#include "objects/kevr_stored.h"
 #include "objdata_fixture.h"
 #include "records/kevr_rec_stock.h"
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "objects/kevr_cmp.h"
+#include "objects/kevr_stored.h"
 #include "objdata_fixture.h"
 #include "records/kevr_rec_qtn.h"
 #include "records/kevr_rec_stock.h"

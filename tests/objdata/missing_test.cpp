@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "objects/kevr_stored.h"
+#include "roots/kevr_rootio.h"
 #include "objdata_fixture.h"
 
 namespace {

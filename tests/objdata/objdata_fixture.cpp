@@ -1,4 +1,6 @@
 #include "objdata_fixture.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

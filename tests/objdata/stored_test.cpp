@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "kevr.h"
+#include "objects/kevr_stored.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_storage.h"
 #include "objdata_fixture.h"
 #include "records/kevr_rec_stock.h"
 

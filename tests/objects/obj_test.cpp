@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "obj_fixture.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

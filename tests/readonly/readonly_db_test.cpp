@@ -7,6 +7,8 @@
 
 #include "../sweep/builder_db.h"
 #include "kevr_testing.h"
+#include "roots/kevr_config.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "../sweep/small_root.h"
 #include "kevr_testing.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "derived_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
 
 namespace dtest {
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "derived_fixture.h"
+#include "storage/kevr_msg.h"
 
 namespace dtest {
 namespace {

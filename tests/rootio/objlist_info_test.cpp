@@ -1,5 +1,7 @@
 // Object-list fit and copy, and root information.
 #include "rootio_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 // back and reused through the free-space list, the read results, and the
 // empty-series rule of old roots.
 #include "rootio_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
+#include "storage/kevr_free.h"
+#include "storage/kevr_storage.h"
 
 namespace {
 

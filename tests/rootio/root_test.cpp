@@ -2,6 +2,9 @@
 #include <fcntl.h>
 
 #include "rootio_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "roots/kevr_scd.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_files.h"
 #include "kevr_testing.h"
 
 using kevr_testing::Bytes;

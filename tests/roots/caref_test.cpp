@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "roots_fixture.h"
+#include "kevr_root_table.h"
+#include "roots/kevr_ref_table.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

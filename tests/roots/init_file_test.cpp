@@ -1,5 +1,7 @@
 // The init file: keys, the nine tables, the scanning rules, linking and release.
 #include "roots_fixture.h"
+#include "roots/kevr_config.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

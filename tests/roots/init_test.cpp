@@ -3,6 +3,10 @@
 #include <dirent.h>
 
 #include "roots_fixture.h"
+#include "roots/kevr_config.h"
+#include "roots/kevr_scd.h"
+#include "storage/kevr_files.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

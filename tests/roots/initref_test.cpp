@@ -1,6 +1,8 @@
 // The configuration built from a reference file: kevr_init_ref, the builder,
 // the path of the reference and the data-item comparators.
 #include "roots_fixture.h"
+#include "roots/kevr_config.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 // Merging references and the alternate indexes.
 #include "roots_fixture.h"
+#include "objects/kevr_cmp.h"
+#include "objects/kevr_stored.h"
+#include "roots/kevr_ref.h"
 
 namespace {
 

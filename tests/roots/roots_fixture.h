@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "kevr.h"
+#include "roots/kevr_config.h"
+#include "storage/kevr_files.h"
+#include "storage/kevr_msg.h"
 #include "kevr_testing.h"
 #include "roots/kevr_ref_table.h"
 

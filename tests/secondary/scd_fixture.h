@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_root_table.h"
+#include "roots/kevr_scd.h"
+#include "storage/kevr_free.h"
+#include "storage/kevr_lock.h"
 #include "kevr_testing.h"
 
 using kevr_testing::be32_at;

@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "scd_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "roots/kevr_scd.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

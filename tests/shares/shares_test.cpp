@@ -1,6 +1,7 @@
 // Shares outstanding: imputation from observations, share factors and name
 // changes; reduction to observations; the number on a date and per period.
 #include "../returns/derived_fixture.h"
+#include "storage/kevr_msg.h"
 
 namespace dtest {
 namespace {

@@ -2,6 +2,8 @@
 // test-database builder: reads by PERMNO, by position and through the
 // secondary indexes, the bound structure, and the failures of open and read.
 #include "stk_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kevr.h"
+#include "storage/kevr_msg.h"
 #include "kevr_testing.h"
 
 namespace stktest {

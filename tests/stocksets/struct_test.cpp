@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "stk_fixture.h"
+#include "kevr_ref_layout.h"
+#include "objects/kevr_cmp.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

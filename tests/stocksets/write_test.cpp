@@ -1,6 +1,9 @@
 // The write side of stock sets: set creation and membership, insert, update
 // and delete of one security, and the guard of the membership bits.
 #include "stk_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
+#include "storage/kevr_storage.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 // The address file: records by key, in-place rewrites, module slots emptied,
 // widening, and the byte-reversed mode.
 #include "storage_fixture.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_msg.h"
+#include "storage/kevr_storage.h"
 
 namespace {
 

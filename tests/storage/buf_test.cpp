@@ -2,6 +2,8 @@
 #include <fcntl.h>
 
 #include "storage_fixture.h"
+#include "storage/kevr_msg.h"
+#include "storage/kevr_storage.h"
 
 namespace {
 

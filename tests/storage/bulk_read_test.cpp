@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "storage_fixture.h"
+#include "storage/kevr_storage.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 // The key index: load, lookups and walks by module and set, edits, save.
 #include "storage_fixture.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_msg.h"
+#include "storage/kevr_storage.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 // records still in a dirty window, all read back value for value.
 #include "../rootio/rootio_fixture.h"
 #include "sys_shim.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "storage_fixture.h"
+#include "roots/kevr_rootio.h"
+#include "storage/kevr_storage.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_storage.h"
 #include "kevr_testing.h"
 #include "sys_shim.h"
 

@@ -1,5 +1,10 @@
 #include "kevr_testing.h"
 
+#include "kevr_root_table.h"
+#include "roots/kevr_config.h"
+#include "storage/kevr_files.h"
+#include "storage/kevr_msg.h"
+
 #include <stdlib.h>
 
 #include <cstdio>

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "kevr.h"
+#include "kevr_root_table.h"
+#include "storage/kevr_msg.h"
 #include "kevr_dbbuild.h"
 #include "kevr_testing.h"
 

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "kevr.h"
+#include "roots/kevr_config.h"
+#include "storage/kevr_msg.h"
 #include "kevr_dbbuild.h"
 #include "stocksets/kevr_stk.h"
 

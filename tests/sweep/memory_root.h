@@ -8,6 +8,10 @@
 #include <string>
 
 #include "kevr.h"
+#include "calendars/kevr_cal_internal.h"
+#include "roots/kevr_rootio.h"
+#include "roots/kevr_scd.h"
+#include "storage/kevr_free.h"
 
 namespace memroot {
 

@@ -27,6 +27,12 @@
 #include <vector>
 
 #include "kevr.h"
+#include "objects/kevr_stored.h"
+#include "roots/kevr_rootio.h"
+#include "roots/kevr_scd.h"
+#include "storage/kevr_files.h"
+#include "storage/kevr_free.h"
+#include "storage/kevr_msg.h"
 #include "calendars/kevr_cal_text.h"
 #include "roots/kevr_ref_table.h"
 #include "memory_root.h"

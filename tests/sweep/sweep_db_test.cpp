@@ -11,6 +11,8 @@
 
 #include "builder_db.h"
 #include "kevr_testing.h"
+#include "roots/kevr_config.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -17,6 +17,10 @@
 
 #include "small_root.h"
 #include "kevr_testing.h"
+#include "kevr_root_table.h"
+#include "objects/kevr_stored.h"
+#include "roots/kevr_scd.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 
 #include "eng.h"
 #include "kevr.h"
+#include "storage/kevr_files.h"
 #include "probe.h"
 #include "qel_calls.h"
 

@@ -2,6 +2,7 @@
 // non-missing value with its flag and date, and the last price with a nearby
 // replacement corrected for distributions.
 #include "trans_fixture.h"
+#include "calendars/kevr_cal_link.h"
 
 namespace transtest {
 namespace {

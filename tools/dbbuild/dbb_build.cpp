@@ -9,6 +9,7 @@
 
 #include "kevr.h"
 #include "dbb_shared.h"
+#include "roots/kevr_scd.h"
 #include "kevr_dbbuild.h"
 #if __has_include("roots/kevr_rootio.h")
 #include "roots/kevr_rootio.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbb_shared.h"
+#include "stocksets/kevr_ind_lower.h"
 #include "kevr.h"
 #include "kevr_dbbuild.h"
 

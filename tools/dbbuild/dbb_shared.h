@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kevr.h"
+#include "storage/kevr_msg.h"  // err_msg: the text of the latest report
 #include "kevr_dbbuild.h"
 
 namespace kevr_dbb::detail {

@@ -1,6 +1,7 @@
-// Secondary indexes of a root (kevr_scd_<id>.bin), the per-module free-space
-// lists (kevr_freel.bin) and the inter-process root locks (kevr_log.dat and the
-// writer marker kevr_write.dat).
+// Secondary indexes of a root (kevr_scd_<id>.bin): key records, the index
+// structure and its search, build and open routines. An index keeps its pages
+// in array objects and orders them with the object layer's comparators, so it
+// sits above objects/, in the roots layer.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include "../kevr_common.h"
 #include "../kevr_types.h"
 #include "../objects/kevr_objects.h"
+#include "../storage/kevr_storage.h"
 
 // ---- Secondary-key records (object types 230 to 235) ---------------------------
 // Each ends with the primary key, which is what a search returns. Texts are
@@ -143,31 +145,3 @@ int kevr_second_delete(int kevrnum, int pos);
 int kevr_second_new(int kevrnum, int id, int n);
 // Builds the index id from the records (sorted in place): 0 or -1.
 int kevr_second_add(int kevrnum, int id, KEVR_ARRAY* records);
-
-// ---- Free-space list ---------------------------------------------------------------
-// One free block of a module file (object type 18; stored as offset, length).
-struct KEVR_FREE_ELEM {
-  int offset;
-  int length;
-  KEVR_FREE_ELEM* next;
-};
-static_assert(offsetof(KEVR_FREE_ELEM, length) == 4 && offsetof(KEVR_FREE_ELEM, next) == 8);
-inline constexpr int KEVR_FREE_ELEM_STORED_SIZE = 8;
-inline constexpr int KEVR_FREE_ELEM_TYPE = 18;
-
-// The window used by one load or save of kevr_freel.bin at a time.
-extern KEVR_BUF freebuf;
-
-// Offset of the granted space; -2 with *granted 0 when no block fits; -1.
-int kevr_free_find(int kevrnum, int modnum, int minlen, int wanted, int* granted);
-int kevr_free_make(int kevrnum, int modnum, int offset, int length);
-int kevr_free_load(int kevrnum);
-int kevr_free_save(int kevrnum);
-
-// ---- Root locks ----------------------------------------------------------------------
-// mode "rw" (one writer) or "r" (shared readers); rootdir ends in "/".
-int kevr_lock_log(int kevrnum, const char* rootdir, const char* mode);
-int kevr_unlock(int kevrnum, const char* rootdir, const char* mode);
-
-// Forgets which writer markers this process created.
-void kevr_lock_reset_for_tests(void);

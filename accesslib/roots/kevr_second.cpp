@@ -12,13 +12,13 @@
 #include <cstring>
 #include <vector>
 
-#include "kevr_files.h"
+#include "../kevr_root_table.h"
+#include "../objects/kevr_cmp.h"
+#include "../objects/kevr_stored.h"
+#include "../storage/kevr_files.h"
+#include "../storage/kevr_msg.h"
+#include "../storage/kevr_storage.h"
 #include "kevr_scd.h"
-#include "kevr_storage.h"
-#include "objects/kevr_cmp.h"
-#include "objects/kevr_stored.h"
-#include "roots/kevr_roots.h"
-#include "storage/kevr_msg.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ CmpPair cmp_pair(int type) {
 }
 
 KEVR_CONFIG_ROOT* root_of(int kevrnum) {
-  if (config == nullptr || kevrnum < 0 || kevrnum >= max_num_roots) return nullptr;
-  return config[kevrnum];
+  return kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, nullptr);
 }
 
 KEVR_SCD** table_of(KEVR_CONFIG_ROOT* r) { return static_cast<KEVR_SCD**>(r->scddesc.tab); }
@@ -445,7 +444,7 @@ int kevr_second_search(int kevrnum, int id) {
 
 int kevr_second_find(int kevrnum, int id, const void* key, void* result, int mode) {
   static const char* const fname = "kevr_second_find";
-  if (kevr_root_check(kevrnum, 1706, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 1706, 95, fname) == nullptr) return -1;
   if (mode < 0 && mode != KEVR_SEARCH_PREV && !positional(mode)) {
     kevr_errprintf(1707, 1205, 101, 0, mode, fname);
     return -1;
@@ -469,7 +468,7 @@ int kevr_second_find(int kevrnum, int id, const void* key, void* result, int mod
 int kevr_second_range(int kevrnum, int id, const void* low, const void* high,
                       KEVR_ARRAY* result) {
   static const char* const fname = "kevr_second_range";
-  if (kevr_root_check(kevrnum, 1706, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 1706, 95, fname) == nullptr) return -1;
   KEVR_SCD* s = searchable(kevrnum, id, 1725, 1726, fname);
   if (s == nullptr) return -1;
   if (low == nullptr || high == nullptr || result == nullptr) {
@@ -532,7 +531,7 @@ int kevr_second_range(int kevrnum, int id, const void* low, const void* high,
 
 int kevr_second_state(int kevrnum, int id) {
   static const char* const fname = "kevr_second_state";
-  if (kevr_root_check(kevrnum, 999, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 999, 95, fname) == nullptr) return -1;
   KEVR_SCD* s = searchable(kevrnum, id, 999, 999, fname);
   if (s == nullptr) return -1;
   return s->curpage != -1 && s->curpos != -1 ? 1 : 0;
@@ -540,7 +539,7 @@ int kevr_second_state(int kevrnum, int id) {
 
 int kevr_second_open(int kevrnum, int pos) {
   static const char* const fname = "kevr_second_open";
-  if (kevr_root_check(kevrnum, 999, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 999, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   if (r->scddesc.tab == nullptr || pos < 0 || pos >= r->scddesc.tabcount ||
       table_of(r)[pos] == nullptr) {
@@ -600,7 +599,7 @@ int kevr_second_open(int kevrnum, int pos) {
 
 int kevr_second_close(int kevrnum, int pos) {
   static const char* const fname = "kevr_second_close";
-  if (kevr_root_check(kevrnum, 999, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 999, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   if (r->scddesc.tab == nullptr || pos < 0 || pos >= r->scddesc.tabcount ||
       table_of(r)[pos] == nullptr) {
@@ -617,7 +616,7 @@ int kevr_second_close(int kevrnum, int pos) {
 
 int kevr_second_delete(int kevrnum, int pos) {
   static const char* const fname = "kevr_second_delete";
-  if (kevr_root_check(kevrnum, 999, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 999, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   if (r->scddesc.tab == nullptr || pos < 0 || pos >= r->scddesc.tabcount ||
       table_of(r)[pos] == nullptr) {
@@ -649,7 +648,7 @@ int kevr_second_delete(int kevrnum, int pos) {
 
 int kevr_second_new(int kevrnum, int id, int /*n*/) {
   static const char* const fname = "kevr_second_new";
-  if (kevr_root_check(kevrnum, 999, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 999, 95, fname) == nullptr) return -1;
   KEVR_CONFIG_ROOT* r = config[kevrnum];
   if (r->scddesc.tab == nullptr) {
     kevr_errprintf(1718, 1211, 101, 0, r->scddesc.tabmax, fname);
@@ -752,7 +751,7 @@ int kevr_second_new(int kevrnum, int id, int /*n*/) {
 
 int kevr_second_add(int kevrnum, int id, KEVR_ARRAY* records) {
   static const char* const fname = "kevr_second_add";
-  if (kevr_root_check(kevrnum, 1700, fname) < 0) return -1;
+  if (kevr_root_get(kevrnum, 1700, 95, fname) == nullptr) return -1;
   const int nrec = records != nullptr ? records->num : 0;
   const int pos = kevr_second_new(kevrnum, id, nrec);
   if (pos < 0) {

@@ -1,0 +1,30 @@
+// Inside the calendars layer: the calendar file's units, the globals of the
+// calendar store, the date tables and the store's test reset.
+#pragma once
+
+#include "../kevr_root_table.h"
+#include "kevr_cal.h"
+
+// Size of the calendar file header.
+inline constexpr int KEVR_CAL_FILE_HEADER = 100;
+// Object type numbers of the calendar file's units.
+inline constexpr int KEVR_CAL_HDR_TYPE = 21;
+inline constexpr int KEVR_CAL_INT_TYPE = 2;
+inline constexpr int KEVR_CAL_DTRNG_TYPE = 22;
+inline constexpr int KEVR_CAL_TMRNG_TYPE = 23;
+inline constexpr int KEVR_CAL_TIME_TYPE = 24;
+// Largest root number the calendar store accepts + 1.
+inline constexpr int KEVR_CAL_MAXROOTNUM = 50;
+
+// The calendar of the latest create, load, save or delete (the slot array of
+// that root is calarr, kevr_root_table.h).
+extern KEVR_CAL* calptr;
+// Fresh state of the store's globals for tests.
+void kevr_cal_reset_for_tests(void);
+
+// ---- Date tables ------------------------------------------------------------------
+extern const int julian_days[14];
+extern const int month_days[13];
+extern const int semi_yr_month[13];
+extern const int quarter_month[13];
+extern const char month_names[13][4];
