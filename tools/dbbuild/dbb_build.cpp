@@ -9,11 +9,9 @@
 
 #include "kevr.h"
 #include "dbb_shared.h"
-#include "roots/kevr_scd.h"
 #include "kevr_dbbuild.h"
-#if __has_include("roots/kevr_rootio.h")
 #include "roots/kevr_rootio.h"
-#endif
+#include "roots/kevr_scd.h"
 
 namespace kevr_dbb {
 using namespace detail;
