@@ -1,0 +1,60 @@
+# Runs the layer check over small library trees, one per case: a sound tree
+# passes, and each planted include fails with the report that names it.
+#
+#   cmake -DCHECKER=<check_layers.cmake> -DWORK=<scratch dir> -P layercheck_test.cmake
+
+# case | file planted | its text | expected: "pass" or a text the report holds
+set(cases
+  "sound|lower/low.cpp|#include \"low.h\"\n#include \"../base.h\"\n#include \"base.h\"\n#include \"kernel/k.h\"\n|pass"
+  "upward beside the file|lower/low.cpp|#include \"../upper/up.h\"\n|lower/low.cpp: includes upper/up.h, a header of upper, which is above lower"
+  "upward from the library root|lower/low.h|#include \"upper/up.h\"\n|lower/low.h: includes upper/up.h, a header of upper, which is above lower"
+  "bottom file including a layer|base2.h|#include \"lower/low.h\"\n|base2.h: includes lower/low.h, a header of lower, which is above ."
+  "peer|peer1/p.cpp|#include \"../peer2/q.h\"\n|peer1/p.cpp: includes peer2/q.h of peer2, a peer of peer1"
+  "public header|upper/up.cpp|#include \"../kevr.h\"\n|upper/up.cpp: includes the public header kevr.h"
+  "outside the library|lower/low.cpp|#include \"../../host/h.h\"\n|not a header of the library"
+  "missing header|lower/low.cpp|#include \"gone.h\"\n|lower/low.cpp: includes \"gone.h\", which is not a header of the library"
+  "folder without a layer|extra/x.cpp|#include \"../base.h\"\n|extra/x.cpp: folder extra is not a layer of layers.txt"
+)
+
+set(failed 0)
+set(n 0)
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 what)
+  list(GET parts 1 planted)
+  list(GET parts 2 text)
+  list(GET parts 3 expect)
+  math(EXPR n "${n} + 1")
+  set(root "${WORK}/case${n}/accesslib")
+  file(REMOVE_RECURSE "${WORK}/case${n}")
+  file(WRITE "${root}/layers.txt" "# lowest first\nkernel .\nlower\nupper\npeer1 peer2\n")
+  file(WRITE "${root}/kevr.h" "#include \"upper/up.h\"\n")
+  file(WRITE "${root}/base.h" "#pragma once\n")
+  file(WRITE "${root}/kernel/k.h" "#pragma once\n")
+  file(WRITE "${root}/lower/low.h" "#include \"../base.h\"\n")
+  file(WRITE "${root}/upper/up.h" "#include \"../lower/low.h\"\n")
+  file(WRITE "${root}/peer1/p.h" "#include \"../upper/up.h\"\n")
+  file(WRITE "${root}/peer2/q.h" "#include \"../lower/low.h\"\n")
+  file(WRITE "${root}/${planted}" "${text}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DLIB_DIR=${root} -P ${CHECKER}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(report "${out}${err}")
+  if(expect STREQUAL "pass")
+    if(NOT rc EQUAL 0)
+      message("FAIL ${what}: the check refused a sound tree:\n${report}")
+      math(EXPR failed "${failed} + 1")
+    endif()
+  else()
+    string(FIND "${report}" "${expect}" at)
+    if(rc EQUAL 0 OR at EQUAL -1)
+      message("FAIL ${what}: expected a failure reporting \"${expect}\", got (${rc}):\n${report}")
+      math(EXPR failed "${failed} + 1")
+    endif()
+  endif()
+endforeach()
+
+math(EXPR passed "${n} - ${failed}")
+message("${passed} passed, ${failed} failed")
+if(failed GREATER 0)
+  message(FATAL_ERROR "layer check cases failed")
+endif()
