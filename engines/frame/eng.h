@@ -3,19 +3,17 @@
 // ENG_DESC, calls enginit once from its entry, and from then on QEL drives
 // the frame's routines (engine vector), which call the engine's slots.
 //
-// The layouts of ENG_FRAME, ENG_LIBENTRY and ENG_CONTEXT are read across
-// module images (the date modules follow a QEL library handle into the
-// security-price engine's frame), so they are fixed here for every module.
+// The layouts that other module images read (ENG_FRAME, ENG_LIBENTRY,
+// ENG_CONTEXT, the routine table they embed) are in engines/shared/eng_image.h,
+// which the date modules include as well.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#include "eng_image.h"
 #include "qel_engine.h"
-
-struct ENG_MEMBER;
-struct ENG_CONTEXT;
 
 // ---- Result codes ------------------------------------------------------------------
 #define ENG_RC_OK 0
@@ -45,49 +43,6 @@ struct ENG_CONTEXT;
 #define ENG_LABEL_MAX 40        // member label as QEL gets it
 #define ENG_SCRATCH_SIZE 24     // ENGNAM scratch entry per variable
 
-// ---- The engine's routine table -------------------------------------------------------
-typedef int (*ENG_OPN_FN)(ENG_MEMBER *m, int state);            // state 0 by name, 1 first, 2 next
-typedef int (*ENG_CLS_FN)(ENG_MEMBER *m, int code, int kind);   // kind 0, 4, 5
-typedef int (*ENG_NAM_FN)(ENG_MEMBER *m, void *scratch);        // 24 bytes per variable
-typedef int (*ENG_DFV_FN)(ENG_MEMBER *m, int64_t *reclen);
-typedef int (*ENG_RED_FN)(ENG_MEMBER *m, void **obs);
-typedef int (*ENG_WRT_FN)(ENG_MEMBER *m, void *obs, int flags);
-typedef int (*ENG_EXS_FN)(void *libstate, QEL_MEMREQ *req, void *further);
-typedef int (*ENG_NOT_FN)(ENG_MEMBER *m, void *note);
-typedef int (*ENG_PNT_FN)(ENG_MEMBER *m, const char *pos);      // "d" "p" "c", QEL's text, a note
-typedef int (*ENG_ASG_FN)(ENG_CONTEXT *ctx, void **libstate, char *libref, char **path,
-                          int32_t *pathlen, int nnum, char **numnames, double **numvals,
-                          int nchar, char **charnames, char **charvals);
-typedef int (*ENG_DAS_FN)(ENG_CONTEXT *ctx, void *libstate);
-typedef int (*ENG_PBN_FN)(ENG_MEMBER *m, uint64_t noteval, void *note);      // point by note
-typedef int (*ENG_NCV_FN)(ENG_MEMBER *m, void *note, uint64_t *noteval);     // note conversion
-typedef int (*ENG_TRM_FN)(void);
-typedef void (*ENG_ANY_FN)(void);
-
-// 17 slots, in slot order; slots 0, 5 and 16 are never called.
-struct ENG_ROUTINES {
-  ENG_ANY_FN slot0;
-  ENG_OPN_FN ENGOPN;   // 1
-  ENG_CLS_FN ENGCLS;   // 2
-  ENG_NAM_FN ENGNAM;   // 3
-  ENG_DFV_FN ENGDFV;   // 4
-  ENG_ANY_FN slot5;    // 5
-  ENG_RED_FN ENGRED;   // 6
-  ENG_WRT_FN ENGWRT;   // 7
-  ENG_EXS_FN ENGEXS;   // 8
-  ENG_NOT_FN ENGNOT;   // 9
-  ENG_PNT_FN ENGPNT;   // 10
-  ENG_ASG_FN ENGASG;   // 11
-  ENG_DAS_FN ENGDAS;   // 12
-  ENG_PBN_FN ENGPBN;   // 13: point by note
-  ENG_NCV_FN ENGNCV;   // 14: note conversion
-  ENG_TRM_FN ENGTRM;   // 15
-  ENG_ANY_FN slot16;
-};
-static_assert(sizeof(ENG_ROUTINES) == 17 * 8);
-static_assert(offsetof(ENG_ROUTINES, ENGASG) == 11 * 8);
-static_assert(offsetof(ENG_ROUTINES, ENGTRM) == 15 * 8);
-
 // Engine descriptor. Flags and limits are 16-bit; a flag is set when not 0.
 struct ENG_DESC {
   ENG_ROUTINES *routines;  // 0
@@ -112,42 +67,6 @@ struct ENG_DESC {
 static_assert(sizeof(ENG_DESC) == 48);
 static_assert(std::is_standard_layout_v<ENG_DESC>);
 
-// ---- Frame control block and context -----------------------------------------------------
-
-struct ENG_FRAME {
-  QEL_ROUTINE vector[QEL_EV_SLOTS];  // QEL's engine vector
-  ENG_ROUTINES routines;             // the frame's copy of the engine's table
-  void *pool;                        // the frame's pool (ympoolc)
-  ENG_LIBENTRY *libhead;             // first library entry (oldest still assigned)
-  ENG_LIBENTRY **libtail;            // last entry's next link, or &libhead
-  ENG_CONTEXT *context;
-  int32_t routineset;                // 1 read routines, 2 define routines
-  int32_t notelen;
-  int32_t keepentry;
-  int32_t notes;
-  int32_t noteafter;
-  int32_t rsv;
-  ENG_MEMBER *reopen;                // handle the next member open reuses
-  char engname[9];                   // 8 characters and a NUL
-  uint8_t rsv2[3];
-  int32_t pbnflag;                   // 1 point by note
-  int32_t longlimits;                // 1 when the version is "V8"
-};
-static_assert(std::is_standard_layout_v<ENG_FRAME>);
-
-// One per engine. The first field is QEL's context handle; the rest belongs
-// to the engines (shared by all librefs of a module image).
-struct ENG_CONTEXT {
-  void *qelctx;
-  int32_t calkevrnum;      // calendar root number, -1 until opened
-  int32_t firstasg;        // 1 until the first root is counted
-  int32_t calfailed;       // 1 once a calendar open failed
-  int32_t walkpos;         // member definition last opened, described or read
-  int32_t stkusers[100];   // librefs per stock root
-  int32_t qtnusers[100];   // users per QTN root
-  int32_t indusers[100];   // librefs per index root
-};
-static_assert(sizeof(ENG_CONTEXT) == 1224);
 
 // ---- Library entries and options -----------------------------------------------------------
 
@@ -171,25 +90,6 @@ struct ENG_OPTNODE {
 #define ENG_WALK_ON 2
 #define ENG_WALK_ENDED 999
 
-struct ENG_LIBENTRY {
-  ENG_LIBENTRY *next;
-  QEL_LIBREC librec;       // libref and context handle are the key
-  char *path;              // NUL-terminated, one more NUL after it
-  int32_t pathlen;
-  int32_t pathowned;       // 1 while path is the frame's copy
-  ENG_MEMBER *walkmember;  // member handle of a directory walk
-  int32_t walkstate;
-  int32_t nnum;
-  int32_t nchar;
-  int32_t rsv;
-  ENG_OPTNODE *numhead;
-  ENG_OPTNODE **numtail;
-  ENG_OPTNODE *charhead;
-  ENG_OPTNODE **chartail;
-  void *libstate;          // the engine library handle that ENGASG stores
-  ENG_DIRWALK *walk;       // the open walk that holds walkstate, or NULL
-};
-static_assert(std::is_standard_layout_v<ENG_LIBENTRY>);
 
 // ---- Members -------------------------------------------------------------------------------
 
