@@ -1,7 +1,7 @@
 // Records read through module windows of every size: parts converted straight
 // out of the window, parts that run past its end, parts larger than it, and
 // records still in a dirty window, all read back value for value.
-#include "../rootio/rootio_fixture.h"
+#include "../roots/rootio/rootio_fixture.h"
 #include "sys_shim.h"
 #include "roots/kevr_rootio.h"
 #include "storage/kevr_msg.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "../secondary/scd_fixture.h"
+#include "../../roots/secondary/scd_fixture.h"
 #include "kevr_root_table.h"
 #include "storage/kevr_free.h"
 #include "storage/kevr_msg.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "../secondary/scd_fixture.h"
+#include "../../roots/secondary/scd_fixture.h"
 #include "roots/kevr_rootio.h"
 #include "storage/kevr_lock.h"
 #include "storage/kevr_msg.h"
