@@ -1,5 +1,6 @@
 // Binding the modules of an open stock set to a caller's structure, freeing
 // them again, and copying the data of one structure into another.
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,6 +120,7 @@ int bind_module(KEVR_STK_STRUCT* stk, int bit, const char* fn) {
       return -1;
     }
     auto* row = static_cast<KEVR_ROW*>(e->obj);
+    assert(row == nullptr || row->objtype == KEVR_OBJ_ROW);  // a list element is of its object's kind
     stk->header_row = row;
     if (row == nullptr || row->arr == nullptr || row->arrtype != KEVR_STK_HEADER_NUM) {
       kevr_errprintf(1208, 1103, 101, 0, "header", fn);
@@ -142,6 +144,7 @@ int bind_module(KEVR_STK_STRUCT* stk, int bit, const char* fn) {
         return -1;
       }
       auto* arr = static_cast<KEVR_ARRAY*>(e->obj);
+      assert(arr == nullptr || arr->objtype == KEVR_OBJ_ARR);
       stk->*ev.arr = arr;
       if (arr == nullptr || arr->arr == nullptr || arr->arrtype != ev.type) {
         kevr_errprintf(ev.loc_store, 1103, 101, 0, ev.name, fn);
@@ -214,6 +217,7 @@ int bind_module(KEVR_STK_STRUCT* stk, int bit, const char* fn) {
     return -1;
   }
   auto* ts = static_cast<KEVR_TIMESERIES*>(e->obj);
+  assert(ts == nullptr || ts->objtype == KEVR_OBJ_TS);
   stk->*m->ts = ts;
   if (bit == STK_SPREADS) { stk->exchprcs = stk->spreads; stk->exchprc_ts = ts; }
   if (bit == STK_TRADES) { stk->altprcdts = stk->numtrds; stk->altprcdt_ts = ts; }
@@ -237,7 +241,9 @@ int list_loc(int bit) {
 
 // The set at `pos` of the root, with the globals pointed at its tables.
 KEVR_SET* current_set(int kevrnum, int pos) {
-  KEVR_CONFIG_ROOT* r = config[kevrnum];
+  // Callers have found the set in an open root.
+  KEVR_CONFIG_ROOT* r = kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, nullptr);
+  assert(r != nullptr && pos >= 0);
   set = static_cast<KEVR_SET**>(r->setdesc.tab);
   module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
   KEVR_SET* s = set[pos];

@@ -2,6 +2,7 @@
 // slot per module holding the offset of the key's record in the module's data
 // file (-6 none). Read and written through the root's window; the last record
 // read or written is cached in the root.
+#include <cassert>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -114,6 +115,8 @@ int kevr_addr_write(int kevrnum, int module, int key, int offset) {
       return -1;
     }
   }
+  // check_access keeps module inside the record's slots.
+  assert(module >= 0 && module < r->addrslots && 1 + module < KEVR_ADDRREC_SIZE);
   if (key == r->addrkey && r->addrpos >= 0) {
     r->addrrec[1 + module] = offset;
     if (write_cached(r) < 0) {

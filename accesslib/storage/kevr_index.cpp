@@ -2,6 +2,7 @@
 // the root is open, read from and written back whole to kevr_indfl.bin. Each
 // entry carries the address of the key's address record and a 64-bit presence
 // mask (bits 0..55 modules, 56..63 set membership).
+#include <cassert>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -193,6 +194,8 @@ int kevr_index_insert(int kevrnum, int module, int key, int addr) {
       return -1;
     }
     const int at = count == 0 ? 0 : r->curkey;
+    // The search leaves the cursor where the key belongs, inside the list.
+    assert(at >= 0 && at <= count && count < r->keydesc.tabmax);
     if (count == 0) {
       r->curkey = 0;
       if (is_set_selector(module)) r->setkey[module - KEVR_SET_SELECTOR] = 0;
