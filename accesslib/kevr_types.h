@@ -1,7 +1,7 @@
 // Structures shared across subsystems of the access library. Each is declared
 // once here or in its own subsystem header; this file holds the small ones that
-// several headers embed, the calendar object that module images share, and
-// forward declarations of the rest.
+// several headers embed, the calendar object that module images share (with a
+// root's calendar slot around it), and forward declarations of the rest.
 #pragma once
 
 #include <cstddef>

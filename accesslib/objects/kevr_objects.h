@@ -1,6 +1,10 @@
 // In-memory data objects of the access library: time series, arrays and rows,
 // the sorted pointer index over an array, the type-name table and the small
 // text, number and date helpers the whole library uses.
+//
+// Objects sit above storage and below calendars. Series are indexed by their
+// calendar's periods, so a few object routines call calendar routines: those
+// are declared one layer down, in kevr_obj_cal.h, the one hook upward.
 #pragma once
 
 #include <cstddef>

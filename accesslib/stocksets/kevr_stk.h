@@ -2,6 +2,10 @@
 // opening, reading by PERMNO, by position and through the secondary indexes,
 // closing, the binding of reference data items to its objects, and the write
 // side (records of one security, set creation and set membership).
+//
+// The readers call the subset drivers (kevr_stk_subset_all, kevr_ind_subset_all),
+// which subsets/ defines above this layer: their declarations stay here, with
+// the structures they test, as the one hook from the sets to the subsets.
 #pragma once
 
 #include <cstddef>
@@ -182,7 +186,7 @@ int kevr_stk_newset(const char* root, int setid, int modmask);
 int kevr_stk_add_toset(const char* root, int setid, int modmask);
 int kevr_stk_del_fromset(const char* root, int setid, int modmask);
 
-// ---- Stock subsets ------------------------------------------------------------------
+// ---- Stock subsets (defined in subsets/) ---------------------------------------------
 // Tests the security held by stk against params; writes a status text of at
 // most 4 characters (room for 12 bytes). 1 passes, 0 fails, -1 error.
 int kevr_stk_subset_all(KEVR_STK_STRUCT* stk, int kevrnum, int setid, KEVR_STK_SUBSET_PARAMS* params,

@@ -2,6 +2,8 @@
 // buffered file windows, the key index (kevr_indfl.bin) and the address file
 // (kevr_addrs.bin). kevr_root_get, the root-number check every root routine
 // uses, is declared with the root table (kevr_root_table.h) and defined here.
+// Secondary indexes, which build on array objects and their comparators, are
+// one layer up, in roots/kevr_scd.h.
 #pragma once
 
 #include "../kevr_common.h"
