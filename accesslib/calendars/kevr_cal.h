@@ -24,17 +24,6 @@ int kevr_cal_free(KEVR_CAL* cal);
 int kevr_cal_copy(KEVR_CAL* target, const KEVR_CAL* source);
 int kevr_cal_copy2(KEVR_CAL* target, const KEVR_CAL* source);
 
-// Group keys (kevr_cal_group) given to a calendar that holds no list array:
-// the calendar owns them without the list bit, so its caltype and everything
-// written from it stay as they were. The releases of the calendar
-// (kevr_obj_free_cal, kevr_cal_free) free owned keys, kevr_cal_init keeps
-// them unless it is asked for a list array. Ownership is kept in memory, per
-// calendar object and key array.
-void kevr_cal_keys_adopt(KEVR_CAL* cal);
-bool kevr_cal_keys_owned(const KEVR_CAL* cal);
-// Frees owned keys (callist becomes null) and forgets the calendar.
-void kevr_cal_keys_release(KEVR_CAL* cal);
-
 // ---- Calendar store of a root -----------------------------------------------------
 // kevr_cal_load is declared with the object layer's calendar hooks.
 int kevr_cal_create(int kevrnum, int calid);

@@ -1,5 +1,6 @@
 // Inside the calendars layer: the calendar file's units, the globals of the
-// calendar store, the date tables and the store's test reset.
+// calendar store, the date tables, the store's test reset and the ownership
+// of group keys.
 #pragma once
 
 #include "../kevr_root_table.h"
@@ -28,3 +29,15 @@ extern const int month_days[13];
 extern const int semi_yr_month[13];
 extern const int quarter_month[13];
 extern const char month_names[13][4];
+
+// ---- Group keys --------------------------------------------------------------------
+// Group keys (kevr_cal_group) given to a calendar that holds no list array:
+// the calendar owns them without the list bit, so its caltype and everything
+// written from it stay as they were. The releases of the calendar
+// (kevr_obj_free_cal, kevr_cal_free) free owned keys, kevr_cal_init keeps
+// them unless it is asked for a list array. Ownership is kept in memory, per
+// calendar object and key array.
+void kevr_cal_keys_adopt(KEVR_CAL* cal);
+bool kevr_cal_keys_owned(const KEVR_CAL* cal);
+// Frees owned keys (callist becomes null) and forgets the calendar.
+void kevr_cal_keys_release(KEVR_CAL* cal);

@@ -9,6 +9,7 @@
 #include "../kevr_root_table.h"
 #include "../storage/kevr_files.h"
 #include "kevr_cal.h"
+#include "kevr_cal_internal.h"
 
 namespace {
 

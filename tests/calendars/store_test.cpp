@@ -4,6 +4,7 @@
 
 #include "cal_fixture.h"
 #include "calendars/kevr_cal_internal.h"
+#include "calendars/kevr_cal_link.h"
 #include "storage/kevr_msg.h"
 
 namespace {
