@@ -126,9 +126,56 @@ inline double zjuldat(double qd) { return qel_svc->zjuldat(qd); }
 inline int zymdjul(double *y, double *m, double *d, double dn) { return qel_svc->zymdjul(y, m, d, dn); }
 inline int wzmis(double v) { return qel_svc->wzmis(v); }
 inline int xoptigt(const char *name, int32_t *value) { return qel_svc->xoptigt(name, value); }
+// QEL's missing value of a character: '.' (or any other) the standard
+// value, 'A' to 'Z' the special values .A to .Z, '_' the value ._.
+inline double qel_missing_value(char c) { return qel_svc->missing[qel_missing_index(c)]; }
+
+inline int xxrasgn(void *ctx, char *fileref8, const char *device8, const char *path, int pathlen) {
+  return qel_svc->xxrasgn(ctx, fileref8, device8, path, pathlen);
+}
+inline int yxropen(const char *fileref8, int mode, int maxrec, QEL_FILEREF **file) { return qel_svc->yxropen(fileref8, mode, maxrec, file); }
+inline int yxclose(QEL_FILEREF *file) { return qel_svc->yxclose(file); }
+
+inline int xlopen(const char *libref8, const char *name, int namelen, int mode, QEL_CATALOG **cat) {
+  return qel_svc->xlopen(libref8, name, namelen, mode, cat);
+}
+inline int xlmopen(QEL_CATALOG *cat, const char *entry, int entrylen, const char *type, int mode, int size,
+                   const char *desc, int desclen, int flags, QEL_CATMEMB **memb) {
+  return qel_svc->xlmopen(cat, entry, entrylen, type, mode, size, desc, desclen, flags, memb);
+}
+inline int xlmread(QEL_CATMEMB *memb, void *buf, int size, int *len) { return qel_svc->xlmread(memb, buf, size, len); }
+inline int xlmwrit(QEL_CATMEMB *memb, const void *buf, int len, int rectype) { return qel_svc->xlmwrit(memb, buf, len, rectype); }
+inline int xlmclos(QEL_CATMEMB *memb) { return qel_svc->xlmclos(memb); }
+inline int xlclose(QEL_CATALOG *cat) { return qel_svc->xlclose(cat); }
+
+inline int xoopen(const QEL_DSREQ *req, QEL_DATASET **ds) { return qel_svc->xoopen(req, ds); }
+inline int xoinfo(QEL_DATASET *ds, int code, int64_t *value) { return qel_svc->xoinfo(ds, code, value); }
+inline int xvgeti(QEL_DATASET *ds, QEL_VARINFO **vi) { return qel_svc->xvgeti(ds, vi); }
+inline int xvfind(QEL_VARINFO *vi, const char *name, int namelen, int *varnum) { return qel_svc->xvfind(vi, name, namelen, varnum); }
+inline int xvgetd(QEL_VARINFO *vi, int varnum, int bindtype, int length) { return qel_svc->xvgetd(vi, varnum, bindtype, length); }
+inline int xvsele(QEL_VARINFO *vi, int varnum) { return qel_svc->xvsele(vi, varnum); }
+inline int xvgete(QEL_VARINFO *vi) { return qel_svc->xvgete(vi); }
+inline int xoget(QEL_DATASET *ds, void **obs) { return qel_svc->xoget(ds, obs); }
+inline int xyvget(QEL_VARINFO *vi, int varnum, const void *obs, void *value) { return qel_svc->xyvget(vi, varnum, obs, value); }
+inline int xvgett(QEL_VARINFO *vi) { return qel_svc->xvgett(vi); }
+inline int xoclose(QEL_DATASET *ds) { return qel_svc->xoclose(ds); }
+
+inline void *xfmuent(int kind, int count, const void *table, void *const *routines) { return qel_svc->xfmuent(kind, count, table, routines); }
+inline void *xfmfent(int kind, int count, const void *table, void *const *routines) { return qel_svc->xfmfent(kind, count, table, routines); }
 
 // QEL's context handle from the control block (word 3 of the context record).
 inline void *qel_context_handle() {
   if (qel_ctl == nullptr || qel_ctl->ptr[QEL_CTL_CTXREC] == nullptr) return nullptr;
   return static_cast<QEL_CTXREC *>(qel_ctl->ptr[QEL_CTL_CTXREC])->word[QEL_CTX_HANDLE];
+}
+
+// QEL's current library context (for yyhlfnd) and assignment context (for
+// yhlasn2 and a NULL context of an informat call), words 4 and 5.
+inline void *qel_library_context() {
+  if (qel_ctl == nullptr || qel_ctl->ptr[QEL_CTL_CTXREC] == nullptr) return nullptr;
+  return static_cast<QEL_CTXREC *>(qel_ctl->ptr[QEL_CTL_CTXREC])->word[QEL_CTX_LIBCTX];
+}
+inline void *qel_assign_context() {
+  if (qel_ctl == nullptr || qel_ctl->ptr[QEL_CTL_CTXREC] == nullptr) return nullptr;
+  return static_cast<QEL_CTXREC *>(qel_ctl->ptr[QEL_CTL_CTXREC])->word[QEL_CTX_ASGCTX];
 }

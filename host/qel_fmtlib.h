@@ -45,10 +45,11 @@ static_assert(offsetof(QEL_FMT_ROW, minwidth) == 38);
 static_assert(offsetof(QEL_FMT_ROW, maxwidth) == 40);
 static_assert(offsetof(QEL_FMT_ROW, defwidth) == 42);
 
-// What xfmuent / xfmfent return for kind 1: the row count and the table.
+// What xfmuent / xfmfent return for kind 1: the row count, the size of one
+// row (56 for functions, 54 for informats and formats) and the table.
 struct QEL_FMTDESC {
   int32_t count;
-  int32_t rsv;
+  int32_t rowsize;
   const void *table;
 };
 static_assert(sizeof(QEL_FMTDESC) == 16);
@@ -58,6 +59,23 @@ static_assert(sizeof(QEL_FMTDESC) == 16);
 // Flag bit of the informat and format call blocks: the definition call, on
 // which QEL checks a width and decimals instead of converting.
 #define QEL_FMT_DEFINITION 1
+
+// Result codes of the library routines as QEL reads them.
+// Definition calls: the width is below the minimum or above the maximum, the
+// decimals are below or above what the routine takes. An informat's
+// definition call that accepts width and decimals answers
+// QEL_RC_DEF_DECLOW (it never answers 0); a format's answers what its
+// conversion answers.
+#define QEL_RC_DEF_NARROW ((int32_t)0x80002027)
+#define QEL_RC_DEF_WIDE ((int32_t)0x80002028)
+#define QEL_RC_DEF_DECLOW ((int32_t)0x80002029)
+#define QEL_RC_DEF_DECHIGH ((int32_t)0x8000202A)
+// Conversion calls: a function's result is missing, an informat's input is
+// not valid, a value does not convert or fit (a format then shows "." or
+// '*'). A format may also answer the number of characters it placed.
+#define QEL_RC_FN_MISSING ((int32_t)0x8001D84A)
+#define QEL_RC_IN_INVALID ((int32_t)0x8001D814)
+#define QEL_RC_CONVERT ((int32_t)0x8000200D)   // also wzclchr's QEL_RC_NOFIT
 
 // Function call: pointers to the first and the second argument value; the
 // routine stores its result through `result` and returns its code.

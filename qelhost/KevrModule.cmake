@@ -10,6 +10,9 @@
 # module lands in one directory of the build, KEVR_MODULE_DIR, where `qel`
 # looks for modules by default.
 set(KEVR_MODULE_DIR ${CMAKE_BINARY_DIR}/modules CACHE INTERNAL "Where the build puts the modules QEL loads")
+# QEL's catalogs of the build (the `qel` runner's default catalog directory):
+# catalog LIB.CAT is the directory LIB/CAT below it, lower case.
+set(KEVR_CATALOG_DIR ${CMAKE_BINARY_DIR}/catalog CACHE INTERNAL "Where the build keeps QEL's catalogs")
 function(kevr_add_module name)
   cmake_parse_arguments(KM "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${KM_SOURCES})

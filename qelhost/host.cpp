@@ -136,20 +136,30 @@ Module* Host::load_module(const std::string& name, std::string& err) {
     err = "\"" + name + "\" is not a valid module name";
     return nullptr;
   }
-  for (const std::string& d : dirs_) {
-    std::string path = (d.empty() ? std::string(".") : d) + "/" + name + ".so";
-    if (access(path.c_str(), R_OK) == 0) return load_module_file(name, path, err);
-  }
+  std::string path = module_file(name);
+  if (!path.empty()) return load_module_file(name, path, err);
   err = "module " + name + " was not found in the module directories";
   return nullptr;
 }
 
+std::string Host::module_file(const std::string& name) const {
+  if (!plain_name(name, 15)) return {};
+  for (const std::string& d : dirs_) {
+    std::string path = (d.empty() ? std::string(".") : d) + "/" + name + ".so";
+    if (access(path.c_str(), R_OK) == 0) return path;
+  }
+  return {};
+}
+
 namespace {
+// The entry routine QEL calls: the one the connection table names with the
+// module's own name and the kind asked for.
 const QEL_MCN_ENTRY* find_entry(const Module* m, int kind) {
   for (int i = 0; i < m->image->count; ++i) {
     const QEL_MCN_ENTRY& e = m->image->table[i];
     if (e.kind == 0) break;
-    if (e.kind == kind && e.entry) return &e;
+    std::string name(e.name, strnlen(e.name, sizeof e.name));
+    if (e.kind == kind && e.entry && lower(name) == m->name) return &e;
   }
   return nullptr;
 }
@@ -210,6 +220,13 @@ FmtLib* Host::fmtlib(const std::string& module, std::string& err) {
     err = "module " + module + " gave no descriptor table or routine vector";
     return nullptr;
   }
+  // Only what QEL's builders made is read: a table of known rows and a
+  // vector with one routine per row.
+  int rowsize = descriptor_rowsize(f->descriptor);
+  if (rowsize == 0 || routine_count(f->routines) != static_cast<const FmtDescriptor*>(f->descriptor)->count) {
+    err = "module " + module + " gave a descriptor or routine vector that QEL's builders did not make";
+    return nullptr;
+  }
   fmtlibs_.push_back(std::move(f));
   return fmtlibs_.back().get();
 }
@@ -262,11 +279,11 @@ int32_t Host::call_format(const FmtLib& lib, int row, double value, int width, i
   return rc;
 }
 
-void* Host::keep_descriptor(int kind, int count, const void* table, void* const* routines) {
+void* Host::keep_descriptor(int kind, int count, const void* table, void* const* routines, int rowsize) {
   if (count < 0 || count > 100000) return nullptr;
   if (kind == 1) {
     if (!table && count > 0) return nullptr;
-    descriptors_.push_back(std::make_unique<FmtDescriptor>(FmtDescriptor{count, 0, table}));
+    descriptors_.push_back(std::make_unique<FmtDescriptor>(FmtDescriptor{count, rowsize, table}));
     return descriptors_.back().get();
   }
   if (kind == 2) {
@@ -277,6 +294,18 @@ void* Host::keep_descriptor(int kind, int count, const void* table, void* const*
     return vectors_.back()->data();
   }
   return nullptr;
+}
+
+int Host::routine_count(const void* vector) const {
+  for (const auto& v : vectors_)
+    if (v->data() == vector) return int(v->size()) - 1;
+  return -1;
+}
+
+int Host::descriptor_rowsize(const void* descriptor) const {
+  for (const auto& d : descriptors_)
+    if (d.get() == descriptor) return d->rowsize;
+  return 0;
 }
 
 // ---- Libraries -------------------------------------------------------------------

@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
+#include "datasets.h"
 #include "listing.h"
 #include "msglog.h"
 #include "pool.h"
 #include "program.h"
 #include "qel_module.h"
+#include "textfiles.h"
 
 namespace qelhost {
 
@@ -47,7 +50,32 @@ struct FmtLib {
   Module* module = nullptr;
   void* descriptor = nullptr;       // what request type 1 returned
   void* routines = nullptr;         // what request type 2 returned
+  // Rows of the descriptor table: count, and 56 (functions, from xfmuent)
+  // or 54 (informats and formats, from xfmfent) bytes each; 0 for a
+  // descriptor that no builder of this Host made.
+  int rows() const;
+  int rowsize() const;
+  // The row's name (without the informat's "@" kept as it is), up to its NUL.
+  std::string row_name(int row) const;
+  const QEL_FUNC_ROW* func_row(int row) const;
+  const QEL_FMT_ROW* fmt_row(int row) const;
 };
+
+// A routine found by name: its library and row.
+struct RoutineRef {
+  FmtLib* lib = nullptr;
+  int row = -1;
+};
+
+// An informat or format as a program names it: NAME, width, ".", decimals
+// ("KEVRDTD8.", "KEVRDRM17.", "KEVRDTM."). A width of 0 means the row's
+// default width.
+struct FmtSpec {
+  std::string name;   // upper case, without "$"
+  int width = 0;
+  int decimals = 0;
+};
+bool parse_fmtspec(const std::string& text, FmtSpec& out, std::string& err);
 
 // The descriptor record that xfmuent / xfmfent build for kind 1.
 using FmtDescriptor = QEL_FMTDESC;
@@ -87,6 +115,9 @@ class Host {
 
   PoolSet& pools() { return pools_; }
   MessageLog& messages() { return msgs_; }
+  DataSetStore& datasets() { return datasets_; }
+  CatalogStore& catalogs() { return catalogs_; }
+  FileRefs& files() { return files_; }
   QEL_SERVICES* services();
   QEL_CONTROL* control() { return &control_; }
   void* context_handle() const { return ctx_handle_; }
@@ -98,6 +129,8 @@ class Host {
   // Loads a module by name ("qeletest") from the module directories, or
   // returns the one already loaded. nullptr with `err` set on failure.
   Module* load_module(const std::string& name, std::string& err);
+  // The file of a module in the module directories, or empty.
+  std::string module_file(const std::string& name) const;
   // Loads a module from a file path under its own module name.
   Module* load_module_file(const std::string& name, const std::string& path, std::string& err);
   // The engine of a LIBNAME engine name, loading its module on first use.
@@ -114,6 +147,24 @@ class Host {
                         int decimals, double& result, int flags = 0);
   int32_t call_format(const FmtLib& lib, int row, double value, int width, int decimals,
                       std::string& field, int flags = 0);
+
+  // ---- Functions, informats and formats by name (fmtcalls.cpp) ----
+  // The modules QEL searches for a function, informat or format, in order
+  // (by default the three date modules uwukevrd, uwikevrd, uwfkevrd). Each
+  // is loaded the first time a name is looked up; a module that is not in
+  // the module directories is passed over.
+  void add_fmt_module(const std::string& name);
+  void set_fmt_modules(std::vector<std::string> names) { fmt_modules_ = std::move(names); }
+  const std::vector<std::string>& fmt_modules() const { return fmt_modules_; }
+  // Finds a function (kind 'F'), informat ('I', its table name begins with
+  // "@") or format ('P') by name; false with `err` when none has it.
+  bool find_routine(char kind, const std::string& name, RoutineRef& out, std::string& err);
+  // As %sysfunc calls them. A stand-in refusal (unknown name, wrong number
+  // of arguments, a width the definition call refuses) is -1 with `err`;
+  // otherwise the routine's own result code.
+  int32_t function(const std::string& name, const std::vector<double>& args, double& result, std::string& err);
+  int32_t informat(const std::string& text, const FmtSpec& spec, double& result, std::string& err);
+  int32_t format(double value, const FmtSpec& spec, std::string& field, std::string& err);
 
   // ---- Library level: the result code of the frame, or of the stand-in ----
   // Tokens of the options follow the LIBNAME statement's syntax.
@@ -151,7 +202,11 @@ class Host {
   QEL_LIBHANDLE* find_libhandle(void* ctx, const char* libref8);
   QEL_LIBHANDLE* find_by_engine(const char* engine8);
   int assign_from_module(const char* libref8, const char* engine8, const char* path, int pathlen);
-  void* keep_descriptor(int kind, int count, const void* table, void* const* routines);
+  void* keep_descriptor(int kind, int count, const void* table, void* const* routines, int rowsize);
+  // The rows of a descriptor this Host made, or 0.
+  int descriptor_rowsize(const void* descriptor) const;
+  // The routines of a vector this Host made, or -1.
+  int routine_count(const void* vector) const;
 
   // Blank-padded upper-case 8-character libref; false when it does not fit.
   static bool libref8(const std::string& libref, char out[8]);
@@ -160,6 +215,10 @@ class Host {
   void describe(OpenMember& m);
   PoolSet pools_;
   MessageLog msgs_;
+  DataSetStore datasets_;
+  CatalogStore catalogs_;
+  FileRefs files_;
+  std::vector<std::string> fmt_modules_{"uwukevrd", "uwikevrd", "uwfkevrd"};
   QEL_CONTROL control_{};
   QEL_CTXREC ctxrec_{};
   char ctx_token_ = 0;

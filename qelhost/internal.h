@@ -17,6 +17,13 @@ namespace qelhost {
 
 QEL_SERVICES* services_vector();
 
+// Each group of services fills its slots of the vector.
+void add_text_services(QEL_SERVICES& s);      // svc_text.cpp
+void add_date_services(QEL_SERVICES& s);      // svc_dates.cpp
+void add_dataset_services(QEL_SERVICES& s);   // datasets.cpp
+void add_catalog_services(QEL_SERVICES& s);   // catalog.cpp
+void add_file_services(QEL_SERVICES& s);      // textfiles.cpp
+
 // Builds a token stream from the option tokens of a LIBNAME statement.
 // `texts` keeps the token texts alive while the stream is used.
 void build_tokstream(QEL_TOKSTREAM& s, const std::vector<ProgToken>& options, std::vector<std::string>& texts);

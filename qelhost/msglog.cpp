@@ -10,26 +10,7 @@ namespace {
 
 constexpr int kMaxArgs = 64;
 constexpr size_t kMaxText = 64 * 1024;
-
-struct Text {
-  int set, number;
-  const char* format;
-};
-
-// The stand-in's own texts. Arguments are as the modules pass them; "%*s" is
-// a length and a text.
-const Text kTexts[] = {
-    {705, 3, "%3zKEVR access library %s version %d.%d.%d of %d."},
-    {705, 5, "%1zA libref may not begin with the character \"%s\"."},
-    {705, 7, "%1zExpecting \"=\" after the LIBNAME option %*s."},
-    {705, 9, "%3zThe link path is opened for linked reads."},
-    {705, 10, "%1zThe engine could not allocate memory."},
-    {705, 12, "%1zThe KEVR access library could not be initialised."},
-    {705, 14, "%1zThe database in %s could not be opened for SETID %d."},
-    {705, 16, "%1zThe member definitions could not be loaded."},
-    {705, 20, "%1zThe library could not be de-assigned."},
-    {939, 8, "%1zThe value of the LIBNAME option %*s is longer than 256 characters."},
-};
+constexpr size_t kMaxPending = 100000;
 
 std::string trim_nl(std::string s) {
   while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -79,6 +60,8 @@ std::vector<QArg> copy_args(const char* format, int nargs, const QEL_ARG* args) 
         bool is_counted = format ? (size_t(i) < slots.size() && slots[size_t(i)].counted) : after_int;
         size_t limit = kMaxText;
         if (is_counted && after_int) limit = args[i - 1].i > 0 ? std::min<size_t>(size_t(args[i - 1].i), kMaxText) : 0;
+        if (format && size_t(i) < slots.size() && slots[size_t(i)].maxlen > 0)
+          limit = std::min<size_t>(limit, size_t(slots[size_t(i)].maxlen));
         q.s.assign(a.s, strnlen(a.s, limit));
         break;
       }
@@ -90,12 +73,6 @@ std::vector<QArg> copy_args(const char* format, int nargs, const QEL_ARG* args) 
     out.push_back(std::move(q));
   }
   return out;
-}
-
-const char* MessageLog::text_of(int set, int number) {
-  for (const Text& t : kTexts)
-    if (t.set == set && t.number == number) return t.format;
-  return nullptr;
 }
 
 void MessageLog::emit(const std::string& text) {
@@ -134,14 +111,57 @@ int MessageLog::xpslog(const char* format, int nargs, const QEL_ARG* args) {
 }
 
 int MessageLog::xprrlog(int kind, int32_t code) {
+  // A call that did not fail has nothing to report.
+  if (code == 0) return 0;
   MsgRecord r;
   r.kind = MsgRecord::XPRRLOG;
   r.set = kind;
   r.number = code;
-  r.text = qel_format("ERROR: A QEL service failed with code 0x%08X.", {QArg::of_int(uint32_t(code))});
+  const char* sev = kind == 2 ? "WARNING: " : kind == 3 ? "NOTE: " : "ERROR: ";
+  std::string text;
+  if (code == failure_code_ && !failure_text_.empty()) text = failure_text_;
+  else if (const char* t = code_text(code)) text = t;
+  else text = qel_format("A QEL service failed with code 0x%08X", {QArg::of_int(uint32_t(code))});
+  r.text = sev + text + ".";
   emit(r.text);
   records_.push_back(std::move(r));
   return 0;
+}
+
+void MessageLog::set_failure(int32_t code, std::string text) {
+  failure_code_ = code;
+  failure_text_ = std::move(text);
+}
+
+const char* MessageLog::code_text(int32_t code) {
+  struct Name { int32_t code; const char* text; };
+  static const Name names[] = {
+      {QEL_RC_BADARG, "A QEL service was called with an argument it does not take"},
+      {QEL_RC_BADHANDLE, "A QEL service was called with a handle that is not open"},
+      {QEL_RC_BADORDER, "A QEL service was called before the call it needs"},
+      {QEL_RC_BADNAME, "The name is not a valid QEL name"},
+      {QEL_RC_NOVAR, "The variable is not in the data set"},
+      {QEL_RC_NOTBOUND, "The variable was not bound and selected"},
+      {QEL_RC_NODATALIB, "The library is not assigned"},
+      {QEL_RC_NODATASET, "The data set does not exist"},
+      {QEL_RC_OPENREFUSED, "The data set cannot be opened for this access"},
+      {QEL_RC_NOFILE, "The physical file does not exist or cannot be read"},
+      {QEL_RC_NOFILEREF, "The fileref is not assigned"},
+      {QEL_RC_FILEIO, "The file could not be read"},
+      {QEL_RC_NOCATALOG, "The catalog does not exist"},
+      {QEL_RC_NOENTRY, "The catalog entry does not exist"},
+      {QEL_RC_CATMODE, "The catalog or entry is not open for this access"},
+      {QEL_RC_CATIO, "The catalog could not be read or written"},
+      {QEL_RC_CATDAMAGED, "The catalog entry is damaged"},
+      {QEL_RC_RECTOOLONG, "The catalog record is longer than the buffer"},
+      {QEL_RC_NOOPTION, "The system option is not known"},
+      {QEL_RC_BADDATE, "The date is outside QEL's calendar"},
+      {QEL_RC_NONUMBER, "The text is not a number"},
+      {QEL_RC_NOFIT, "The value does not fit its field"},
+  };
+  for (const Name& n : names)
+    if (n.code == code) return n.text;
+  return nullptr;
 }
 
 int MessageLog::ypsstr(char* buf, int size, const char* format, int nargs, const QEL_ARG* args) {
@@ -188,9 +208,36 @@ int MessageLog::ypsout(const char* format, int nargs, const QEL_ARG* args) {
   r.kind = MsgRecord::YPSOUT;
   r.args = copy_args(format, nargs, args);
   r.text = trim_nl(qel_format(format, r.args));
-  emit(r.text);
+  // Lines wait for the next flush; a runaway writer cannot grow the page
+  // without bound.
+  if (pending_.size() < kMaxPending) pending_.push_back(r.text);
   records_.push_back(std::move(r));
   return 0;
+}
+
+int MessageLog::ypselec(int dest, int which) {
+  if (dest != 0) return QEL_RC_BADARG;
+  if (which == -2) {
+    selected_ = true;
+    return 0;
+  }
+  if (which == 0) {
+    flush_listing();
+    selected_ = false;
+    return 0;
+  }
+  return QEL_RC_BADARG;
+}
+
+int MessageLog::ypoflsh(int dest) {
+  if (dest != 0) return QEL_RC_BADARG;
+  flush_listing();
+  return 0;
+}
+
+void MessageLog::flush_listing() {
+  for (const std::string& line : pending_) emit(line);
+  pending_.clear();
 }
 
 int MessageLog::count(int set, int number) const {

@@ -1,14 +1,16 @@
 // The stand-in's record of every message a module hands to QEL: numbered
-// messages (ypmlog), free-form log lines (xpslog), texts for the current
-// request (wrmksub), formatted texts (ypsstr), listing lines (ypsout). Each is
+// messages (ypmlog), free-form log lines (xpslog), QEL's texts of failed
+// calls (xprrlog), texts for the current request (wrmksub), formatted texts
+// (ypsstr), lines of the print file (ypsout, shown when flushed). Each is
 // kept with its set, number and typed arguments, and each that QEL would show
 // is printed as a readable line, using the stand-in's own texts for message
-// sets 705 and 939.
+// sets 705 and 939 (msgtexts.cpp).
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qelfmt.h"
@@ -36,6 +38,15 @@ class MessageLog {
   int ypsstr(char* buf, int size, const char* format, int nargs, const QEL_ARG* args);
   int wrmksub(int kind, const char* text, int len, const char* text2, int len2);
   int ypsout(const char* format, int nargs, const QEL_ARG* args);
+  int ypselec(int dest, int which);
+  int ypoflsh(int dest);
+  // Writes the print-file lines added since the last flush.
+  void flush_listing();
+  bool listing_selected() const { return selected_; }
+
+  // The detail of the last failure a service reported, which xprrlog shows
+  // for that code ("Variable KEY is not in WORK.KEYS").
+  void set_failure(int32_t code, std::string text);
 
   // A line of the stand-in itself (statement errors, notes of the runner).
   void host_line(const std::string& text);
@@ -49,11 +60,19 @@ class MessageLog {
 
   // The stand-in's text of a numbered message, or nullptr when it has none.
   static const char* text_of(int set, int number);
+  // Every (set, number) that has a text.
+  static std::vector<std::pair<int, int>> known_messages();
+  // QEL's generic text of a service result code, or nullptr.
+  static const char* code_text(int32_t code);
 
  private:
   void emit(const std::string& text);
   std::ostream* out_;
   std::vector<MsgRecord> records_;
+  std::vector<std::string> pending_;
+  bool selected_ = false;
+  int32_t failure_code_ = 0;
+  std::string failure_text_;
 };
 
 // Copies typed arguments. The format's directives say which texts are

@@ -64,7 +64,7 @@ int PoolSet::destroy(void* pool) {
   return 0;
 }
 
-void* PoolSet::alloc(void* pool, size_t size) {
+void* PoolSet::alloc(void* pool, size_t size, int flags) {
   Pool* p = static_cast<Pool*>(pool);
   if (!pools_.count(p)) {
     ++bad_pool_calls_;
@@ -77,6 +77,11 @@ void* PoolSet::alloc(void* pool, size_t size) {
   // treats NULL as exhaustion is not misled.
   void* b = std::calloc(1, size ? size : 1);
   if (!b) return nullptr;
+  // Only a block asked for zero-filled is zero; any other block is filled
+  // with a pattern, so that a module that relies on zeros it did not ask
+  // for shows at once.
+  if (!(flags & kZeroFill) && size) std::memset(b, 0xA5, size);
+  if (flags & ~kKnownFlags) fault("allocation with unknown flags " + std::to_string(flags));
   p->blocks.emplace(b, size);
   return b;
 }

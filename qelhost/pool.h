@@ -26,9 +26,13 @@ class PoolSet {
   void* create(const char* owner, bool counted = true);
   // Deletes a pool with every block still in it. Unknown handle: 0 and a fault.
   int destroy(void* pool);
-  // A zero-filled block of `size` bytes from the pool; nullptr when refused,
+  // A block of `size` bytes from the pool, zero-filled when `flags` hold
+  // QEL_MEM_ZERO (0x2) and filled with 0xA5 otherwise; nullptr when refused,
   // when the pool is unknown, or for a size the stand-in will not serve.
-  void* alloc(void* pool, size_t size);
+  // Flag bits QEL does not know are recorded as a fault.
+  static constexpr int kZeroFill = 0x0002;
+  static constexpr int kKnownFlags = 0x0002 | 0x0004 | 0x2000 | 0x8000;
+  void* alloc(void* pool, size_t size, int flags = kZeroFill);
   // Gives a block back. A block the pool does not hold (freed twice, never
   // allocated, or from another pool) is recorded as a fault and left alone.
   int free(void* pool, void* block, size_t size);

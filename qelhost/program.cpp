@@ -24,6 +24,7 @@ class Lexer {
     skip_space(err);
     ProgToken k;
     k.line = line_;
+    k.offset = pos_;
     if (pos_ >= t_.size()) return k;
     char c = t_[pos_];
     size_t b = pos_;
@@ -67,6 +68,47 @@ class Lexer {
     k.kind = ProgToken::PUNCT;
     k.text = k.value = std::string(1, c);
     return k;
+  }
+
+  // The data lines that follow DATALINES; up to the line that holds a ";".
+  // The rest of the DATALINES line must be blank; reading goes on after the
+  // ";" of the closing line.
+  bool take_lines(std::vector<std::pair<int, std::string>>& out, std::string& err) {
+    size_t eol = t_.find('\n', pos_);
+    size_t end = eol == std::string::npos ? t_.size() : eol;
+    for (size_t i = pos_; i < end; ++i)
+      if (!std::isspace(static_cast<unsigned char>(t_[i]))) {
+        err = "the data lines must begin on the line after DATALINES";
+        return false;
+      }
+    if (eol == std::string::npos) {
+      err = "the data lines do not end with a line holding ';'";
+      pos_ = t_.size();
+      return false;
+    }
+    pos_ = eol + 1;
+    ++line_;
+    while (pos_ < t_.size()) {
+      eol = t_.find('\n', pos_);
+      end = eol == std::string::npos ? t_.size() : eol;
+      std::string line = t_.substr(pos_, end - pos_);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      size_t semi = line.find(';');
+      if (semi != std::string::npos) {
+        if (line.find_first_not_of(" \t") != semi) {
+          err = "line " + std::to_string(line_) + " holds a ';' after data: the data lines end with a line that begins with ';'";
+          pos_ = pos_ + semi + 1;
+          return false;
+        }
+        pos_ += semi + 1;
+        return true;
+      }
+      out.emplace_back(line_, line);
+      pos_ = eol == std::string::npos ? t_.size() : eol + 1;
+      ++line_;
+    }
+    err = "the data lines do not end with a line holding ';'";
+    return false;
   }
 
  private:
@@ -167,8 +209,67 @@ Statement build(const std::vector<ProgToken>& toks, const std::string& text, int
     s.error = "procedure " + upper(toks[1].text) + " is not known";
     return s;
   }
+  if (is_word(head, "OPTIONS")) {
+    // options NAME=value ...
+    size_t i = 1;
+    if (i == toks.size()) { s.error = "expected NAME=value after OPTIONS"; return s; }
+    while (i < toks.size()) {
+      if (i + 2 >= toks.size() || toks[i].kind != ProgToken::NAME || !is_punct(toks[i + 1], '=') ||
+          (toks[i + 2].kind != ProgToken::NUMBER && toks[i + 2].kind != ProgToken::NAME && toks[i + 2].kind != ProgToken::STRING)) {
+        s.error = "expected NAME=value after OPTIONS";
+        return s;
+      }
+      s.settings.emplace_back(upper(toks[i].text), toks[i + 2]);
+      i += 3;
+    }
+    s.kind = Statement::OPTIONS;
+    return s;
+  }
   s.error = "statement " + upper(head.text) + " is not known";
   return s;
+}
+
+// data [LIB.]NAME
+bool parse_data_head(const std::vector<ProgToken>& toks, Statement& s) {
+  if (toks.size() == 2 && toks[1].kind == ProgToken::NAME) {
+    s.libref = "WORK";
+    s.member = toks[1].text;
+    return true;
+  }
+  if (toks.size() == 4 && toks[1].kind == ProgToken::NAME && is_punct(toks[2], '.') && toks[3].kind == ProgToken::NAME) {
+    s.libref = toks[1].text;
+    s.member = toks[3].text;
+    return true;
+  }
+  s.error = "expected DATA NAME or DATA WORK.NAME";
+  return false;
+}
+
+// "$" after a variable: the lexer reads a lone "$" as a name.
+bool is_dollar(const ProgToken& k) { return k.text == "$" && (k.kind == ProgToken::NAME || k.kind == ProgToken::PUNCT); }
+
+// input VAR [$] ...
+bool parse_input(const std::vector<ProgToken>& toks, Statement& s) {
+  for (size_t i = 1; i < toks.size(); ++i) {
+    if (toks[i].kind != ProgToken::NAME || is_dollar(toks[i])) {
+      s.error = "expected variable names, each followed by '$' for a character variable";
+      return false;
+    }
+    std::string name = upper(toks[i].text);
+    for (const InputVar& v : s.inputs)
+      if (v.name == name) {
+        s.error = "variable " + name + " is named twice";
+        return false;
+      }
+    bool is_char = i + 1 < toks.size() && is_dollar(toks[i + 1]);
+    s.inputs.push_back({name, is_char});
+    if (is_char) ++i;
+  }
+  if (s.inputs.empty()) {
+    s.error = "INPUT names no variables";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -179,10 +280,22 @@ std::vector<Statement> parse_program(const std::string& text) {
   std::vector<ProgToken> toks;
   std::string stmt_text;
   int line = 0;
+  // A DATA step being read: its DATA and INPUT statements so far.
+  Statement step;
+  bool in_step = false, have_input = false;
+  auto end_step = [&](const char* why) {
+    if (!in_step) return;
+    step.kind = Statement::INVALID;
+    step.error = why;
+    out.push_back(std::move(step));
+    step = Statement{};
+    in_step = have_input = false;
+  };
   for (;;) {
     std::string err;
     ProgToken k = lx.next(err);
     if (!err.empty()) {
+      end_step("the DATA step has no DATALINES");
       Statement s;
       s.line = line ? line : k.line;
       s.text = stmt_text;
@@ -191,6 +304,7 @@ std::vector<Statement> parse_program(const std::string& text) {
       return out;
     }
     if (k.kind == ProgToken::END) {
+      end_step("the DATA step has no DATALINES");
       if (!toks.empty()) {
         Statement s;
         s.line = line;
@@ -202,8 +316,72 @@ std::vector<Statement> parse_program(const std::string& text) {
     }
     if (toks.empty() && stmt_text.empty()) line = k.line;
     if (is_punct(k, ';')) {
-      Statement s = build(toks, stmt_text, line);
-      if (s.kind != Statement::NOTHING) out.push_back(std::move(s));
+      const bool is_put = toks.size() >= 2 && is_punct(toks[0], '%') && is_word(toks[1], "PUT") &&
+                          toks[1].offset == toks[0].offset + 1;
+      if (is_put) {
+        end_step("the DATA step has no DATALINES");
+        Statement s;
+        s.kind = Statement::PUT;
+        s.line = line;
+        s.text = stmt_text;
+        size_t b = toks[1].offset + toks[1].text.size();
+        s.put = text.substr(b, k.offset - b);
+        size_t f = s.put.find_first_not_of(" \t\r\n");
+        s.put = f == std::string::npos ? std::string() : s.put.substr(f);
+        out.push_back(std::move(s));
+      } else if (!toks.empty() && is_word(toks[0], "DATA")) {
+        end_step("the DATA step has no DATALINES");
+        step = Statement{};
+        step.line = line;
+        step.text = stmt_text;
+        if (parse_data_head(toks, step)) {
+          in_step = true;
+        } else {
+          out.push_back(std::move(step));
+          step = Statement{};
+        }
+      } else if (!toks.empty() && is_word(toks[0], "INPUT")) {
+        if (!in_step) {
+          Statement s;
+          s.line = line;
+          s.text = stmt_text;
+          s.error = "INPUT outside a DATA step";
+          out.push_back(std::move(s));
+        } else if (have_input) {
+          end_step("the DATA step has two INPUT statements");
+        } else if (!parse_input(toks, step)) {
+          step.kind = Statement::INVALID;
+          out.push_back(std::move(step));
+          step = Statement{};
+          in_step = false;
+        } else {
+          have_input = true;
+        }
+      } else if (toks.size() == 1 && (is_word(toks[0], "DATALINES") || is_word(toks[0], "CARDS"))) {
+        std::string lerr;
+        bool ok = lx.take_lines(step.lines, lerr);
+        if (!in_step || !have_input) {
+          Statement s;
+          s.line = line;
+          s.text = stmt_text;
+          s.error = in_step ? "DATALINES before INPUT" : "DATALINES outside a DATA step";
+          end_step("the DATA step has no INPUT");
+          out.push_back(std::move(s));
+        } else if (!ok) {
+          step.kind = Statement::INVALID;
+          step.error = lerr;
+          out.push_back(std::move(step));
+        } else {
+          step.kind = Statement::DATA;
+          out.push_back(std::move(step));
+        }
+        step = Statement{};
+        in_step = have_input = false;
+      } else {
+        Statement s = build(toks, stmt_text, line);
+        if (in_step && s.kind != Statement::NOTHING) end_step("the DATA step has no DATALINES");
+        if (s.kind != Statement::NOTHING) out.push_back(std::move(s));
+      }
       toks.clear();
       stmt_text.clear();
       line = 0;

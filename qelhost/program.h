@@ -5,8 +5,13 @@
 //   proc contents data=REF._all_ ;
 //   proc contents data=REF.MEMBER ;
 //   proc print data=REF.MEMBER (obs=N) ;
+//   data work.NAME ; input VAR [$] ... ; datalines ; LINES ;
+//   options yearcutoff=N ;
+//   %put TEXT %sysfunc(FUNC(args)) ... ;
 //   run ;  quit ;   (accepted, do nothing)
-// Comments are /* ... */.
+// Comments are /* ... */. The lines after DATALINES (or CARDS) are data, up
+// to the first line that holds a ";", which must be its first character
+// other than blanks.
 #pragma once
 
 #include <string>
@@ -20,10 +25,17 @@ struct ProgToken {
   std::string text;   // as written (strings keep their quotes)
   std::string value;  // strings: the text without quotes, doubled quotes made single
   int line = 0;
+  size_t offset = 0;  // where the token begins in the program text
+};
+
+// One variable of an INPUT statement.
+struct InputVar {
+  std::string name;
+  bool is_char = false;
 };
 
 struct Statement {
-  enum Kind { LIBNAME, CLEAR, CONTENTS_ALL, CONTENTS, PRINT, NOTHING, INVALID } kind = INVALID;
+  enum Kind { LIBNAME, CLEAR, CONTENTS_ALL, CONTENTS, PRINT, DATA, OPTIONS, PUT, NOTHING, INVALID } kind = INVALID;
   int line = 0;
   std::string text;           // the statement as written, for messages
   std::string libref;         // as written (the runner upper-cases it for QEL)
@@ -32,6 +44,10 @@ struct Statement {
   std::vector<ProgToken> options;  // the option tokens after the path
   std::string member;
   long long obs = -1;         // -1: all observations
+  std::vector<InputVar> inputs;                      // DATA: the INPUT variables
+  std::vector<std::pair<int, std::string>> lines;    // DATA: line number and text of each data line
+  std::vector<std::pair<std::string, ProgToken>> settings;  // OPTIONS: NAME (upper case) and value
+  std::string put;            // PUT: the text after %put, as written
   std::string error;          // INVALID: why
 };
 

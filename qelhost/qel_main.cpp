@@ -11,7 +11,11 @@
 #include "runner.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> dirs;
+  std::vector<std::string> dirs, libs;
+  std::string catalogs;
+#ifdef QEL_DEFAULT_CATALOG_DIR
+  catalogs = QEL_DEFAULT_CATALOG_DIR;
+#endif
   std::string program;
   bool have_program = false;
   for (int i = 1; i < argc; ++i) {
@@ -20,12 +24,15 @@ int main(int argc, char** argv) {
       std::cout << qelhost::qel_help();
       return 0;
     }
-    if (a == "-m") {
+    if (a == "-m" || a == "-c" || a == "-l") {
       if (i + 1 >= argc) {
-        std::cerr << "qel: -m needs a directory\n";
+        std::cerr << "qel: " << a << (a == "-l" ? " needs a module name\n" : " needs a directory\n");
         return 2;
       }
-      dirs.push_back(argv[++i]);
+      std::string v = argv[++i];
+      if (a == "-m") dirs.push_back(v);
+      else if (a == "-c") catalogs = v;
+      else libs.push_back(v);
       continue;
     }
     if (have_program || (a.size() > 1 && a[0] == '-')) {
@@ -71,6 +78,8 @@ int main(int argc, char** argv) {
   {
     qelhost::Host host(&std::cout);
     for (const std::string& d : dirs) host.add_module_dir(d);
+    for (const std::string& l : libs) host.add_fmt_module(l);
+    host.catalogs().set_root(catalogs);
     rc = qelhost::run_program(host, text, std::cout);
     host.terminate();
   }

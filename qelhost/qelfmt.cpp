@@ -56,6 +56,7 @@ const char* parse(const char* p, Spec& s, bool& ok) {
   switch (*q) {
     case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
     case 's': case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'p':
+    case 't': case 'b':
       s.conv = *q;
       ok = true;
       return q + 1;
@@ -67,8 +68,12 @@ const char* parse(const char* p, Spec& s, bool& ok) {
 // The slots one parsed directive consumes.
 void slots_of(const Spec& s, std::vector<QArgSlot>& out) {
   switch (s.conv) {
-    case '%': case 'n': case 'z': return;
+    case '%': case 'n': case 'z': case 't': return;
     default: break;
+  }
+  if (s.conv == 'b') {
+    out.push_back({QArg::STR, 8, false, s.width > 0 ? s.width : 8});
+    return;
   }
   // For a text, '*' (as width or precision) is its character count; for a
   // number it is a field width or precision.
@@ -76,7 +81,8 @@ void slots_of(const Spec& s, std::vector<QArgSlot>& out) {
   if (s.conv == 's') {
     if (s.width == -2 && s.prec == -2) out.push_back({QArg::INT, 4, false});
     if (counted) out.push_back({QArg::INT, 4, false});
-    out.push_back({QArg::STR, 8, counted});
+    // "%.Ns" never reads more than N characters of its text.
+    out.push_back({QArg::STR, 8, counted, !counted && s.prec >= 0 ? s.prec : 0});
     return;
   }
   if (s.width == -2) out.push_back({QArg::INT, 4, false});
@@ -161,6 +167,8 @@ std::vector<QArg> qel_read_args(const char* fmt, va_list ap) {
         if (slot.counted) {
           size_t n = last_int > 0 ? size_t(last_int) : 0;
           a.s.assign(t, strnlen(t, n));
+        } else if (slot.maxlen > 0) {
+          a.s.assign(t, strnlen(t, size_t(slot.maxlen)));
         } else {
           a.s = t;
         }
@@ -200,6 +208,27 @@ std::string qel_format(const char* fmt, const std::vector<QArg>& args) {
       case '%': out += '%'; continue;
       case 'n': out += '\n'; continue;
       case 'z': out += severity(s.zclass); continue;
+      case 't': {
+        // Go to column N (from 1) of the current line; a line already past
+        // it goes on where it is.
+        size_t nl = out.rfind('\n');
+        size_t col = nl == std::string::npos ? out.size() : out.size() - nl - 1;
+        size_t want = s.width > 1 ? size_t(s.width) - 1 : 0;
+        if (col < want) out.append(want - col, ' ');
+        continue;
+      }
+      case 'b': {
+        // Exactly N characters of the text: shorter texts are padded with
+        // blanks, and NULs inside show as blanks.
+        size_t n = s.width > 0 ? size_t(s.width) : 8;
+        const QArg* a = take();
+        std::string text = !a ? "?" : a->kind == QArg::STR ? (a->null_str ? "" : a->s) : std::to_string(a->i);
+        text.resize(n, ' ');
+        for (char& c : text)
+          if (c == '\0') c = ' ';
+        out += text;
+        continue;
+      }
       default: break;
     }
     if (s.conv == 's') {

@@ -1,8 +1,11 @@
 // QEL's message formats, interpreted by the stand-in itself. A format is never
 // handed to the C library's printf: "%n" is QEL's line end, "%Nz" selects the
-// line's severity prefix (1 error, 2 warning, 3 note), "%*s" takes a length and
-// a text of exactly that many characters (the text need not be terminated),
-// and the usual conversions take one argument each. Arguments come either as
+// line's severity prefix (1 error, 2 warning, 3 note), "%Nt" goes to column N
+// of the line, "%*s" takes a length and a text of exactly that many
+// characters (the text need not be terminated), "%.Ns" reads at most N
+// characters, "%Nb" prints exactly N characters of a text (default 8,
+// blank-padded, not terminated), and the usual conversions take one
+// argument each. Arguments come either as
 // a typed list or, for the C-style services, from a va_list read by the types
 // the format's directives name.
 #pragma once
@@ -31,6 +34,7 @@ struct QArgSlot {
   QArg::Kind kind;
   int size;        // 4 int, 8 long or long long, for INT
   bool counted;    // STR whose length the preceding INT gives
+  int maxlen = 0;  // STR read no further than this many characters ("%.8s", "%8b")
 };
 std::vector<QArgSlot> qel_format_slots(const char* fmt);
 

@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "datastep.h"
+#include "sysfunc.h"
+
 namespace qelhost {
 
 namespace {
@@ -83,6 +86,52 @@ bool run_one(Host& host, const Statement& s, std::ostream& out) {
       host.close_member(m);
       return ok;
     }
+    case Statement::DATA: {
+      std::vector<std::string> notes;
+      std::shared_ptr<DataSet> ds = build_dataset(s, notes, err);
+      for (const std::string& n : notes) out << n << "\n";
+      if (!ds) {
+        out << "ERROR: Line " << s.line << ": " << err << ".\n";
+        return false;
+      }
+      out << "NOTE: The data set " << ds->libref << "." << ds->name << " has " << ds->nobs() << " observations and "
+          << ds->cols.size() << " variables.\n";
+      host.datasets().put(std::move(ds));
+      return true;
+    }
+    case Statement::OPTIONS: {
+      bool ok = true;
+      for (const auto& [name, value] : s.settings) {
+        if (name != "YEARCUTOFF") {
+          out << "ERROR: Line " << s.line << ": the system option " << name << " is not known.\n";
+          ok = false;
+          continue;
+        }
+        long long v = -1;
+        if (value.kind == ProgToken::NUMBER && value.text.find_first_not_of("0123456789") == std::string::npos &&
+            value.text.size() <= 5)
+          v = std::stoll(value.text);
+        if (v < 1582 || v > 19900) {
+          out << "ERROR: Line " << s.line << ": YEARCUTOFF takes a year from 1582 to 19900, not " << value.text << ".\n";
+          ok = false;
+          continue;
+        }
+        host.set_option(name, int32_t(v));
+      }
+      return ok;
+    }
+    case Statement::PUT: {
+      std::string text;
+      std::vector<std::string> notes;
+      bool ok = expand_sysfunc(host, s.put, text, notes, err);
+      for (const std::string& n : notes) out << n << "\n";
+      if (!ok) {
+        out << "ERROR: Line " << s.line << ": " << err << ".\n";
+        return false;
+      }
+      out << text << "\n";
+      return true;
+    }
   }
   return false;
 }
@@ -92,15 +141,18 @@ bool run_one(Host& host, const Statement& s, std::ostream& out) {
 int run_program(Host& host, const std::string& text, std::ostream& out) {
   bool ok = true;
   for (const Statement& s : parse_program(text)) {
+    host.messages().flush_listing();
     if (!run_one(host, s, out)) ok = false;
+    // What a module put on the print file shows at the end of the step.
+    host.messages().flush_listing();
     out.flush();
   }
   return ok ? 0 : 1;
 }
 
 const char* qel_help() {
-  return R"HELP(Usage: qel [-m DIR]... PROGRAM
-       qel [-m DIR]... -
+  return R"HELP(Usage: qel [-m DIR]... [-l MODULE]... [-c DIR] PROGRAM
+       qel [-m DIR]... [-l MODULE]... [-c DIR] -
        qel --help
 
 Runs a small QEL program against the engine modules, as QEL would: each
@@ -119,13 +171,33 @@ statement ends in ";" and comments are written /* ... */.
   proc print data=REF.MEMBER (obs=N);
       Prints the first N observations (all without "(obs=N)") as a table;
       QEL's missing values are shown as "." and ".A" to ".Z".
+  data work.NAME; input VAR VAR $ ...; datalines;
+  LINES
+  ;
+      Makes the data set WORK.NAME (for INSET=) from the data lines: values
+      separated by blanks, one line per observation, "$" after a variable
+      for a character value, "." or ".A" to ".Z" for missing numbers. The
+      data end at a line that begins with ";".
+  options yearcutoff=N;
+      Sets the system option YEARCUTOFF (the first year of the hundred-year
+      window for two-digit years; 1926 until set).
+  %put TEXT;
+      Prints TEXT with each %sysfunc call replaced by its result:
+        %sysfunc(KEVRDICD(19990104, 0))          a function
+        %sysfunc(inputn(19990104, KEVRDTD8.))    an informat applied to a text
+        %sysfunc(putn(2250, KEVRDTD8.))          a value written with a format
+      Calls may be nested; functions, informats and formats come from the
+      library modules (uwukevrd, uwikevrd, uwfkevrd and those given with -l).
   run;  quit;
       Accepted and ignored.
 
 PROGRAM is a file; "-" reads the program from standard input. Modules are
 looked up in the directories given with -m, then in those of the
 QEL_MODULE_PATH environment variable (separated by ":"), then in the
-modules directory of the build that made this qel.
+modules directory of the build that made this qel. -l adds a function,
+informat or format library module to those searched. Catalogs (LIBREF.CAT)
+are the directories LIBREF/CAT under the catalog directory -c (by default
+the catalog directory of the build); those of WORK last as long as the run.
 
 An error prints the QEL message and the engine's text and the program goes
 on with the next statement. The exit status is 0 when every statement

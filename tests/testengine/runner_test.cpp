@@ -160,9 +160,12 @@ TEST(QelCommand, RunsAFileAndSetsTheExitStatus) {
   EXPECT_EQ(run_qel(m + "no_such_program.qel", out), 2);
   EXPECT_EQ(run_qel("", out), 2);
   EXPECT_EQ(run_qel("--help", out), 0);
-  for (const char* s : {"qel [-m DIR]... PROGRAM", "qel [-m DIR]... -", "libname REF ENGINE 'path' OPTION=value", "libname REF clear;",
+  for (const char* s : {"qel [-m DIR]... [-l MODULE]... [-c DIR] PROGRAM", "qel [-m DIR]... [-l MODULE]... [-c DIR] -",
+                        "libname REF ENGINE 'path' OPTION=value", "libname REF clear;",
                         "proc contents data=REF._all_;", "proc contents data=REF.MEMBER;",
-                        "proc print data=REF.MEMBER (obs=N);", "\".A\" to \".Z\"", "exit status"})
+                        "proc print data=REF.MEMBER (obs=N);", "\".A\" to \".Z\"", "exit status",
+                        "data work.NAME; input VAR VAR $ ...; datalines;", "options yearcutoff=N;",
+                        "%sysfunc(inputn(19990104, KEVRDTD8.))", "%sysfunc(putn(2250, KEVRDTD8.))"})
     EXPECT_NE(out.find(s), std::string::npos) << s;
 }
 
