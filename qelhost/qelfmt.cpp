@@ -1,5 +1,6 @@
 #include "qelfmt.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -243,7 +244,8 @@ std::string qel_format(const char* fmt, const std::vector<QArg>& args) {
       else if (a->kind == QArg::DBL) { std::snprintf(num, sizeof num, "%g", a->d); text = num; }
       else text = std::to_string(a->i);
       if (count >= 0 && size_t(count) < text.size()) text.resize(size_t(count));
-      pad(out, text, width, s.minus);
+      // A field width from an argument is bounded as every width is.
+      pad(out, text, std::min(width, 4096), s.minus);
       continue;
     }
     int width = s.width == -2 ? int(take_int(0)) : s.width;

@@ -58,10 +58,13 @@ TEST(Formats, CallerFormatsAndTextsAreNeverHandedToPrintf) {
   s.sv->xpslog("%s", 1, t);
   // Absurd widths are bounded, missing arguments shown as "?".
   s.sv->xpslog("[%999999999d][%s]", 0, nullptr);
+  QEL_ARG wide[] = {int_arg(2000000000), int_arg(1), text_arg("x")};
+  s.sv->xpslog("%*.*s|", 3, wide);
   EXPECT_EQ(s.take(),
             "Error calling kevr_init() in kevr_qel_cal_open \n"
             "100% of %s and %n %d %999999999d\n"
-            "[?][?]\n");
+            "[?][?]\n" +
+                std::string(4095, ' ') + "x|\n");
 }
 
 TEST(Formats, BoundedTextsAreNotReadPastTheirBound) {

@@ -3,6 +3,9 @@
 // argument blocks and definition calls.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <string>
 
 #include "host_session.h"
@@ -148,6 +151,27 @@ TEST_F(SysfuncFixture, LibrariesAreLoadedOnceByQelsEntryAndMayAssignALibrary) {
   EXPECT_FALSE(s.host.find_routine('I', "TWEEK", ref, err));
   EXPECT_FALSE(s.host.find_routine('P', "@TYMD", ref, err));
   EXPECT_FALSE(s.host.find_routine('F', "TYMD", ref, err));
+}
+
+}  // namespace
+
+namespace {
+
+// The qel command finds library modules given with -l and reads the program
+// from standard input.
+TEST(QelCommand, LibraryModulesGivenWithL) {
+  const std::string cmd = std::string("printf '%s' 'options yearcutoff=1920; %put %sysfunc(TSUM(40, 2)) ") +
+                          "%sysfunc(putn(%sysfunc(inputn(950131, TYMD6.)), TYMD8.));' | " + QEL_EXE + " -m " +
+                          MODULE_DIR + " -l uwtfunc -l uwtfmt -c /nonexistent -  2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
+  EXPECT_EQ(out, "42 19950131\n");
 }
 
 }  // namespace
