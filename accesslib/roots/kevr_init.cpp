@@ -55,6 +55,7 @@ void kevr_msg_reset_for_tests(void) __attribute__((weak));
 void kevr_cal_reset_for_tests(void) __attribute__((weak));
 void kevr_storage_reset_for_tests(void) __attribute__((weak));
 void kevr_objects_reset_for_tests(void) __attribute__((weak));
+void kevr_journal_reset_for_tests(void) __attribute__((weak));
 
 namespace {
 
@@ -284,4 +285,5 @@ void kevr_reset_for_tests(void) {
   if (kevr_cal_reset_for_tests) kevr_cal_reset_for_tests();
   if (kevr_storage_reset_for_tests) kevr_storage_reset_for_tests();
   if (kevr_objects_reset_for_tests) kevr_objects_reset_for_tests();
+  if (kevr_journal_reset_for_tests) kevr_journal_reset_for_tests();
 }

@@ -36,11 +36,37 @@ void usage_line(const char* fmt, int a, int b) {
   }
 }
 
-// The data file path of a module: rootdir + filename when pathkind is 2.
-bool module_path(const KEVR_CONFIG_ROOT* r, const KEVR_MODULE* m, char* out, size_t n) {
+// A module's stored file name as a report can show it: at most 79 bytes,
+// whether or not it was stored with its NUL.
+struct ShownName {
+  char text[80];
+  explicit ShownName(const char* name) { std::snprintf(text, sizeof text, "%.79s", name); }
+};
+
+// The data file path of a module, resolved inside the root: rootdir + a plain
+// file name (pathkind 2). A stored full path (any other pathkind) is taken as
+// it is, for reading only: roots that other installations wrote may keep
+// module files elsewhere, and a read changes nothing there; a write mode
+// never opens a file outside the root. False after a message (location loc)
+// for a name that is refused or a path too long.
+bool module_path(const KEVR_CONFIG_ROOT* r, const KEVR_MODULE* m, char* out, size_t n, int loc, const char* fname) {
+  const bool reading = r->mode == KEVR_ROOT_R;
+  if (m->pathkind == 2 ? !kevr_module_name_safe(m->filename)
+                       : m->filename[0] == '\0' || strnlen(m->filename, sizeof m->filename) >= sizeof m->filename) {
+    kevr_errprintf(loc, 717, 101, 0, ShownName(m->filename).text, fname);
+    return false;
+  }
+  if (m->pathkind != 2 && !reading) {
+    kevr_errprintf(loc, 2034, 101, 0, ShownName(m->filename).text, fname);
+    return false;
+  }
   const int w = m->pathkind == 2 ? std::snprintf(out, n, "%s%.80s", r->rootdir, m->filename)
                                  : std::snprintf(out, n, "%.80s", m->filename);
-  return w >= 0 && size_t(w) < n;
+  if (w < 0 || size_t(w) >= n) {
+    kevr_errprintf(loc, 717, 101, 0, ShownName(m->filename).text, fname);
+    return false;
+  }
+  return true;
 }
 
 // Bytes of count elements of size bytes (plus extra), or -1 when negative or
@@ -58,7 +84,8 @@ void* alloc_data(int64_t n) { return n < 0 ? nullptr : std::calloc(1, size_t(n >
 bool kevr_module_name_safe(const char* filename) {
   if (filename == nullptr || filename[0] == '\0') return false;
   if (strnlen(filename, 80) >= 80) return false;
-  return std::strchr(filename, '/') == nullptr && std::strstr(filename, "..") == nullptr;
+  return std::strchr(filename, '/') == nullptr && std::strstr(filename, "..") == nullptr &&
+         std::strcmp(filename, ".") != 0;
 }
 
 void kevr_free_templates(KEVR_OBJ_ELEM* first) {
@@ -83,7 +110,9 @@ int kevr_openmod(int kevrnum, int modnum, int bufmult) {
   if (is_open(m->status)) return 0;
   if (r->mode == KEVR_ROOT_W) r->mode = KEVR_ROOT_RW;
   char path[600];
-  const int fd = module_path(r, m, path, sizeof path)
+  // The file opens read-only or read-write as the root does; either way only
+  // a regular file, and a write mode never follows a symbolic link.
+  const int fd = module_path(r, m, path, sizeof path, 668, fname)
                      ? kevr_file_open(path, r->mode == KEVR_ROOT_R ? O_RDONLY : O_RDWR)
                      : -1;
   if (fd < 0) {
@@ -423,7 +452,7 @@ int kevr_insmod(int kevrnum, KEVR_MODULE* mod) {
   }
   // The data file is created inside the root under a plain name only.
   if (mod->pathkind != 2 || !kevr_module_name_safe(mod->filename)) {
-    kevr_errprintf(645, 717, 101, 0, mod->filename, fname);
+    kevr_errprintf(645, 717, 101, 0, ShownName(mod->filename).text, fname);
     return -1;
   }
   int modnum = -1;
@@ -453,7 +482,7 @@ int kevr_insmod(int kevrnum, KEVR_MODULE* mod) {
     }
   }
   char path[600];
-  const int fd = module_path(r, mod, path, sizeof path)
+  const int fd = module_path(r, mod, path, sizeof path, 645, fname)
                      ? kevr_file_open(path, O_RDWR | O_CREAT | O_EXCL)
                      : -1;
   if (fd < 0) {
@@ -487,7 +516,7 @@ int kevr_delmod(int kevrnum, int modnum) {
     return -1;
   }
   if (!kevr_module_name_safe(m->filename) || m->pathkind != 2) {
-    kevr_errprintf(4742, 717, 101, 0, m->filename, fname);
+    kevr_errprintf(4742, 717, 101, 0, ShownName(m->filename).text, fname);
     return -1;
   }
   if (modnum < r->addrwidth && kevr_addr_delete(kevrnum, modnum) < 0) {
@@ -528,7 +557,7 @@ int kevr_delmod(int kevrnum, int modnum) {
   m->numobjs = 0;
   m->status = KEVR_STATUS_DELETED;
   char path[600];
-  if (!module_path(r, m, path, sizeof path) ||
+  if (!module_path(r, m, path, sizeof path, 4742, fname) ||
       (kevr_file_search(path) == 0 && kevr_file_remove(path) < 0)) {
     kevr_errprintf(4742, 50, 103, 0, fname);
     return -1;

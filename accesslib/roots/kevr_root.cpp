@@ -1,5 +1,8 @@
 // The root table: opening a database directory as a root, closing it (saving
-// what a writer changed) and creating the files of an empty root.
+// what a writer changed) and creating the files of an empty root. A root
+// opened for writing has a write session (storage/kevr_journal.h) from the
+// open to the close: the close commits everything the session changed, and a
+// failure anywhere in between leaves the directory as it was before the open.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include "../objects/kevr_objects.h"
 #include "../storage/kevr_files.h"
 #include "../storage/kevr_free.h"
+#include "../storage/kevr_journal.h"
 #include "../storage/kevr_lock.h"
 #include "kevr_scd.h"
 #include "../storage/kevr_storage.h"
@@ -141,14 +145,26 @@ int release_root(int kevrnum, const char* fname) {
   return rc;
 }
 
-// The failure path of an open: the address file closed when it was opened,
-// everything released, the lock dropped.
-int abandon_open(int kevrnum, const char* dir, const char* lockmode, bool addr_open) {
-  if (addr_open) kevr_addr_close(kevrnum);
-  release_root(kevrnum, "kevr_openroot");
+// The end of a failed open once the slot is free again: the write session
+// (if any) rolled back, then the lock dropped.
+int release_lock(int kevrnum, const char* dir, const char* lockmode) {
+  kevr_journal_end(kevrnum, false);
   if (conf_init.logflag == 1 && kevr_unlock(kevrnum, dir, lockmode) < 0)
     kevr_errprintf(999, 50, 103, 0, "kevr_openroot");
   return -1;
+}
+
+// True when this process may create and remove files in the directory.
+bool dir_writable(const char* dir) {
+  return ::faccessat(AT_FDCWD, dir[0] != '\0' ? dir : ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The failure path of an open: the address file closed when it was opened,
+// everything released, the session rolled back, the lock dropped.
+int abandon_open(int kevrnum, const char* dir, const char* lockmode, bool addr_open) {
+  if (addr_open) kevr_addr_close(kevrnum);
+  release_root(kevrnum, "kevr_openroot");
+  return release_lock(kevrnum, dir, lockmode);
 }
 
 }  // namespace
@@ -187,8 +203,23 @@ int kevr_openroot(const char* rootdir, const char* mode) {
     kevr_errprintf(675, 180, 101, 0, fname, max_num_roots);
     return -1;
   }
+  const bool writer = rootmode != KEVR_ROOT_R;
+  // A writer must be able to make and remove files in the directory before it
+  // changes anything, the lock file's line included.
+  if (writer && !dir_writable(dir)) {
+    kevr_errprintf(4755, 2026, 102, 0, dir[0] != '\0' ? dir : ".", fname);
+    return -1;
+  }
   if (conf_init.logflag == 1 && kevr_lock_log(kevrnum, dir, lockmode) < 0) {
     kevr_errprintf(4750, 50, 103, 0, fname);
+    return -1;
+  }
+  // A writer's session begins (rolling back what a writer that died left
+  // behind); a reader does not open a root whose journal is there.
+  if (writer ? kevr_journal_begin(kevrnum, dir) < 0 : kevr_journal_check_read(dir) < 0) {
+    kevr_errprintf(4756, 50, 103, 0, fname);
+    if (conf_init.logflag == 1 && kevr_unlock(kevrnum, dir, lockmode) < 0)
+      kevr_errprintf(999, 50, 103, 0, fname);
     return -1;
   }
   char path[600];
@@ -196,17 +227,14 @@ int kevr_openroot(const char* rootdir, const char* mode) {
   const int fd = kevr_file_open(path, oflags);
   if (fd < 0) {
     kevr_errprintf(674, 50, 103, 0, fname);
-    if (conf_init.logflag == 1 && kevr_unlock(kevrnum, dir, lockmode) < 0)
-      kevr_errprintf(999, 50, 103, 0, fname);
-    return -1;
+    return release_lock(kevrnum, dir, lockmode);
   }
 
   auto* r = static_cast<KEVR_CONFIG_ROOT*>(std::calloc(1, sizeof(KEVR_CONFIG_ROOT)));
   if (r == nullptr) {
     kevr_errprintf(676, 70, 101, 0, "configuration root structure", fname);
     kevr_file_close(fd);
-    if (conf_init.logflag == 1) kevr_unlock(kevrnum, dir, lockmode);
-    return -1;
+    return release_lock(kevrnum, dir, lockmode);
   }
   config[kevrnum] = r;
   r->lim_maxmods = conf_init.maxmods > 0 ? conf_init.maxmods : 0;
@@ -251,10 +279,14 @@ int kevr_openroot(const char* rootdir, const char* mode) {
   r->addrbuf.fd = -1;
   r->addrbuf.window = nullptr;
 
-  // A reading root opens its secondary indexes; a writing one deletes them,
-  // but only once the rest of the open has succeeded.
+  // A reading root opens its secondary indexes. A writing one holds them
+  // unsearchable: their files stay as they are until the close, which keeps
+  // the ones the session built again and deletes the others.
   auto** scds = static_cast<KEVR_SCD**>(r->scddesc.tab);
-  if (!write_mode(r->mode)) {
+  if (write_mode(r->mode)) {
+    for (int i = 0; i < r->scddesc.tabcount; ++i)
+      if (scds[i] != nullptr && scds[i]->status != KEVR_SCD_DELETED) scds[i]->status = KEVR_SCD_WRITING;
+  } else {
     for (int i = 0; i < r->scddesc.tabcount; ++i)
       if (scds[i] != nullptr && scds[i]->status != KEVR_SCD_DELETED &&
           scds[i]->status != KEVR_SCD_UNUSABLE && kevr_second_open(kevrnum, i) < 0) {
@@ -298,13 +330,6 @@ int kevr_openroot(const char* rootdir, const char* mode) {
     }
   }
 
-  if (write_mode(r->mode)) {
-    for (int i = 0; i < r->scddesc.tabcount; ++i)
-      if (scds[i] != nullptr && scds[i]->status != KEVR_SCD_DELETED && kevr_second_delete(kevrnum, i) < 0) {
-        kevr_errprintf(4752, 50, 103, 0, fname);
-        return abandon_open(kevrnum, dir, lockmode, true);
-      }
-  }
   usage_line("Open Root %s\n", dir);
   return kevrnum;
 }
@@ -337,6 +362,13 @@ int kevr_closeroot(int kevrnum) {
     if (with_root_maxmods(r, [&] { return kevr_free_save(kevrnum); }) < 0) fail(523, 50, 103);
     if (kevr_index_save(kevrnum) < 0) fail(524, 50, 103);
     if (kevr_addr_close(kevrnum) < 0) fail(525, 50, 103);
+    // The indexes the session did not build again no longer describe the
+    // data: they are deleted with the session's other changes.
+    auto** scds = static_cast<KEVR_SCD**>(r->scddesc.tab);
+    for (int i = 0; scds != nullptr && i < r->scddesc.tabcount; ++i)
+      if (scds[i] != nullptr && scds[i]->status != KEVR_SCD_BUILT && scds[i]->status != KEVR_SCD_DELETED &&
+          kevr_second_delete(kevrnum, i) < 0)
+        fail(4752, 50, 103);
     if (std::time(nullptr) == time_t(-1)) {
       if (rc == 0) kevr_errprintf(4710, 1108, 102, 0, fname);
       rc = -1;
@@ -351,6 +383,15 @@ int kevr_closeroot(int kevrnum) {
     if (kevr_addr_close(kevrnum) < 0) fail(4709, 50, 103);
   }
   if (release_root(kevrnum, fname) < 0) rc = -1;
+  // Every file is closed: the session commits, or leaves the root as it was
+  // before the open when anything of it failed.
+  if (kevr_journal_active(kevrnum)) {
+    if (rc == 0 && kevr_journal_end(kevrnum, true) < 0) rc = -1;
+    if (rc < 0 && kevr_journal_active(kevrnum)) {
+      kevr_journal_end(kevrnum, false);
+      kevr_errprintf(4757, 2031, 101, 0, dir, fname);
+    }
+  }
   if (conf_init.logflag == 1 && kevr_unlock(kevrnum, dir, lockmode) < 0) fail(4712, 50, 103);
   usage_line("Close configuration root for kevrnum = %d\n", kevrnum);
   return rc;
@@ -367,16 +408,18 @@ int kevr_newroot(const char* rootdir) {
     kevr_errprintf(4685, 86, 101, 0, rootdir);
     return -1;
   }
-  char cfgpath[600], addrpath[600], indpath[600], freepath[600], refpath[600];
+  char cfgpath[600], addrpath[600], indpath[600], freepath[600], refpath[600], logpath[600];
   std::snprintf(cfgpath, sizeof cfgpath, "%s%s", dir, KEVR_CONFIG_FILENAME);
   std::snprintf(addrpath, sizeof addrpath, "%skevr_addrs.bin", dir);
   std::snprintf(indpath, sizeof indpath, "%skevr_indfl.bin", dir);
   std::snprintf(freepath, sizeof freepath, "%skevr_freel.bin", dir);
   std::snprintf(refpath, sizeof refpath, "%s%s", dir, kRefFile);
+  std::snprintf(logpath, sizeof logpath, "%skevr_log.dat", dir);
   // What this call creates is removed again when it fails.
   const bool had_ind = kevr_file_search(indpath) == 0;
   const bool had_free = kevr_file_search(freepath) == 0;
   const bool had_ref = kevr_file_search(refpath) == 0;
+  const bool had_log = kevr_file_search(logpath) == 0;
   bool made_addr = false;
   int kevrnum = -1;
   int fd = -1;
@@ -388,6 +431,7 @@ int kevr_newroot(const char* rootdir) {
     if (!had_ind && kevr_file_search(indpath) == 0) kevr_file_remove(indpath);
     if (!had_free && kevr_file_search(freepath) == 0) kevr_file_remove(freepath);
     if (!had_ref && kevr_file_search(refpath) == 0) kevr_file_remove(refpath);
+    if (!had_log && kevr_file_search(logpath) == 0) kevr_file_remove(logpath);
     return -1;
   };
 
@@ -478,6 +522,15 @@ int kevr_newroot(const char* rootdir) {
   if (kevr_free_save(kevrnum) < 0) {
     kevr_errprintf(658, 50, 103, 0, fname);
     return undo();
+  }
+  // A root made under locking has its lock file from the start, so that its
+  // readers lock it before any writer has opened it.
+  if (conf_init.logflag == 1) {
+    const int lfd = kevr_file_open(logpath, O_RDWR | O_CREAT);
+    if (lfd < 0 || kevr_file_close(lfd) < 0) {
+      kevr_errprintf(4758, 50, 103, 0, fname);
+      return undo();
+    }
   }
   release_root(kevrnum, fname);
   usage_line("New Root created on %s\n", dir);

@@ -162,7 +162,9 @@ int kevr_config_load(int kevrnum, int fd) {
     const int numobjs = mod->numobjs;
     mod->numobjs = 0;
     mod->name[sizeof mod->name - 1] = '\0';
-    mod->filename[sizeof mod->filename - 1] = '\0';
+    // The file name is kept as stored: one without its NUL is refused when the
+    // module opens, never cut into the name of another file. Every use of it
+    // is bounded by the field.
     // A module saved while open has no open file now.
     const int stored_status = mod->status;
     mod->status = KEVR_SET_CLOSED;

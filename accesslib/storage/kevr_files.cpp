@@ -16,6 +16,7 @@
 #include <ctime>
 #include <initializer_list>
 
+#include "kevr_journal.h"
 #include "kevr_storage.h"
 
 char ovu_initdir[KEVR_DIR_SIZE];
@@ -40,21 +41,36 @@ void set_dir(char* dir, const char* value) {
 }  // namespace
 
 int kevr_file_open(const char* path, int flags) {
+  // What the library opens to write is never reached through a symbolic link,
+  // and no open may hang on a FIFO or a device under a file's name.
+  const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+  int oflags = flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (writes ? O_NOFOLLOW : 0);
   int fd = -1;
-  if (path != nullptr) {
-    do {
-      fd = ::open(path, flags | O_CLOEXEC, KEVR_FILE_MODE);
-    } while (fd < 0 && errno == EINTR);
-  } else {
+  if (path == nullptr) {
     errno = EINVAL;
+  } else if (kevr_journal_before_open(path, &oflags) == 0) {
+    do {
+      fd = ::open(path, oflags, KEVR_FILE_MODE);
+    } while (fd < 0 && errno == EINTR);
   }
   if (fd < 0) {
-    if (flags & O_CREAT)
-      kevr_errprintf(37, 400, 102, KEVR_DEST_DEFAULT, path ? path : "(null)", "kevr_file_open");
+    const char* p = path ? path : "(null)";
+    if (writes && errno == ELOOP)
+      kevr_errprintf(flags & O_CREAT ? 37 : 3626, 2022, 101, KEVR_DEST_DEFAULT, p, "kevr_file_open");
+    else if (flags & O_CREAT)
+      kevr_errprintf(37, 400, 102, KEVR_DEST_DEFAULT, p, "kevr_file_open");
     else
-      kevr_errprintf(3626, 410, 102, KEVR_DEST_DEFAULT, path ? path : "(null)", "kevr_file_open");
+      kevr_errprintf(3626, 410, 102, KEVR_DEST_DEFAULT, p, "kevr_file_open");
     return -1;
   }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EPERM;
+    kevr_errprintf(flags & O_CREAT ? 37 : 3626, 2021, 101, KEVR_DEST_DEFAULT, path, "kevr_file_open");
+    return -1;
+  }
+  if (writes) kevr_journal_after_open(path, fd);
   return fd;
 }
 
@@ -88,6 +104,11 @@ int kevr_file_read(int fd, void* buf, int count) {
 int kevr_file_write(int fd, const void* data, int count) {
   const auto* p = static_cast<const char*>(data);
   int done = 0;
+  // A write session journals what the write overwrites before it is made.
+  if (data != nullptr && count > 0 && kevr_journal_before_write(fd, count) < 0) {
+    kevr_errprintf(46, 430, 102, KEVR_DEST_DEFAULT, "kevr_file_write");
+    return -1;
+  }
   if (data != nullptr) {
     while (done < count) {
       ssize_t r = ::write(fd, p + done, static_cast<size_t>(count - done));
@@ -97,6 +118,7 @@ int kevr_file_write(int fd, const void* data, int count) {
     }
   }
   if (count <= 0 || done != count) {
+    if (data != nullptr && count > 0) kevr_journal_write_failed(fd);
     kevr_errprintf(46, 430, 102, KEVR_DEST_DEFAULT, "kevr_file_write");
     return -1;
   }
@@ -157,7 +179,12 @@ FILE* kevr_file_open_log(const char* path) {
 }
 
 int kevr_file_remove(const char* path) {
-  if (path == nullptr || std::remove(path) != 0) {
+  // In a write session the original of a file is moved aside instead, to be
+  // put back by a rollback.
+  bool handled = false;
+  const int journaled = path != nullptr ? kevr_journal_remove(path, &handled) : 0;
+  if (journaled == 0 && handled) return 0;
+  if (path == nullptr || journaled != 0 || std::remove(path) != 0) {
     kevr_errprintf(38, 470, 102, KEVR_DEST_DEFAULT, path ? path : "(null)", "kevr_file_remove");
     return -1;
   }
@@ -165,7 +192,8 @@ int kevr_file_remove(const char* path) {
 }
 
 int kevr_file_rename(const char* oldpath, const char* newpath) {
-  if (oldpath == nullptr || newpath == nullptr || std::rename(oldpath, newpath) != 0) {
+  if (oldpath == nullptr || newpath == nullptr || kevr_journal_before_rename(oldpath, newpath) != 0 ||
+      std::rename(oldpath, newpath) != 0) {
     kevr_errprintf(40, 460, 102, KEVR_DEST_DEFAULT, oldpath ? oldpath : "(null)",
                    newpath ? newpath : "(null)", "kevr_file_rename");
     return -1;

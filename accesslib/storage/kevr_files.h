@@ -19,7 +19,10 @@ extern char ovu_pathdir[KEVR_DIR_SIZE];
 extern char ovu_elogdir[KEVR_DIR_SIZE];
 extern char ovu_ulogdir[KEVR_DIR_SIZE];
 
-// open(2) with O_CLOEXEC added; created files get mode 0660. Descriptor or -1.
+// open(2) with O_CLOEXEC added; created files get mode 0660. Only regular files
+// open; an open for writing never follows a symbolic link, and no open waits
+// on a FIFO. In a write session (kevr_journal.h) what the returned descriptor
+// changes is journaled. Descriptor or -1.
 int kevr_file_open(const char* path, int flags);
 int kevr_file_close(int fd);
 // Reads exactly count bytes (looping over short reads); count or -1. Fewer bytes
@@ -34,6 +37,8 @@ FILE* kevr_file_fopen(const char* path, const char* mode);
 // Opens a log or marker file for appending: never through a symbolic link, not
 // inherited by child processes, created with mode 0660. Stream or null.
 FILE* kevr_file_open_log(const char* path);
+// In a write session the original of a file of the root is moved aside rather
+// than removed, and the file a rename replaces likewise.
 int kevr_file_remove(const char* path);
 int kevr_file_rename(const char* oldpath, const char* newpath);
 // 0 when the path exists, -1 otherwise; no message.

@@ -1,14 +1,17 @@
 // Root locks between processes: any number of readers or one writer per root
 // directory. kevr_log.dat is the lock anchor (a shared record lock per reader,
 // an exclusive one for the writer, who also appends an access-log line) and
-// kevr_write.dat marks a writer's open. Locks are taken without waiting; the
-// descriptor of a held lock is kept in fd_log by root number.
+// kevr_write.dat marks a writer's open: it holds the writer's process id and
+// the writer holds an exclusive record lock on it, so a marker whose lock is
+// free is known to be stale. Locks are taken without waiting; the descriptor
+// of a held lock is kept in fd_log by root number.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,10 +21,12 @@
 
 namespace {
 
-// The writer markers this process created, so that an unlock removes only its
-// own and never one left by another writer.
+// The writer markers this process holds: each carries the process id and is
+// held with an fcntl lock while the writer has the root open, so that another
+// process tells a live writer from one that died without unlocking.
 struct Marker {
   int kevrnum;
+  int fd;
   dev_t dev;
   ino_t ino;
 };
@@ -36,10 +41,22 @@ Marker* marker_of(int kevrnum) {
 void forget_marker(int kevrnum) {
   for (size_t i = 0; i < markers.size(); ++i)
     if (markers[i].kevrnum == kevrnum) {
+      if (markers[i].fd >= 0) ::close(markers[i].fd);
       markers[i] = markers.back();
       markers.pop_back();
       return;
     }
+}
+
+// True when the file under this name is a marker this process holds (for any
+// root number). Asked before the file is opened: closing a descriptor of it
+// would drop the process's own lock.
+bool own_marker(const char* path) {
+  struct stat st {};
+  if (::lstat(path, &st) != 0) return false;
+  for (const Marker& m : markers)
+    if (m.dev == st.st_dev && m.ino == st.st_ino) return true;
+  return false;
 }
 
 bool valid_mode(const char* mode) {
@@ -69,6 +86,41 @@ bool whole_file_lock(int fd, short type) {
   return rc == 0;
 }
 
+// True when another process holds a lock on the file that a lock of this
+// type would meet.
+bool locked_elsewhere(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// Lock and marker files are opened without waiting (a FIFO under the name
+// must not hang the open), never through a symbolic link, and must be
+// regular files: -1 with errno EPERM for anything else.
+int open_lock_file(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, KEVR_FILE_MODE);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
+}
+
+// The process id a marker carries (decimal text); 0 when it carries none.
+int marker_pid(int fd) {
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  return std::atoi(text);
+}
+
 // Drops a lock taken by a kevr_lock_log that then failed: nothing of it stays.
 void release_failed(int kevrnum, int fd) {
   whole_file_lock(fd, F_UNLCK);
@@ -90,13 +142,57 @@ bool form_paths(const char* rootdir, Paths* p) {
          size_t(c) < sizeof p->config;
 }
 
+// A marker whose lock nobody holds was left by a writer that died: reported
+// with its process id and removed.
+void drop_stale(const char* path, int fd, const char* rootdir, const char* fname) {
+  kevr_errprintf(3657, 2023, 11, 0, marker_pid(fd), rootdir, fname);
+  ::unlink(path);
+}
+
+// Creates this writer's marker; -1 with errno EEXIST when a live writer holds
+// one, any other errno for other failures.
+int make_marker(int kevrnum, const Paths& p, const char* rootdir, const char* fname) {
+  int mfd = open_lock_file(p.marker, O_RDWR | O_CREAT | O_EXCL);
+  if (mfd < 0 && errno == EEXIST) {
+    if (own_marker(p.marker)) return -1;
+    const int old = open_lock_file(p.marker, O_RDWR);
+    if (old < 0) {
+      if (errno == ENOENT) errno = EEXIST;  // gone already; treated as held
+      return -1;
+    }
+    if (!whole_file_lock(old, F_WRLCK)) {
+      ::close(old);
+      errno = EEXIST;
+      return -1;
+    }
+    drop_stale(p.marker, old, rootdir, fname);
+    ::close(old);
+    mfd = open_lock_file(p.marker, O_RDWR | O_CREAT | O_EXCL);
+  }
+  if (mfd < 0) return -1;
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%d\n", int(::getpid()));
+  struct stat st {};
+  if (!whole_file_lock(mfd, F_WRLCK) || ::fstat(mfd, &st) != 0 || ::write(mfd, text, size_t(n)) != n) {
+    const int e = errno;
+    ::unlink(p.marker);
+    ::close(mfd);
+    errno = e != 0 && e != EEXIST ? e : EIO;
+    return -1;
+  }
+  forget_marker(kevrnum);
+  markers.push_back({kevrnum, mfd, st.st_dev, st.st_ino});
+  return 0;
+}
+
 int lock_writer(int kevrnum, const char* rootdir, const Paths& p, const char* line) {
   static const char* const fname = "kevr_lock_log";
   // Never through a symbolic link: the line is appended to this very file.
-  const int fd = ::open(p.log, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, KEVR_FILE_MODE);
+  const int fd = open_lock_file(p.log, O_RDWR | O_APPEND | O_CREAT);
   if (fd < 0) {
     const int e = errno;
-    kevr_errprintf(3641, 2007, 102, 0, p.log, e, fname);
+    if (e == EPERM) kevr_errprintf(3641, 2021, 101, 0, p.log, fname);
+    else kevr_errprintf(3641, 2007, 102, 0, p.log, e, fname);
     return -1;
   }
   if (!whole_file_lock(fd, F_WRLCK)) {
@@ -113,30 +209,24 @@ int lock_writer(int kevrnum, const char* rootdir, const Paths& p, const char* li
   }
   fd_log[kevrnum] = fd;
 
-  const int mfd = kevr_file_open(p.marker, O_RDWR | O_CREAT | O_EXCL);
-  if (mfd < 0) {
+  if (make_marker(kevrnum, p, rootdir, fname) < 0) {
     const int e = errno;
-    const bool exists = kevr_file_search(p.marker) == 0;
     release_failed(kevrnum, fd);
-    if (exists) kevr_errprintf(3644, 2005, 101, 0, rootdir);
+    if (e == EEXIST) kevr_errprintf(3644, 2005, 101, 0, rootdir);
+    else if (e == EPERM) kevr_errprintf(3645, 2021, 101, 0, p.marker, fname);
     else kevr_errprintf(3645, 2007, 102, 0, p.marker, e, fname);
     return -1;
   }
-  struct stat st {};
-  if (::fstat(mfd, &st) == 0) {
-    forget_marker(kevrnum);
-    markers.push_back({kevrnum, st.st_dev, st.st_ino});
-  }
-  ::close(mfd);
   return 0;
 }
 
 int lock_reader(int kevrnum, const char* rootdir, const Paths& p) {
   static const char* const fname = "kevr_lock_log";
-  const int fd = ::open(p.log, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = open_lock_file(p.log, O_RDONLY);
   if (fd < 0 && errno != ENOENT) {
     const int e = errno;
-    kevr_errprintf(3649, 2007, 102, 0, p.log, e, fname);
+    if (e == EPERM) kevr_errprintf(3649, 2021, 101, 0, p.log, fname);
+    else kevr_errprintf(3649, 2007, 102, 0, p.log, e, fname);
     return -1;
   }
   if (fd >= 0) {
@@ -148,21 +238,28 @@ int lock_reader(int kevrnum, const char* rootdir, const Paths& p) {
     }
     fd_log[kevrnum] = fd;
   }
-  // The marker test must not block on whatever sits under its name.
-  const int mfd = ::open(p.marker, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (mfd >= 0) {
-    ::close(mfd);
+  auto refuse = [&](int loc) {
     if (fd >= 0) release_failed(kevrnum, fd);
-    kevr_errprintf(3652, 2005, 101, 0, rootdir);
+    kevr_errprintf(loc, 2005, 101, 0, rootdir);
     return -1;
+  };
+  if (own_marker(p.marker)) return refuse(3652);
+  const int mfd = open_lock_file(p.marker, O_RDONLY);
+  if (mfd < 0) {
+    if (errno == ENOENT) {
+      errno = 0;
+      return 0;
+    }
+    return refuse(3651);
   }
-  if (errno == ENOENT) {
-    errno = 0;
-    return 0;
+  if (locked_elsewhere(mfd, F_RDLCK)) {
+    ::close(mfd);
+    return refuse(3652);
   }
-  if (fd >= 0) release_failed(kevrnum, fd);
-  kevr_errprintf(3651, 2005, 101, 0, rootdir);
-  return -1;
+  drop_stale(p.marker, mfd, rootdir, fname);
+  ::close(mfd);
+  errno = 0;
+  return 0;
 }
 
 // Releases the lock held for the root and closes its descriptor.
@@ -239,4 +336,8 @@ int kevr_unlock(int kevrnum, const char* rootdir, const char* mode) {
   return release(kevrnum, 3660, 3662);
 }
 
-void kevr_lock_reset_for_tests(void) { markers.clear(); }
+void kevr_lock_reset_for_tests(void) {
+  for (const Marker& m : markers)
+    if (m.fd >= 0) ::close(m.fd);
+  markers.clear();
+}

@@ -2,9 +2,11 @@
 #pragma once
 
 // ---- Root locks ----------------------------------------------------------------------
-// mode "rw" (one writer) or "r" (shared readers); rootdir ends in "/".
+// mode "rw" (one writer) or "r" (shared readers); rootdir ends in "/". A
+// writer's marker carries its process id and stays locked until the unlock;
+// a marker nobody holds locked is reported as stale and removed.
 int kevr_lock_log(int kevrnum, const char* rootdir, const char* mode);
 int kevr_unlock(int kevrnum, const char* rootdir, const char* mode);
 
-// Forgets which writer markers this process created.
+// Forgets the writer markers this process holds (their locks are dropped).
 void kevr_lock_reset_for_tests(void);

@@ -405,7 +405,10 @@ TEST_F(ConfigFileTest, DamagedStateIsNotTakenOver) {
   EXPECT_EQ(strnlen(r->cutoff_date, 26), 25u);
   EXPECT_EQ(strnlen(r->operversion, 80), 79u);
   EXPECT_EQ(strnlen(m->name, 80), 79u);
-  EXPECT_EQ(strnlen(m->filename, 80), 79u);
+  // The file name is kept as stored, and a name without its NUL opens nothing.
+  EXPECT_EQ(strnlen(m->filename, 80), 80u);
+  EXPECT_EQ(kevr_openmod(1, 0, 0), -1);
+  EXPECT_TRUE(reported(668, 717)) << err_msg;
   EXPECT_EQ(strnlen(s->name, 80), 79u);
   kevr_closeroot(1);
   config[0]->mode = KEVR_ROOT_R;
@@ -544,7 +547,7 @@ class ScdRootTest : public RootioTest {
   }
 };
 
-TEST_F(ScdRootTest, ReaderKeepsIndexesAndAFailedWriteOpenDeletesNone) {
+TEST_F(ScdRootTest, IndexesOutliveReadersAndFailedOpensAndGoWithASessionThatDidNotRebuildThem) {
   make_root_with_index();
   int n = kevr_openroot(dir.c_str(), "R");
   ASSERT_GE(n, 0) << err_msg;
@@ -562,11 +565,18 @@ TEST_F(ScdRootTest, ReaderKeepsIndexesAndAFailedWriteOpenDeletesNone) {
   EXPECT_EQ(config[0], nullptr);
   EXPECT_TRUE(std::filesystem::exists(path("kevr_scd_1.bin")));
 
+  // A write open keeps the index file; only a close that commits the session
+  // without building the index again deletes it.
   std::filesystem::rename(path("saved.bin"), path("kevr_indfl.bin"));
-  n = kevr_openroot(dir.c_str(), "WX");
+  n = kevr_openroot(dir.c_str(), "RW");
   ASSERT_GE(n, 0) << err_msg;
+  EXPECT_TRUE(std::filesystem::exists(path("kevr_scd_1.bin")));
+  EXPECT_EQ(kevr_second_find(n, 1, &key, &found, KEVR_SEARCH_EXACT), -1);  // not searchable while written
+  ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
   EXPECT_FALSE(std::filesystem::exists(path("kevr_scd_1.bin")));
-  root(n)->mode = KEVR_ROOT_R;  // leave the files big-endian
+  n = kevr_openroot(dir.c_str(), "R");
+  ASSERT_GE(n, 0) << err_msg;
+  EXPECT_EQ(kevr_second_search(n, 1), -2);
   ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
 }
 

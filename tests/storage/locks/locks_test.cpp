@@ -2,7 +2,11 @@
 // writer markers, and nothing held or open after a refused lock.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <functional>
 
@@ -18,7 +22,7 @@ constexpr int kRoot = 3;
 // Messages the lock routines may report. They are looked up once before any
 // fork, so that a child finds them cached and never reads the message files,
 // whose file offsets it shares with the parent.
-constexpr int kMessages[] = {50, 85, 86, 95, 400, 410, 430, 470, 2001, 2003, 2005, 2007, 2009, 2011, 2017};
+constexpr int kMessages[] = {50, 85, 86, 95, 400, 410, 430, 470, 2001, 2003, 2005, 2007, 2009, 2011, 2017, 2021, 2023};
 
 int open_descriptors() {
   int n = 0;
@@ -67,6 +71,7 @@ ChildResult in_child(const std::function<int()>& fn) {
   return {std::stoi(got.substr(0, nl)), got.substr(nl + 1)};
 }
 
+using kevr_testing::reported_at;
 using kevr_testing::reported_in;
 
 // A child that takes a lock and holds it until released.
@@ -216,29 +221,108 @@ TEST_F(LockTest, ReadersShareAndKeepWritersOut) {
   EXPECT_EQ(count_lines(read_file("kevr_log.dat")), 1);
 }
 
-TEST_F(LockTest, StaleMarkerRefusesBothModesAndStaysInPlace) {
+// A marker left by a writer that died holds no lock: any open reports it as
+// stale with the process id it carries, removes it and goes on.
+TEST_F(LockTest, StaleMarkerIsReportedRemovedAndTheOpenGoesOn) {
   writer_cycle();
-  write_file("kevr_write.dat", {});
-  const int before = open_descriptors();
+  for (const char* mode : {"r", "rw"}) {
+    write_file("kevr_write.dat", {'4', '2', '4', '2', '\n'});
+    clear_reports();
+    ASSERT_EQ(lock(mode), 0) << mode << ": " << err_msg;
+    EXPECT_TRUE(reported(3657, 2023)) << mode << ": " << err_msg;
+    EXPECT_NE(std::string(err_msg).find("4242"), std::string::npos) << err_msg;
+    if (std::strcmp(mode, "r") == 0) {
+      EXPECT_FALSE(exists("kevr_write.dat"));
+    } else {
+      // The writer's own marker took its place, with this process's id.
+      const Bytes m = read_file("kevr_write.dat");
+      EXPECT_EQ(std::string(m.begin(), m.end()), std::to_string(getpid()) + "\n");
+    }
+    ASSERT_EQ(unlock(mode), 0) << err_msg;
+    EXPECT_FALSE(exists("kevr_write.dat"));
+  }
+}
 
+// A marker whose lock another process holds belongs to a live writer: both
+// modes are refused and the marker stays.
+TEST_F(LockTest, MarkerHeldByALiveProcessRefusesBothModes) {
+  writer_cycle();
+  write_file("kevr_write.dat", {'7', '\n'});
+  int up[2], down[2];
+  ASSERT_EQ(::pipe(up), 0);
+  ASSERT_EQ(::pipe(down), 0);
+  const std::string marker = path("kevr_write.dat");
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(marker.c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0;
+    ssize_t w = ::write(up[1], &ok, 1);
+    char go;
+    ssize_t r = ::read(down[0], &go, 1);
+    (void)w;
+    (void)r;
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(up[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 1);
   clear_reports();
   EXPECT_EQ(lock("r"), -1);
   EXPECT_TRUE(reported(3652, 2005)) << err_msg;
-  EXPECT_EQ(fd_log[kRoot], -1);
-  EXPECT_TRUE(lockable(F_WRLCK));
-
   clear_reports();
   EXPECT_EQ(lock("rw"), -1);
   EXPECT_TRUE(reported(3644, 2005)) << err_msg;
-  EXPECT_EQ(count_lines(read_file("kevr_log.dat")), 2);  // the line went in first
   EXPECT_EQ(fd_log[kRoot], -1);
-  EXPECT_TRUE(lockable(F_WRLCK));
-
   // The root opener's clean-up after its failed open must not remove the
-  // marker of the writer that left it.
+  // marker of the writer that holds it.
   EXPECT_EQ(unlock("rw"), 0) << err_msg;
   EXPECT_TRUE(exists("kevr_write.dat"));
-  EXPECT_EQ(open_descriptors(), before);
+  const char go = 1;
+  EXPECT_EQ(::write(down[1], &go, 1), 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  for (int fd : {up[0], up[1], down[0], down[1]}) ::close(fd);
+}
+
+// Lock and marker files that are not regular files are refused at once, in
+// both modes, without waiting on them.
+TEST_F(LockTest, LockFilesMustBeRegularFiles) {
+  struct Case {
+    const char* file;
+    const char* kind;
+    int loc_r, loc_rw;
+  } cases[] = {
+      {"kevr_log.dat", "fifo", 3649, 3641},   {"kevr_log.dat", "dir", 3649, 3641},
+      {"kevr_log.dat", "link", 3649, 3641},   {"kevr_write.dat", "fifo", 3651, 3645},
+      {"kevr_write.dat", "dir", 3651, 3645},  {"kevr_write.dat", "link", 3651, 3645},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"r", "rw"}) {
+      std::filesystem::remove_all(path("kevr_log.dat"));
+      std::filesystem::remove_all(path("kevr_write.dat"));
+      std::filesystem::remove_all(path("target"));
+      if (std::strcmp(c.file, "kevr_write.dat") == 0) writer_cycle();
+      const std::string p = path(c.file);
+      if (std::strcmp(c.kind, "fifo") == 0) {
+        ASSERT_EQ(::mkfifo(p.c_str(), 0660), 0);
+      }
+      if (std::strcmp(c.kind, "dir") == 0) std::filesystem::create_directory(p);
+      if (std::strcmp(c.kind, "link") == 0) {
+        write_file("target", {});
+        std::filesystem::create_symlink(path("target"), p);
+      }
+      const std::string what = std::string(c.file) + " " + c.kind + " " + mode;
+      clear_reports();
+      EXPECT_EQ(lock(mode), -1) << what;
+      EXPECT_TRUE(reported_at(std::strcmp(mode, "r") == 0 ? c.loc_r : c.loc_rw)) << what << ": " << err_msg;
+      EXPECT_EQ(fd_log[kRoot], -1) << what;
+      unlock(mode);
+    }
+  }
 }
 
 TEST_F(LockTest, RefusedLocksLeaveNoDescriptorOpen) {
