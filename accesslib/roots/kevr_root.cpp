@@ -115,7 +115,12 @@ int release_root(int kevrnum, const char* fname) {
   for (int i = 0; mods != nullptr && i < r->moddesc.tabcount; ++i) {
     KEVR_MODULE* m = mods[i];
     if (m == nullptr) continue;
-    if (m->buf.window != nullptr && kevr_buf_close(&m->buf) < 0) fail(515, 50, 103);
+    if (m->buf.window != nullptr && kevr_buf_close(&m->buf) < 0) {
+      // A window that could not be written back is released all the same.
+      fail(515, 50, 103);
+      std::free(m->buf.window);
+      m->buf.window = nullptr;
+    }
     if (m->status == KEVR_MOD_OPEN || (m->status >= KEVR_SET_R && m->status <= KEVR_SET_RW)) {
       if (m->buf.fd >= 0 && kevr_file_close(m->buf.fd) < 0) fail(521, 50, 103);
       m->buf.fd = -1;
@@ -136,6 +141,13 @@ int release_root(int kevrnum, const char* fname) {
 
   std::free(r->keydesc.tab);
   r->keydesc.tab = nullptr;
+  // An address file whose close failed still has its window and descriptor.
+  if (r->addrbuf.window != nullptr) {
+    std::free(r->addrbuf.window);
+    r->addrbuf.window = nullptr;
+    if (r->addrbuf.fd >= 0) kevr_file_close(r->addrbuf.fd);
+    r->addrbuf.fd = -1;
+  }
   if (r->ca_ref.loaded == 1 && kevr_freeref(&r->ca_ref) < 0) {
     if (rc == 0) kevr_errprintf(9999, 50, 103, 0, fname);
     rc = -1;
@@ -281,11 +293,12 @@ int kevr_openroot(const char* rootdir, const char* mode) {
 
   // A reading root opens its secondary indexes. A writing one holds them
   // unsearchable: their files stay as they are until the close, which keeps
-  // the ones the session built again and deletes the others.
+  // the ones the session built again and deletes the others, unless the
+  // session changed nothing.
   auto** scds = static_cast<KEVR_SCD**>(r->scddesc.tab);
   if (write_mode(r->mode)) {
     for (int i = 0; i < r->scddesc.tabcount; ++i)
-      if (scds[i] != nullptr && scds[i]->status != KEVR_SCD_DELETED) scds[i]->status = KEVR_SCD_WRITING;
+      if (scds[i] != nullptr && scds[i]->status == KEVR_SCD_BUILT) scds[i]->status = KEVR_SCD_WRITING;
   } else {
     for (int i = 0; i < r->scddesc.tabcount; ++i)
       if (scds[i] != nullptr && scds[i]->status != KEVR_SCD_DELETED &&
@@ -359,16 +372,21 @@ int kevr_closeroot(int kevrnum) {
     for (int i = 0; mods != nullptr && i < r->moddesc.tabcount; ++i)
       if (mods[i] != nullptr && mods[i]->buf.window != nullptr && kevr_buf_flush(&mods[i]->buf) < 0)
         fail(515, 50, 103);
+    if (r->addrbuf.window != nullptr && kevr_buf_flush(&r->addrbuf) < 0) fail(525, 50, 103);
+    // A session that has changed no file by now leaves the indexes
+    // describing the data as they did.
+    const bool changed = kevr_journal_changed(kevrnum) || !kevr_journal_active(kevrnum);
     if (with_root_maxmods(r, [&] { return kevr_free_save(kevrnum); }) < 0) fail(523, 50, 103);
     if (kevr_index_save(kevrnum) < 0) fail(524, 50, 103);
     if (kevr_addr_close(kevrnum) < 0) fail(525, 50, 103);
     // The indexes the session did not build again no longer describe the
     // data: they are deleted with the session's other changes.
     auto** scds = static_cast<KEVR_SCD**>(r->scddesc.tab);
-    for (int i = 0; scds != nullptr && i < r->scddesc.tabcount; ++i)
-      if (scds[i] != nullptr && scds[i]->status != KEVR_SCD_BUILT && scds[i]->status != KEVR_SCD_DELETED &&
-          kevr_second_delete(kevrnum, i) < 0)
-        fail(4752, 50, 103);
+    for (int i = 0; scds != nullptr && i < r->scddesc.tabcount; ++i) {
+      if (scds[i] == nullptr || scds[i]->status == KEVR_SCD_BUILT || scds[i]->status == KEVR_SCD_DELETED) continue;
+      if (!changed && scds[i]->status == KEVR_SCD_WRITING) scds[i]->status = KEVR_SCD_BUILT;
+      else if (kevr_second_delete(kevrnum, i) < 0) fail(4752, 50, 103);
+    }
     if (std::time(nullptr) == time_t(-1)) {
       if (rc == 0) kevr_errprintf(4710, 1108, 102, 0, fname);
       rc = -1;

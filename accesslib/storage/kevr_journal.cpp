@@ -76,6 +76,7 @@ struct Session {
   bool unsynced = false;  // records not yet synced
   bool failed = false;    // a change failed or was refused: the session can only roll back
   bool broken = false;    // the journal takes no more records: every change is refused
+  bool touched = false;   // a file of the root was changed (or a change was tried)
   int aside_seq = 0;
   std::map<std::string, NameState> names;
   std::map<InodeKey, Node> nodes;
@@ -280,8 +281,10 @@ bool note_absent(Session& s, const std::string& name, NameState& ns) {
 }
 
 // Moves the original of `name` aside, to be put back by a rollback and removed
-// after the commit.
-bool move_aside(Session& s, const std::string& name, NameState& ns) {
+// after the commit. With keep_name the original gets its second name by a
+// hard link and keeps its own until a rename replaces it, so that the file is
+// never missing (a root without kevr_config.bin is no root to roll back).
+bool move_aside(Session& s, const std::string& name, NameState& ns, bool keep_name = false) {
   const std::string path = s.dir + name;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
@@ -296,7 +299,23 @@ bool move_aside(Session& s, const std::string& name, NameState& ns) {
     }
   }
   if (!append(s, kMoved, name, 0, 0, aside.data(), int(aside.size())) || !sync_journal(s)) return false;
-  if (!step_ok() || ::rename(path.c_str(), (s.dir + aside).c_str()) != 0) {
+  const std::string apath = s.dir + aside;
+  bool linked = false;
+  if (keep_name) {
+    if (!step_ok()) {
+      report_io(s, 3742, "moving aside", name);
+      s.failed = true;
+      return false;
+    }
+    linked = ::link(path.c_str(), apath.c_str()) == 0;
+    // Without hard links on the file system the file is renamed instead.
+    if (!linked && errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != EXDEV) {
+      report_io(s, 3742, "moving aside", name);
+      s.failed = true;
+      return false;
+    }
+  }
+  if (!linked && (!step_ok() || ::rename(path.c_str(), apath.c_str()) != 0)) {
     report_io(s, 3742, "moving aside", name);
     s.failed = true;
     return false;
@@ -484,8 +503,13 @@ bool recover(const std::string& dir, const std::string& jpath, int jfd, int* pid
           break;
         case kMoved: {
           const std::string aside = dir + r.aside;
+          struct stat cur {};
           if (::lstat(aside.c_str(), &st) == 0) {
-            if (!step_ok() || ::rename(aside.c_str(), path.c_str()) != 0) return fail("putting back", r.name);
+            // A second name by a hard link whose first still names the same
+            // file is only dropped: a rename between them would do nothing.
+            const bool same = ::lstat(path.c_str(), &cur) == 0 && cur.st_dev == st.st_dev && cur.st_ino == st.st_ino;
+            if (!step_ok() || (same ? ::unlink(aside.c_str()) : ::rename(aside.c_str(), path.c_str())) != 0)
+              return fail("putting back", r.name);
           } else if (::lstat(path.c_str(), &st) != 0) {
             // Neither the original nor its aside: the move was never made
             // only when nothing was there, which the record rules out.
@@ -646,9 +670,10 @@ int kevr_journal_end(int kevrnum, bool commit) {
   }
   // The commit record is written: from here the changes stand. The steps that
   // follow only clear up; what they leave, the next write open finishes.
+  // The moved-aside files go only once the commit record is on the disk.
   int pid = 0;
   bool forward = false;
-  if (::fdatasync(s->jfd) != 0 || !recover(s->dir, s->jpath, s->jfd, &pid, &forward))
+  if (!step_ok() || ::fdatasync(s->jfd) != 0 || !recover(s->dir, s->jpath, s->jfd, &pid, &forward))
     kevr_errprintf(3755, 2032, 11, 0, s->dir.c_str(), fn);
   ::close(s->jfd);
   s->jfd = -1;
@@ -657,6 +682,11 @@ int kevr_journal_end(int kevrnum, bool commit) {
 }
 
 bool kevr_journal_active(int kevrnum) { return session_of_root(kevrnum) != nullptr; }
+
+bool kevr_journal_changed(int kevrnum) {
+  const Session* s = session_of_root(kevrnum);
+  return s != nullptr && s->touched;
+}
 
 bool kevr_journal_failed(int kevrnum) {
   const Session* s = session_of_root(kevrnum);
@@ -689,15 +719,20 @@ int kevr_journal_check_read(const char* rootdir) {
   }
   struct flock fl {};
   const bool probed = lock_whole(fd, F_RDLCK, F_GETLK, &fl);
-  unsigned char head[kHeaderSize] = {};
-  int pid = 0;
-  if (pread_all(fd, head, sizeof head, 0) && std::memcmp(head, kMagic, sizeof kMagic) == 0)
-    pid = kevr_be::load_i32(head + 8);
-  ::close(fd);
   if (probed && fl.l_type != F_UNLCK) {
+    ::close(fd);
     kevr_errprintf(3757, 2005, 101, 0, dir.c_str());
     return -1;
   }
+  // A journal that holds its commit record only waits for its clearing up:
+  // the files are those of the finished session and can be read.
+  std::vector<Record> recs;
+  int pid = 0;
+  bool empty = false;
+  const bool parsed = read_records(fd, &recs, &pid, &empty);
+  ::close(fd);
+  if (parsed && std::any_of(recs.begin(), recs.end(), [](const Record& r) { return r.kind == kCommit; }))
+    return 0;
   kevr_errprintf(3759, 2033, 101, 0, dir.c_str(), pid);
   return -1;
 }
@@ -714,6 +749,7 @@ int kevr_journal_before_open(const char* path, int* flags) {
   struct stat st {};
   if (::lstat(path, &st) == 0) {
     if ((*flags & O_TRUNC) != 0) {
+      s->touched = true;
       const auto it = s->nodes.find({st.st_dev, st.st_ino});
       const bool made = it != s->nodes.end() && it->second.role == Role::Made;
       if (!made) {
@@ -731,6 +767,7 @@ int kevr_journal_before_open(const char* path, int* flags) {
     return 0;
   }
   if ((*flags & O_CREAT) == 0) return 0;
+  s->touched = true;
   if (!note_absent(*s, name, ns) || !sync_journal(*s)) return -1;
   s->changed.insert(name);
   if (!step_ok()) {
@@ -759,6 +796,7 @@ int kevr_journal_before_write(int fd, int count) {
   Node* node = nullptr;
   Session* s = session_of_inode(st, &node);
   if (s == nullptr) return 0;
+  s->touched = true;
   if (!usable(*s)) return -1;
   if (node->role == Role::Aside) {
     // The original moved aside is what a rollback puts back.
@@ -803,6 +841,7 @@ int kevr_journal_before_rename(const char* from, const char* to) {
   Session* st = session_of(to, &tname);
   if (sf == nullptr && st == nullptr) return 0;
   Session* s = st != nullptr ? st : sf;
+  s->touched = true;
   if (!usable(*s)) return -1;
   struct stat fst {};
   if (::lstat(from, &fst) != 0) return 0;  // the rename fails by itself
@@ -822,7 +861,7 @@ int kevr_journal_before_rename(const char* from, const char* to) {
     const auto it = s->nodes.find({tst.st_dev, tst.st_ino});
     if (it != s->nodes.end() && it->second.role == Role::Made) {
       s->nodes.erase(it);  // a file of the session is replaced: nothing to keep
-    } else if (!move_aside(*s, tname, tn)) {
+    } else if (!move_aside(*s, tname, tn, true)) {
       return -1;
     }
   } else if (!note_absent(*s, tname, tn) || !sync_journal(*s)) {
@@ -843,6 +882,7 @@ int kevr_journal_remove(const char* path, bool* handled) {
   std::string name;
   Session* s = session_of(path, &name);
   if (s == nullptr) return 0;
+  s->touched = true;
   if (!usable(*s)) return -1;
   struct stat st {};
   if (::lstat(path, &st) != 0) return 0;  // the removal fails by itself

@@ -240,10 +240,13 @@ TEST_F(BuildTest, GeneratedDatabaseHoldsEverySecurityAndIsReproducible) {
   const std::string other = dir + "db2/";
   std::filesystem::create_directory(other);
   ASSERT_EQ(kevr_dbb::build(other, kevr_dbb::generate(30, 300, 11), 10, &err), 0) << err;
-  // Same input, same bytes (the configuration file carries the creation time).
+  // Same input, same bytes (the configuration file carries the creation
+  // time, the lock file a line per writer's open).
   auto a = files_of(root), b = files_of(other);
-  a.erase("kevr_config.bin");
-  b.erase("kevr_config.bin");
+  for (const char* name : {"kevr_config.bin", "kevr_log.dat"}) {
+    a.erase(name);
+    b.erase(name);
+  }
   EXPECT_EQ(a.size(), b.size());
   for (const auto& [name, bytes] : a) EXPECT_TRUE(b.count(name) && b[name] == bytes) << name;
 

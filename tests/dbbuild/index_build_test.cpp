@@ -306,10 +306,13 @@ TEST_F(IndBuildTest, GeneratedIndexSetsAreReproducibleAndReadBack) {
     std::string err;
     ASSERT_EQ(kevr_dbb::build(root, d, setid, &err), 0) << err;
     ASSERT_EQ(kevr_dbb::build(other, gen(setid), setid, &err), 0) << err;
-    // Same input, same bytes (the configuration file carries the creation time).
+    // Same input, same bytes (the configuration file carries the creation
+    // time, the lock file a line per writer's open).
     auto a = files_of(root), b = files_of(other);
-    a.erase("kevr_config.bin");
-    b.erase("kevr_config.bin");
+    for (const char* name : {"kevr_config.bin", "kevr_log.dat"}) {
+      a.erase(name);
+      b.erase(name);
+    }
     EXPECT_GE(a.size(), 13u);
     EXPECT_EQ(a.size(), b.size());
     for (const auto& [name, bytes] : a) EXPECT_TRUE(b.count(name) && b[name] == bytes) << name;

@@ -133,7 +133,7 @@ std::string init_file_text(const InitOptions& opt) {
   o << "maxroots " << opt.maxroots << "\n"
     << "maxmods 40\nmaxsets 8\nmaxcals 8\nmaxcalind 8\nmaxscnds 8\n"
     << "maxkeys " << opt.maxkeys << "\n"
-    << "addrbufsize 65536\nbufmultsize 1\nlogflag 0\nerrlogflag 0\noperversion KEVR_TEST_DB_1\n";
+    << "addrbufsize 65536\nbufmultsize 1\nlogflag 1\nerrlogflag 0\noperversion KEVR_TEST_DB_1\n";
   std::ostringstream ind_setids, ind_settypes, ind_modids, ind_modtypes;
   index_set_rows(opt, &ind_setids, &ind_settypes, &ind_modids, &ind_modtypes);
   const int nind = int(opt.index_sets.size());

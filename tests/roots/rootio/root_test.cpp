@@ -565,13 +565,24 @@ TEST_F(ScdRootTest, IndexesOutliveReadersAndFailedOpensAndGoWithASessionThatDidN
   EXPECT_EQ(config[0], nullptr);
   EXPECT_TRUE(std::filesystem::exists(path("kevr_scd_1.bin")));
 
-  // A write open keeps the index file; only a close that commits the session
-  // without building the index again deletes it.
+  // A write open keeps the index file, unsearchable while the root is
+  // written; a session that changes nothing keeps the index as it was.
   std::filesystem::rename(path("saved.bin"), path("kevr_indfl.bin"));
   n = kevr_openroot(dir.c_str(), "RW");
   ASSERT_GE(n, 0) << err_msg;
   EXPECT_TRUE(std::filesystem::exists(path("kevr_scd_1.bin")));
-  EXPECT_EQ(kevr_second_find(n, 1, &key, &found, KEVR_SEARCH_EXACT), -1);  // not searchable while written
+  EXPECT_EQ(kevr_second_find(n, 1, &key, &found, KEVR_SEARCH_EXACT), -1);
+  ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
+  n = kevr_openroot(dir.c_str(), "R");
+  ASSERT_GE(n, 0) << err_msg;
+  EXPECT_EQ(kevr_second_find(n, 1, &key, &found, KEVR_SEARCH_EXACT), 12) << err_msg;
+  ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
+
+  // A session that changes the root without building the index again
+  // deletes it with its other changes.
+  n = kevr_openroot(dir.c_str(), "RW");
+  ASSERT_GE(n, 0) << err_msg;
+  ASSERT_EQ(kevr_insmod(n, new_module(1, "a_mod_1.bin", chain({elem(KEVR_OBJ_ROW, 1, 2, 4, 1)}))), 0) << err_msg;
   ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
   EXPECT_FALSE(std::filesystem::exists(path("kevr_scd_1.bin")));
   n = kevr_openroot(dir.c_str(), "R");
