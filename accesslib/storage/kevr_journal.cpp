@@ -572,6 +572,15 @@ int kevr_journal_begin(int kevrnum, const char* rootdir) {
     return -1;
   }
   const std::string jpath = dir + KEVR_JOURNAL_FILE;
+  // This process's own session of the directory under another text: its
+  // lock would not stop this process, and rolling it back would destroy it.
+  struct stat own {};
+  if (::lstat(jpath.c_str(), &own) == 0)
+    for (const auto& s : sessions)
+      if (s->jdev == own.st_dev && s->jino == own.st_ino) {
+        kevr_errprintf(3746, 2028, 101, 0, dir.c_str(), fn);
+        return -1;
+      }
   int fd = retry_open(jpath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
   if (fd >= 0) {
     struct stat st {};
@@ -613,6 +622,14 @@ int kevr_journal_begin(int kevrnum, const char* rootdir) {
   struct stat st {};
   ok = ok && lock_whole(fd, F_WRLCK) && ::fstat(fd, &st) == 0 && step_ok() &&
        pwrite_all(fd, head, sizeof head, 0) && sync_dir(dir);
+  // Between the creation and the lock another writer may have taken the new
+  // journal for a dead one (it was empty: nothing was lost) and removed it.
+  struct stat now {};
+  if (ok && (::lstat(jpath.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+    ::close(fd);
+    kevr_errprintf(3748, 2005, 101, 0, dir.c_str());
+    return -1;
+  }
   if (!ok) {
     const int e = errno;
     if (fd >= 0) {

@@ -138,6 +138,27 @@ TEST_F(JournalTest, DamagedOrHostileJournalsChangeNothing) {
   }
 }
 
+// One process, one directory under two texts: without lock files (logflag
+// 0) nothing but the journal tells the second open that the first is writing.
+TEST_F(JournalTest, TheSameDirectoryUnderAnotherTextIsNotOpenedAgainWhileWritten) {
+  conf_init.logflag = 0;
+  const int k = kevr_openroot(root.c_str(), "RW");
+  ASSERT_GE(k, 0) << err_msg;
+  const std::string again = root + ".";
+  err_msg[0] = '\0';
+  EXPECT_EQ(kevr_openroot(again.c_str(), "RW"), -1);
+  EXPECT_TRUE(kevr_testing::reported(3746, 2028)) << err_msg;
+  err_msg[0] = '\0';
+  EXPECT_EQ(kevr_openroot(again.c_str(), "R"), -1);
+  EXPECT_TRUE(kevr_testing::reported(3757, 2005)) << err_msg;
+  EXPECT_TRUE(fs::exists(jpath()));
+  ASSERT_EQ(kevr_closeroot(k), 0) << err_msg;
+  EXPECT_FALSE(fs::exists(jpath()));
+  const int r = kevr_openroot(again.c_str(), "R");
+  EXPECT_GE(r, 0) << err_msg;
+  if (r >= 0) kevr_closeroot(r);
+}
+
 // Without write permission on the root directory a write open fails before
 // it changes anything: no journal, no marker, no line in the lock file, no
 // module file written. (As the superuser, whom permissions do not stop, the
