@@ -636,7 +636,9 @@ int kevr_journal_begin(int kevrnum, const char* rootdir) {
       ::unlink(jpath.c_str());
       ::close(fd);
     }
-    kevr_errprintf(3752, 2026, 102, 0, dir_or_dot(dir).c_str(), fn);
+    // A journal that appeared since the look above is another writer's.
+    if (fd < 0 && e == EEXIST) kevr_errprintf(3752, 2005, 101, 0, dir.c_str());
+    else kevr_errprintf(3752, 2026, 102, 0, dir_or_dot(dir).c_str(), fn);
     errno = e;
     return -1;
   }
