@@ -136,11 +136,8 @@ struct KEVR_IND_STRUCT {
 };
 static_assert(std::is_standard_layout_v<KEVR_IND_STRUCT>);
 
-// Index subset parameters: dates 0 when not set.
-struct KEVR_IND_SUBSET_PARAMS {
-  int bdate;
-  int edate;
-};
+// Index subset parameters (defined in subsets/kevr_subset.h).
+struct KEVR_IND_SUBSET_PARAMS;
 
 // ---- Structure routines --------------------------------------------------------------------
 int kevr_ind_init(KEVR_IND_STRUCT* ind);

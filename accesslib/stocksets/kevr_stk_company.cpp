@@ -121,30 +121,6 @@ int subset_test(KEVR_STK_STRUCT* stk, int kevrnum, int setid, KEVR_STK_SUBSET_PA
   return kevr_stk_subset_all(stk, kevrnum, setid, params, status);
 }
 
-// The modules a company read needs beyond STK_HEAD and STK_EVENTS: STK_PRICES
-// when the parameters ask for a test that needs prices, STK_PORTS and
-// STK_GROUPS with a portfolio or group list. The parameter record belongs to
-// the subset routines; while its definition is not in view, it asks for none.
-template <class P>
-int extra_modules(const P* p) {
-  if constexpr (requires {
-                  p->bdate; p->edate; p->shrcode.code; p->wicode1; p->wicode2; p->wicode3;
-                  p->siclist_flag; p->portlist_flag; p->grouplist_flag;
-                }) {
-    if (p == nullptr) return 0;
-    int extra = 0;
-    if (p->bdate != 0 || p->edate != 0 || p->shrcode.code != 0 || p->wicode1 != 0 || p->wicode2 != 0 ||
-        p->wicode3 != 0 || p->siclist_flag == 1 || p->portlist_flag == 1 || p->grouplist_flag == 1)
-      extra |= 0x10;
-    if (p->portlist_flag == 1) extra |= 0x80;
-    if (p->grouplist_flag == 1) extra |= 0x4000;
-    return extra;
-  } else {
-    (void)p;
-    return 0;
-  }
-}
-
 // The found key of record `rec` differs from the asked key.
 bool other_key(const unsigned char* rec, const unsigned char* asked, int keytype) {
   if (text_keytype(keytype))
@@ -227,7 +203,7 @@ int kevr_stk_get_allissues_key(int kevrnum, int setid, KEVR_ARRAY* permnos, void
   unsigned char asked[20];
   std::memcpy(asked, rec, sizeof asked);
 
-  const int wanted = STK_HEAD | STK_EVENTS | extra_modules(params);
+  const int wanted = STK_HEAD | STK_EVENTS | kevr_stk_subset_modules(params);
 
   int begindex = 0, endindex = 0;
   if (mode == 0) {

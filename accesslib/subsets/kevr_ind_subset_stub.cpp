@@ -1,10 +1,10 @@
 // Index subset test in its pass-all form: every series passes unchanged. The
 // date-range cut of the subset parameters replaces this when the subset
-// routines arrive.
+// drivers arrive.
 #include <cstring>
 
 #include "../kevr_common.h"
-#include "../stocksets/kevr_ind.h"
+#include "kevr_subset.h"
 
 int kevr_ind_subset_all(KEVR_IND_STRUCT* ind, int /*kevrnum*/, int /*setid*/,
                         KEVR_IND_SUBSET_PARAMS* /*params*/, char* status) {

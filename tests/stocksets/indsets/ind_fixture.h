@@ -16,6 +16,7 @@
 #include "kevr_root_table.h"
 #include "storage/kevr_msg.h"
 #include "kevr_testing.h"
+#include "subsets/kevr_subset.h"
 
 namespace indtest {
 
