@@ -122,10 +122,11 @@ TEST_F(InitFileTest, ModloadBuildsTemplatesAndRefusesABadIndex) {
   ASSERT_EQ(kevr_init(), 0) << err_msg;
   conf_init.errprintflag = 5;
   KEVR_MODULE* mod = nullptr;
-  // The events type: five arrays, no calendar and so no root needed.
+  // The events type of the monthly set: five arrays, no calendar and so no
+  // root needed.
   int events = -1;
   for (int i = 0; i < conf_init.nummodtypes; ++i)
-    if (conf_init.modtypes[i].modtype == 51) events = i;
+    if (conf_init.modtypes[i].modtype == 150) events = i;
   ASSERT_GE(events, 0);
   ASSERT_EQ(kevr_stk_modload(0, events, 150, &mod), 0) << err_msg;
   EXPECT_STREQ(mod->filename, "stk_events_mod_150.bin");  // the blank became "_"

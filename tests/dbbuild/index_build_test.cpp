@@ -260,9 +260,11 @@ TEST_F(IndBuildTest, SampleDescriptionReadsBackFieldForFieldReadOnly) {
   init_for(d);
   std::string err;
   ASSERT_EQ(kevr_dbb::build(root, d, 400, &err), 0) << err;
-  // Module files are named after the set's own module types and ids.
+  // Module files are named after the set's own modules, whose ids are those
+  // the item layer expects of index set 400.
   EXPECT_TRUE(std::filesystem::exists(root + "ind400_header_mod_4000.bin"));
-  EXPECT_TRUE(std::filesystem::exists(root + "ind400_iinds_mod_4012.bin"));
+  EXPECT_TRUE(std::filesystem::exists(root + "ind400_lists_mod_4015.bin"));
+  EXPECT_TRUE(std::filesystem::exists(root + "ind400_iinds_mod_4090.bin"));
   expect_reads_back(d);
   // Gaps and empty series, spelled out for the first index.
   const int k = kevr_ind_open(root.c_str(), 400, &ind, IND_ALL_MODULES, "R", 0);

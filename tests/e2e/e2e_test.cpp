@@ -284,11 +284,12 @@ class EndToEnd : public kevr_testing::FreshLibraryTest {
     ASSERT_EQ(kevr_stk_read(k, KEVR_STK_SETID_DAILY, &key, 0, &stk, STK_ALL_MODULES), 0) << permno << err_msg;
     ASSERT_EQ(stk.header->permno, permno);
   }
-  // A float or int series on the calendar of the stored daily series.
-  KEVR_TIMESERIES* daily_ts(int arrtype, int subtype) {
+  // A float or int series on the calendar of the stored daily series, with
+  // the stored series' calendar arrays unless `caltype` names others.
+  KEVR_TIMESERIES* daily_ts(int arrtype, int subtype, int caltype = -1) {
     KEVR_TIMESERIES* t = nullptr;
-    EXPECT_EQ(kevr_obj_init_ts(&t, arrtype, subtype, stk.prc_ts->maxarr, stk.prc_ts->caltype, 4, stk.prc_ts->cal,
-                               nullptr),
+    if (caltype < 0) caltype = stk.prc_ts->caltype;
+    EXPECT_EQ(kevr_obj_init_ts(&t, arrtype, subtype, stk.prc_ts->maxarr, caltype, 4, stk.prc_ts->cal, nullptr),
               0);
     series.push_back(t);
     return t;
@@ -681,7 +682,8 @@ TEST_F(EndToEnd, SplitAdjustedPricesAndImputedShares) {
     KEVR_STK_SHARE rec{};
     EXPECT_EQ(kevr_shr_num(&stk, date, 0, &rec), n) << date << err_msg;
   }
-  KEVR_TIMESERIES* shr = daily_ts(KEVR_ELEM_INT, 0);
+  // The shares series is mapped on the date array alone.
+  KEVR_TIMESERIES* shr = daily_ts(KEVR_ELEM_INT, 0, KEVR_CAL_ARR_DATE);
   const int lastp = stk.prc_ts->end;
   ASSERT_EQ(kevr_shr_map(&stk, shr, 1, lastp, 0), 0) << err_msg;
   const int* s = static_cast<int*>(shr->arr);

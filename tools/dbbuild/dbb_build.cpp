@@ -9,6 +9,7 @@
 
 #include "kevr.h"
 #include "dbb_shared.h"
+#include "dbb_catalog.h"
 #include "kevr_dbbuild.h"
 #include "roots/kevr_rootio.h"
 #include "roots/kevr_scd.h"
@@ -58,11 +59,20 @@ int detail::save_calendar(const std::string& root, int calid, const std::vector<
 }
 
 int build(const std::string& rootdir, const Description& d, int setid, std::string* err) {
+  return build(rootdir, d, setid, options_for(d), err);
+}
+
+int build(const std::string& rootdir, const Description& d, int setid, const InitOptions& opt, std::string* err) {
   const Fail fail{err};
   err_msg[0] = 0;
   std::string root = rootdir;
   if (!root.empty() && root.back() != '/') root += '/';
-  if (is_index_setid(setid)) return build_index(root, d, setid, fail);
+  const int rc = is_index_setid(setid) ? build_index(root, d, setid, fail) : build_stock(root, d, setid, fail);
+  if (rc != 0) return rc;
+  return write_reference(root + KEVR_REF_FILENAME, catalog_for(opt), err);
+}
+
+int detail::build_stock(const std::string& root, const Description& d, int setid, const Fail& fail) {
   const int made = kevr_stk_newset(root.c_str(), setid, STK_ALL_MODULES);
   if (made < 0) return fail("the set was not created");
   if (made == 2) return fail("the set exists already");

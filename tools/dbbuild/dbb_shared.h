@@ -53,6 +53,8 @@ inline int period_of(const std::vector<int>& cal, int date) {
 // Stores `days` as calendar `calid` of the root.
 int save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail);
 
+// Builds stock set `setid` of `root` (ending in '/') from the description.
+int build_stock(const std::string& root, const Description& d, int setid, const Fail& fail);
 // Builds index set `setid` of `root` (ending in '/') from the description.
 int build_index(const std::string& root, const Description& d, int setid, const Fail& fail);
 

@@ -159,9 +159,10 @@ std::vector<int> month_ends(int first, int count);
 // same description on every host.
 Description generate_indexes(int nind, int nperiods, uint32_t seed, int setid = 400, int series = 2);
 
-// What the init file describes.
+// What the configuration of a database describes (dbb_catalog.h holds the
+// rows made from it).
 struct InitOptions {
-  int maxroots = 8;
+  int maxroots = 50;
   int maxkeys = 200000;
   int daily_periods = 30000;   // capacity of daily series and the daily calendar
   int monthly_periods = 1500;  // of monthly series and the monthly calendar
@@ -174,8 +175,8 @@ InitOptions options_for(const Description& d);
 // The text of kevrdb_init.dat for stock set types 10 (daily) and 20 (monthly):
 // their modules, module and object types, calendars 100 and 101, and the
 // secondary indexes 1 PERMCO, 2 CUSIP, 3 HCUSIP, 4 SICCD, 6 TICKER; and for
-// each index set type of the options its thirteen modules (ids setid*10 + 0
-// .. 12, on bits 0x1 .. 0x1000).
+// each index set type of the options its thirteen modules (ids 4000, 4010,
+// 4015, 4020 .. 4090 plus (setid - 400) * 10, on bits 0x1 .. 0x1000).
 std::string init_file_text(const InitOptions& opt = InitOptions());
 // Writes libdir/kevrdb_init.dat and copies the message file `msgfile` to
 // libdir/kevr_error_msg.dat (when msgfile is not empty). 0, or -1 with *err.
@@ -184,12 +185,16 @@ int write_libdir(const std::string& libdir, const std::string& msgfile, const In
 
 // Builds set `setid` (10) of the root in `rootdir` from the description: the
 // root and set with all fifteen modules, the daily calendar, every security,
-// and the five secondary indexes, in one write session. The library must be
-// able to initialise (KEVR_LIB naming a directory written by write_libdir).
-// 0, or -1 with *err.
+// and the five secondary indexes, in one write session; then the root's
+// reference file kevr_ca_ref_2.bin, describing what the init file of `opt`
+// describes. The library must be able to initialise (KEVR_LIB naming a
+// directory written by write_libdir with the same options). 0, or -1 with
+// *err.
 // An index set id (400, 420, 440, 460) builds that index set instead: all
 // thirteen modules, the set's calendar, and every index of the description,
 // whose index set must be that set.
+int build(const std::string& rootdir, const Description& d, int setid, const InitOptions& opt, std::string* err);
+// As above with the options that fit the description.
 int build(const std::string& rootdir, const Description& d, int setid, std::string* err);
 
 }  // namespace kevr_dbb

@@ -1,0 +1,170 @@
+// The catalog of a test database: the readable tables below, expanded by the
+// options (capacities, the layouts of the index set types) into the rows both
+// configuration files are written from.
+#include "dbb_catalog.h"
+
+#include <algorithm>
+
+namespace kevr_dbb {
+namespace {
+
+// ---- Kinds of set ---------------------------------------------------------------
+
+const CatSetKind kSetKinds[] = {{1, "Stock"}, {3, "Index"}};
+
+// ---- Calendars ------------------------------------------------------------------
+
+constexpr int kDailyCal = 100, kMonthlyCal = 101;
+
+// ---- Secondary indexes of a stock root ----------------------------------------------
+
+const CatSecondary kSecondaries[] = {
+    {1, 230, 0, 512, 65536, "PERMCO"}, {2, 231, 0, 512, 65536, "CUSIP"},  {3, 231, 0, 512, 65536, "HCUSIP"},
+    {4, 230, 0, 512, 65536, "SICCD"},  {6, 231, 0, 512, 65536, "TICKER"},
+};
+
+// ---- Stock sets ---------------------------------------------------------------------
+
+struct StockSet {
+  int setid;
+  const char* name;
+  const char* prefix;  // of the series modules' names, hence of their file names
+  int header_id, events_id, series_base;
+  int calid;
+};
+const StockSet kStockSets[] = {
+    {10, "Daily Stock Set", "dstk", 1, 100, 200, kDailyCal},
+    {20, "Monthly Stock Set", "mstk", 11, 150, 400, kMonthlyCal},
+};
+
+// Object types of the stock modules. The event arrays carry the object ids
+// the item layer finds them by (100 names .. 104 NASDAQ information).
+const CatObjType kStockHeader = {501, 5, 50, 0, "header"};
+struct Event {
+  CatObjType type;
+  int capacity;
+};
+const Event kEvents[] = {
+    {{100, 3, 51, 0, "names"}, 200},  {{101, 3, 52, 0, "dists"}, 2000}, {{102, 3, 53, 0, "shares"}, 1000},
+    {{103, 3, 54, 0, "delist"}, 10},  {{104, 3, 55, 0, "nasdin"}, 200},
+};
+// The thirteen modules after the header and the events, in bit order (bits
+// 0x4 .. 0x4000): one time series on the set's calendar each, but the
+// groups, an array.
+struct Series {
+  CatObjType type;
+  int capacity;  // rows of an array; series take the calendar's capacity
+};
+const Series kSeries[] = {
+    {{521, 2, 1, 1, "lows"}, 0},    {{522, 2, 1, 1, "highs"}, 0},   {{523, 2, 1, 1, "prices"}, 0},
+    {{524, 2, 1, 2, "returns"}, 0}, {{525, 2, 2, 6, "volumes"}, 0}, {{526, 2, 56, 0, "ports"}, 0},
+    {{527, 2, 1, 1, "bids"}, 0},    {{528, 2, 1, 1, "asks"}, 0},    {{529, 2, 1, 2, "retxs"}, 0},
+    {{530, 2, 1, 1, "spreads"}, 0}, {{531, 2, 2, 0, "trades"}, 0},  {{532, 2, 1, 1, "altprcs"}, 0},
+    {{533, 3, 57, 0, "groups"}, 50},
+};
+
+// ---- Index sets ---------------------------------------------------------------------
+
+// The thirteen modules of an index set type in bit order: the header row,
+// the rebalancing and list arrays, then the ten series modules; the names of
+// the module and of its objects.
+struct IndModule {
+  const char* name;
+  CatObjType object;
+};
+const IndModule kIndModules[13] = {
+    {"header", {541, 5, 200, 0, "header"}},  {"rebals", {542, 3, 201, 0, "rebal"}},
+    {"lists", {543, 3, 202, 0, "list"}},     {"usdcnts", {544, 2, 2, 0, "usdcnt"}},
+    {"totcnts", {545, 2, 2, 0, "totcnt"}},   {"usdvals", {546, 2, 4, 0, "usdval"}},
+    {"totvals", {547, 2, 4, 0, "totval"}},   {"trets", {548, 2, 1, 2, "tret"}},
+    {"arets", {549, 2, 1, 2, "aret"}},       {"irets", {550, 2, 1, 2, "iret"}},
+    {"tinds", {551, 2, 1, 0, "tind"}},       {"ainds", {552, 2, 1, 0, "aind"}},
+    {"iinds", {553, 2, 1, 0, "iind"}},
+};
+
+constexpr int kModuleBufsize = 65536;
+
+}  // namespace
+
+const int kIndModuleIds[13] = {4000, 4010, 4015, 4020, 4025, 4030, 4035, 4040, 4050, 4060, 4070, 4080, 4090};
+
+Catalog catalog_for(const InitOptions& opt) {
+  Catalog c;
+  c.limits.maxroots = std::max(opt.maxroots, 50);
+  c.limits.maxkeys = opt.maxkeys;
+  c.setkinds.assign(std::begin(kSetKinds), std::end(kSetKinds));
+  c.calendars = {
+      {kDailyCal, opt.daily_periods + 1, 0, 0, "DAILY", "D", "Daily Trading Calendar"},
+      {kMonthlyCal, opt.monthly_periods + 1, 0, 0, "MONTH", "M", "Monthly Trading Calendar"},
+  };
+  c.secondaries.assign(std::begin(kSecondaries), std::end(kSecondaries));
+  auto capacity_of = [&](int calid) { return calid == kMonthlyCal ? opt.monthly_periods + 1 : opt.daily_periods + 1; };
+
+  // Objects are added right after their module: their places in the module's
+  // list, and among the module's objects of one type, count from 1.
+  int seq = 0;
+  std::vector<std::pair<int, int>> per_type;  // object type, objects so far
+  auto add_module = [&](int modid, int setid, int bit, std::string name) {
+    c.modules.push_back(CatModule{modid, setid, bit, kModuleBufsize, std::move(name)});
+    seq = 0;
+    per_type.clear();
+  };
+  auto add_object = [&](const CatObjType& t, int maxarr, int calid) {
+    auto it = std::find_if(per_type.begin(), per_type.end(), [&](const auto& p) { return p.first == t.objid; });
+    if (it == per_type.end()) it = per_type.insert(per_type.end(), {t.objid, 0});
+    c.objects.push_back(CatModObject{c.modules.back().modid, ++seq, ++it->second, t.objid, maxarr, calid, t.name});
+  };
+
+  c.objtypes.push_back(kStockHeader);
+  for (const Event& e : kEvents) c.objtypes.push_back(e.type);
+  for (const Series& s : kSeries) c.objtypes.push_back(s.type);
+  for (const IndModule& m : kIndModules) c.objtypes.push_back(m.object);
+
+  for (const StockSet& s : kStockSets) {
+    c.sets.push_back(CatSet{s.setid, 1, s.name});
+    add_module(s.header_id, s.setid, 0x1, "stk header");
+    add_object(kStockHeader, 1, 0);
+    add_module(s.events_id, s.setid, 0x2, "stk events");
+    for (const Event& e : kEvents) add_object(e.type, e.capacity, 0);
+    for (int i = 0; i < 13; ++i) {
+      const Series& x = kSeries[i];
+      add_module(s.series_base + i, s.setid, 4 << i, std::string(s.prefix) + " " + x.type.name);
+      if (x.type.kind == 2)
+        add_object(x.type, capacity_of(s.calid), s.calid);
+      else
+        add_object(x.type, x.capacity, 0);
+    }
+  }
+
+  for (const IndexLayout& l : opt.index_sets) {
+    const int calid = l.monthly ? kMonthlyCal : kDailyCal;
+    const std::string prefix = "ind" + std::to_string(l.setid) + " ";
+    c.sets.push_back(CatSet{l.setid, 3,
+                            std::string(l.monthly ? "Monthly" : "Daily") + " Index Set " + std::to_string(l.setid)});
+    for (int m = 0; m < 13; ++m) {
+      const IndModule& x = kIndModules[m];
+      add_module(kIndModuleIds[m] + (l.setid - 400) * 10, l.setid, 1 << m, prefix + x.name);
+      if (m == 0) {
+        add_object(x.object, 1, 0);
+      } else if (m == 1) {
+        for (int i = 0; i < l.rebals; ++i) add_object(x.object, l.rebal_capacity, 0);
+      } else if (m == 2) {
+        for (int i = 0; i < l.lists; ++i) add_object(x.object, l.list_capacity, 0);
+      } else {
+        for (int i = 0; i < l.series[m - 3]; ++i) add_object(x.object, capacity_of(calid), calid);
+      }
+    }
+  }
+
+  std::sort(c.sets.begin(), c.sets.end(), [](const CatSet& a, const CatSet& b) { return a.setid < b.setid; });
+  std::sort(c.modules.begin(), c.modules.end(),
+            [](const CatModule& a, const CatModule& b) { return a.modid < b.modid; });
+  std::sort(c.objtypes.begin(), c.objtypes.end(),
+            [](const CatObjType& a, const CatObjType& b) { return a.objid < b.objid; });
+  std::sort(c.objects.begin(), c.objects.end(), [](const CatModObject& a, const CatModObject& b) {
+    return a.modid != b.modid ? a.modid < b.modid : a.objseq < b.objseq;
+  });
+  return c;
+}
+
+}  // namespace kevr_dbb
