@@ -59,12 +59,76 @@ TEST(Describe, RefusesMalformedDescriptionsNamingTheLine) {
       {"days out of order", "security 1\nday 19980105\nday 19980102\nend\n", "days must ascend"},
       {"calendar out of order", "calendar 19980105 19980102\n", "must ascend"},
       {"PERMNO twice", "security 1\nend\nsecurity 1\nend\n", "PERMNO given twice"},
+      // Numbers that do not fit their fields, with the offending text.
+      {"not a number", "weekdays 19980102 3\nsecurity 1\nday 19980102 prc=nan\nend\n",
+       "line 3: bad value of prc=nan: not a finite number"},
+      {"infinite", "weekdays 19980102 3\nsecurity 1\nday 19980102 ret=-inf\nend\n", "line 3: bad value of ret=-inf"},
+      {"beyond a float", "security 1\ndist divamt=1e39\nend\n", "line 2: bad value of divamt=1e39"},
+      {"beyond an int", "security 1\nday 19980102 vol=2147483648\nend\n", "line 2: bad value of vol=2147483648"},
+      {"negative share count", "security 1\nshare shrout=-1500\nend\n",
+       "line 2: bad value of shrout=-1500: a share count cannot be negative"},
+      {"PERMNO not a number", "security 1OOO1\nend\n", "line 1: expected security PERMNO (a whole number from 0), not: security 1OOO1"},
+      // Date ranges and days outside them.
+      {"begdt after enddt", "security 1\nheader begdt=19980212 enddt=19980102\nend\n",
+       "line 2: begdt=19980212 is after enddt=19980102"},
+      {"name range reversed", "security 1\nname namedt=19980105 nameenddt=19980102\nend\n",
+       "line 2: namedt=19980105 is after nameenddt=19980102"},
+      {"share range reversed", "security 1\nshare shrsdt=19980105 shrsenddt=19980102\nend\n",
+       "line 2: shrsdt=19980105 is after shrsenddt"},
+      {"day before begdt",
+       "weekdays 19980102 5\nsecurity 1\nheader begdt=19980105 enddt=19980108\nday 19980102 prc=1\nend\n",
+       "line 4: day 19980102 is before the security's begdt=19980105 of line 3"},
+      {"day after enddt, header after the days",
+       "weekdays 19980102 5\nsecurity 1\nday 19980108 prc=1\nheader begdt=19980102 enddt=19980105\nend\n",
+       "line 3: day 19980108 is after the security's enddt=19980105 of line 4"},
+      {"weekend day", "weekdays 19980102 5\nsecurity 1\nday 19980102\nday 19980103 prc=1\nend\n",
+       "line 4: day 19980103 is not a trading day of the calendar"},
+      {"day before the calendar", "security 1\nday 19971231\nend\nweekdays 19980102 5\n",
+       "line 2: day 19971231 is not a trading day"},
+      {"no such calendar date", "calendar 19980102 19980230\n", "line 1: bad date 19980230"},
+      {"weekdays from no date", "weekdays 19981301 5\n", "line 1: expected weekdays FIRSTDATE COUNT"},
   };
   for (const Case& c : cases) {
     kevr_dbb::Description d;
     std::string err;
     EXPECT_EQ(kevr_dbb::parse(c.text, &d, &err), -1) << c.what;
     EXPECT_NE(err.find(c.expect), std::string::npos) << c.what << ": " << err;
+  }
+}
+
+TEST(Describe, RefusesADescriptionThatIsNotOfTheSet) {
+  struct Case {
+    const char* what;
+    const char* text;
+    int setid;
+    const char* expect;  // "" when the description fits
+  };
+  const char* const stock = "weekdays 19980102 3\nsecurity 1\nend\n";
+  const char* const index = "weekdays 19980102 3\n\nindexset 420 calendar=daily\nindex 1\nend\n";
+  const Case cases[] = {
+      {"stocks as set 10", stock, 10, ""},
+      {"stocks as set 20", stock, 20, ""},
+      {"index series as their set", index, 420, ""},
+      {"empty", "", 10, "the description holds no security"},
+      {"comments only", "# nothing\n\n", 400, "the description holds no index series"},
+      {"index series as a stock set", index, 10, "line 3: the description holds index series of set 420; build them with --setid 420"},
+      {"index series as another index set", index, 400, "line 3: the description's index series are of set 420, not of set 400"},
+      {"an index without indexset", "weekdays 19980102 3\nindex 1\nend\n", 20, "line 2: the description holds index series of set 400"},
+      {"stocks as an index set", stock, 460, "line 2: the description holds stock securities"},
+      {"no calendar", "security 1\nend\n", 10, "has no calendar"},
+      {"unknown set", stock, 30, "set id 30 is none of 10, 20, 400, 420, 440 and 460"},
+  };
+  for (const Case& c : cases) {
+    kevr_dbb::Description d;
+    std::string err;
+    ASSERT_EQ(kevr_dbb::parse(c.text, &d, &err), 0) << c.what << ": " << err;
+    const int rc = kevr_dbb::check_for_set(d, c.setid, &err);
+    if (c.expect[0] == 0) {
+      EXPECT_EQ(rc, 0) << c.what << ": " << err;
+    } else {
+      EXPECT_EQ(rc, -1) << c.what;
+      EXPECT_NE(err.find(c.expect), std::string::npos) << c.what << ": " << err;
+    }
   }
 }
 
@@ -276,7 +340,10 @@ TEST_F(BuildTest, RefusesADayOffTheCalendarAndAnExistingSet) {
   init_db_library();
   kevr_dbb::Description d;
   std::string err;
-  ASSERT_EQ(kevr_dbb::parse("weekdays 19980102 3\nsecurity 1\nday 19980103 prc=1\nend\n", &d, &err), 0);
+  ASSERT_EQ(kevr_dbb::parse("weekdays 19980102 3\nsecurity 1\nday 19980105 prc=1\nend\n", &d, &err), 0);
+  // The parser refuses such a day; the build does too, for descriptions made
+  // in code.
+  d.securities[0].days[0].date = 19980103;
   EXPECT_EQ(kevr_dbb::build(root, d, 10, &err), -1);
   EXPECT_NE(err.find("19980103 is not a trading day"), std::string::npos) << err;
   EXPECT_EQ(kevr_dbb::build(root, d, 10, &err), -1);

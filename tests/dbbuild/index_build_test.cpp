@@ -100,6 +100,12 @@ TEST(DescribeIndexes, RefusesMalformedIndexDescriptionsNamingTheLine) {
       {"text wider than its field", "index 1\nheader htext1=" + std::string(80, 'X') + "\nend\n",
        "bad value of htext1"},
       {"stock field in an index header", "index 1\nheader permco=5\nend\n", "unknown field permco"},
+      {"value off the calendar", "weekdays 19980102 3\nindex 1\nvalue 19980105 tind=1\nvalue 19980110 tind=2\nend\n",
+       "line 4: value 19980110 is not a date of the calendar"},
+      {"level beyond a float", "index 1\nvalue 19980102 tind=1e300\nend\n", "line 2: bad value of tind=1e300"},
+      {"rebalancing range reversed", "index 1\nrebal rbegdt=19980105 renddt=19980102\nend\n",
+       "line 2: rbegdt=19980105 is after renddt=19980102"},
+      {"list range reversed", "index 1\nlist lbegdt=19980105 lenddt=19980102\nend\n", "line 2: lbegdt=19980105"},
   };
   for (const Case& c : cases) {
     Description d;
@@ -346,7 +352,10 @@ TEST_F(IndBuildTest, UnequalSeriesCountsAreRefusedWhenTheSetOpens) {
 }
 
 TEST_F(IndBuildTest, RefusesAnotherSetADateOffTheCalendarAndAnExistingSet) {
-  const Description d = parsed("weekdays 19980102 3\nindex 5\nvalue 19980103 tind=1\nend\n");
+  Description d = parsed("weekdays 19980102 3\nindex 5\nvalue 19980105 tind=1\nend\n");
+  // The parser refuses a date off the calendar; the build does too, for
+  // descriptions made in code.
+  d.indexes[0].values[0].date = 19980103;
   init_for(d);
   std::string err;
   EXPECT_EQ(kevr_dbb::build(root, d, 420, &err), -1);

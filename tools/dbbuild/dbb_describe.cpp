@@ -1,12 +1,16 @@
 // Reading and writing the text description of a test database.
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "kevr.h"
 #include "kevr_dbbuild.h"
 
 namespace kevr_dbb {
@@ -46,14 +50,31 @@ bool to_int(const std::string& s, int* v) {
   *v = int(x);
   return true;
 }
-bool to_float(const std::string& s, float* v) {
+// A finite number; nan, inf and numbers beyond the range of a double are not.
+bool to_double(const std::string& s, double* v) {
   if (s.empty()) return false;
   errno = 0;
   char* end = nullptr;
   const double x = std::strtod(s.c_str(), &end);
-  if (errno != 0 || *end != 0) return false;
+  if (errno != 0 || *end != 0 || !std::isfinite(x)) return false;
+  *v = x;
+  return true;
+}
+// A finite number within the range of a float.
+bool to_float(const std::string& s, float* v) {
+  double x = 0;
+  if (!to_double(s, &x) || std::fabs(x) > double(FLT_MAX)) return false;
   *v = float(x);
   return true;
+}
+
+// A real calendar date YYYYMMDD from 1900 to 9999.
+bool real_date(int dt) {
+  const int y = dt / 10000, m = dt / 100 % 100, d = dt % 100;
+  if (y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+  static const int md[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= (m == 2 && leap ? 29 : md[m - 1]);
 }
 
 // The key=value fields of one item, checked against the keys it accepts.
@@ -66,24 +87,20 @@ class Fields {
   int i(const char* k, int* v) {
     auto it = kv.find(k);
     if (it == kv.end()) return 0;
-    if (!to_int(it->second, v)) fail(k);
+    if (!to_int(it->second, v)) fail(k, it->second, "not a whole number of 32 bits");
     kv.erase(it);
     return 1;
   }
   void f(const char* k, float* v) {
     auto it = kv.find(k);
     if (it == kv.end()) return;
-    if (!to_float(it->second, v)) fail(k);
+    if (!to_float(it->second, v)) fail(k, it->second, "not a finite number within the range of a float");
     kv.erase(it);
   }
   void d(const char* k, double* v) {
     auto it = kv.find(k);
     if (it == kv.end()) return;
-    errno = 0;
-    char* end = nullptr;
-    const double x = std::strtod(it->second.c_str(), &end);
-    if (it->second.empty() || errno != 0 || *end != 0) fail(k);
-    *v = x;
+    if (!to_double(it->second, v)) fail(k, it->second, "not a finite number");
     kv.erase(it);
   }
   // Up to n comma-separated ints; the rest stay 0.
@@ -95,18 +112,20 @@ class Fields {
     size_t i = 0;
     while (std::getline(in, item, ',')) {
       if (i == n || !to_int(item, &v[i])) {
-        fail(k);
+        fail(k, it->second, "not a list of at most " + std::to_string(n) + " whole numbers");
         break;
       }
       ++i;
     }
-    if (i == 0) fail(k);
+    if (i == 0) fail(k, it->second, "no number");
     kv.erase(it);
   }
   void s(const char* k, std::string* v, size_t width) {
     auto it = kv.find(k);
     if (it == kv.end()) return;
-    if (it->second.size() >= width) fail(k);  // must fit its field with the NUL
+    // must fit its field with the NUL
+    if (it->second.size() >= width)
+      fail(k, it->second, "longer than the " + std::to_string(width - 1) + " characters of its field");
     *v = it->second;
     kv.erase(it);
   }
@@ -120,11 +139,19 @@ class Fields {
   }
 
  private:
-  void fail(const char* k) {
-    if (ok) bad = std::string("bad value of ") + k;
+  void fail(const char* k, const std::string& value, const std::string& why) {
+    if (ok) bad = std::string("bad value of ") + k + "=" + value + ": " + why;
     ok = false;
   }
 };
+
+// A date range of one record: both ends given (non-zero) and the first after
+// the last is refused, naming both fields.
+bool range_ok(const char* bk, int b, const char* ek, int e, std::string* why) {
+  if (b == 0 || e == 0 || b <= e) return true;
+  *why = std::string(bk) + "=" + std::to_string(b) + " is after " + ek + "=" + std::to_string(e);
+  return false;
+}
 
 }  // namespace
 
@@ -189,7 +216,7 @@ bool parse_index_item(const std::string& item, const std::vector<std::string>& t
     for (int i = 0; i < 6; ++i) fl.i(kF[i], &r.rfld[i]);
     static const char* const kV[4] = {"rval1", "rval2", "rval3", "rval4"};
     for (int i = 0; i < 4; ++i) fl.d(kV[i], &r.rval[i]);
-    if (!fl.finish(why)) return false;
+    if (!fl.finish(why) || !range_ok("rbegdt", r.rbegdt, "renddt", r.renddt, why)) return false;
     if (r.array < 1) return *why = "array numbers start at 1", false;
     if (r.array > l.rebals) return beyond("rebalancing array", r.array, l.rebals);
     x->rebals.push_back(r);
@@ -203,7 +230,7 @@ bool parse_index_item(const std::string& item, const std::vector<std::string>& t
     fl.i("lenddt", &e.lenddt);
     fl.i("lflag", &e.lflag);
     fl.d("lvalue", &e.lvalue);
-    if (!fl.finish(why)) return false;
+    if (!fl.finish(why) || !range_ok("lbegdt", e.lbegdt, "lenddt", e.lenddt, why)) return false;
     if (e.array < 1) return *why = "array numbers start at 1", false;
     if (e.array > l.lists) return beyond("list array", e.array, l.lists);
     x->lists.push_back(e);
@@ -211,15 +238,22 @@ bool parse_index_item(const std::string& item, const std::vector<std::string>& t
   }
   if (item == "value") {
     IndValue v;
-    if (tok.size() < 2 || !to_int(tok[1], &v.date)) return *why = "value DATE series=N ...", false;
+    if (tok.size() < 2 || !to_int(tok[1], &v.date))
+      return *why = "expected value DATE series=N ..., not value " + (tok.size() < 2 ? std::string() : tok[1]), false;
     fl.i("series", &v.series);
     for (int m = 0; m < kIndSeriesModules; ++m) {
-      if (fl.kv.count(kIndSeriesNames[m]) == 0) continue;
+      auto it = fl.kv.find(kIndSeriesNames[m]);
+      if (it == fl.kv.end()) continue;
+      const std::string text = std::string(kIndSeriesNames[m]) + "=" + it->second;
       fl.d(kIndSeriesNames[m], &v.v[m]);
+      if (!fl.ok) break;
       v.given |= 1u << m;
+      // Counts are stored as ints, returns and levels as floats.
       if (m < 2 && !(v.v[m] >= INT_MIN && v.v[m] <= INT_MAX && v.v[m] == double(int32_t(v.v[m]))))
-        return *why = std::string("bad value of ") + kIndSeriesNames[m], false;
-      if (m >= 4) v.v[m] = double(float(v.v[m]));  // stored as float
+        return *why = "bad value of " + text + ": not a whole number of 32 bits", false;
+      if (m >= 4 && std::fabs(v.v[m]) > double(FLT_MAX))
+        return *why = "bad value of " + text + ": not within the range of a float", false;
+      if (m >= 4) v.v[m] = double(float(v.v[m]));
     }
     if (!fl.finish(why)) return false;
     if (v.series < 1) return *why = "series numbers start at 1", false;
@@ -305,15 +339,35 @@ int parse(const std::string& text, Description* out, std::string* err) {
   int lineno = 0;
   Security* sec = nullptr;
   Index* ind = nullptr;
+  int sec_lineno = 0, header_lineno = 0;
   std::set<int> permnos, indnos;
+  // Lines of every day and value, for the checks against the calendar at the
+  // end (calendar lines may follow the securities).
+  std::vector<std::vector<int>> day_lines, value_lines;
   auto fail = [&](const std::string& what) {
     *err = "line " + std::to_string(lineno) + ": " + what;
     return -1;
   };
+  // The days of the security just ended within its begdt..enddt.
+  auto end_security = [&]() {
+    const std::vector<int>& lines = day_lines.back();
+    for (size_t i = 0; i < sec->days.size(); ++i) {
+      const int dt = sec->days[i].date;
+      const char* side = sec->begdt != 0 && dt < sec->begdt ? "before the security's begdt="
+                         : sec->enddt != 0 && dt > sec->enddt ? "after the security's enddt="
+                                                              : nullptr;
+      if (side == nullptr) continue;
+      *err = "line " + std::to_string(lines[i]) + ": day " + std::to_string(dt) + " is " + side +
+             std::to_string(dt < sec->begdt ? sec->begdt : sec->enddt) + " of line " + std::to_string(header_lineno);
+      return false;
+    }
+    sec = nullptr;
+    return true;
+  };
   while (std::getline(in, line)) {
     ++lineno;
     std::vector<std::string> tok;
-    if (!tokenize(line, &tok)) return fail("unclosed quote");
+    if (!tokenize(line, &tok)) return fail("unclosed quote: " + line);
     if (tok.empty()) continue;
     const std::string& item = tok[0];
     Fields fl;
@@ -330,16 +384,22 @@ int parse(const std::string& text, Description* out, std::string* err) {
     if (item == "calendar") {
       for (size_t i = 1; i < tok.size(); ++i) {
         int dt = 0;
-        if (!to_int(tok[i], &dt) || dt < 19000101 || dt > 99991231) return fail("bad date " + tok[i]);
-        if (!out->calendar.empty() && dt <= out->calendar.back()) return fail("calendar dates must ascend");
+        if (!to_int(tok[i], &dt) || !real_date(dt)) return fail("bad date " + tok[i] + " in the calendar");
+        if (!out->calendar.empty() && dt <= out->calendar.back())
+          return fail("calendar dates must ascend: " + tok[i] + " after " + std::to_string(out->calendar.back()));
         out->calendar.push_back(dt);
       }
     } else if (item == "weekdays") {
       int first = 0, n = 0;
-      if (tok.size() != 3 || !to_int(tok[1], &first) || !to_int(tok[2], &n) || n < 0 || n > 100000)
-        return fail("weekdays FIRSTDATE COUNT");
-      for (int dt : weekdays(first, n)) {
-        if (!out->calendar.empty() && dt <= out->calendar.back()) return fail("calendar dates must ascend");
+      if (tok.size() != 3 || !to_int(tok[1], &first) || !real_date(first) || !to_int(tok[2], &n) || n < 0 ||
+          n > 100000)
+        return fail("expected weekdays FIRSTDATE COUNT (a date and 0 to 100000), not: " + line);
+      const std::vector<int> days = weekdays(first, n);
+      if (!days.empty() && days.back() > 99991231) return fail("weekdays run past the year 9999: " + line);
+      for (int dt : days) {
+        if (!out->calendar.empty() && dt <= out->calendar.back())
+          return fail("calendar dates must ascend: " + std::to_string(dt) + " after " +
+                      std::to_string(out->calendar.back()));
         out->calendar.push_back(dt);
       }
     } else if (item == "indexset") {
@@ -348,32 +408,43 @@ int parse(const std::string& text, Description* out, std::string* err) {
       if (!out->indexes.empty()) return fail("indexset must come before the first index");
       if (!parse_index_set(tok, fl, &out->index_set, &why)) return fail(why);
       out->has_index_set = true;
+      out->index_set_line = lineno;
     } else if (item == "index") {
       if (sec != nullptr) return fail("security without end");
       if (ind != nullptr) return fail("index without end");
       int indno = 0;
-      if (tok.size() != 2 || !to_int(tok[1], &indno) || indno < 0) return fail("index INDNO");
-      if (!indnos.insert(indno).second) return fail("INDNO given twice");
+      if (tok.size() != 2 || !to_int(tok[1], &indno) || indno < 0)
+        return fail("expected index INDNO (a whole number from 0), not: " + line);
+      if (!indnos.insert(indno).second) return fail("INDNO given twice: " + tok[1]);
       out->indexes.emplace_back();
+      value_lines.emplace_back();
       ind = &out->indexes.back();
       ind->indno = indno;
+      if (out->index_line == 0) out->index_line = lineno;
     } else if (ind != nullptr && (item == "security" || item == "indexset")) {
       return fail("index without end");
     } else if (ind != nullptr && item == "end") {
       ind = nullptr;
     } else if (ind != nullptr) {
+      const size_t before = ind->values.size();
       if (!parse_index_item(item, tok, fl, out->index_set, ind, &why)) return fail(why);
+      if (ind->values.size() != before) value_lines.back().push_back(lineno);
     } else if (item == "security") {
       if (sec != nullptr) return fail("security without end");
       int permno = 0;
-      if (tok.size() != 2 || !to_int(tok[1], &permno) || permno < 0) return fail("security PERMNO");
-      if (!permnos.insert(permno).second) return fail("PERMNO given twice");
+      if (tok.size() != 2 || !to_int(tok[1], &permno) || permno < 0)
+        return fail("expected security PERMNO (a whole number from 0), not: " + line);
+      if (!permnos.insert(permno).second) return fail("PERMNO given twice: " + tok[1]);
       out->securities.emplace_back();
+      day_lines.emplace_back();
       sec = &out->securities.back();
       sec->permno = permno;
+      sec_lineno = lineno;
+      header_lineno = 0;
+      if (out->security_line == 0) out->security_line = lineno;
     } else if (item == "end") {
       if (sec == nullptr) return fail("end without security");
-      sec = nullptr;
+      if (!end_security()) return -1;
     } else if (sec == nullptr) {
       return fail(item + " outside a security");
     } else if (item == "header") {
@@ -387,7 +458,8 @@ int parse(const std::string& text, Description* out, std::string* err) {
       fl.s("cusip", &sec->cusip, 16);
       fl.s("comnam", &sec->comnam, 36);
       fl.s("ticker", &sec->ticker, 8);
-      if (!fl.finish(&why)) return fail(why);
+      if (!fl.finish(&why) || !range_ok("begdt", sec->begdt, "enddt", sec->enddt, &why)) return fail(why);
+      header_lineno = lineno;
     } else if (item == "name") {
       Name n;
       fl.i("namedt", &n.namedt);
@@ -399,7 +471,7 @@ int parse(const std::string& text, Description* out, std::string* err) {
       fl.s("ticker", &n.ticker, 8);
       fl.s("comnam", &n.comnam, 36);
       fl.s("shrcls", &n.shrcls, 4);
-      if (!fl.finish(&why)) return fail(why);
+      if (!fl.finish(&why) || !range_ok("namedt", n.namedt, "nameenddt", n.nameenddt, &why)) return fail(why);
       sec->names.push_back(n);
     } else if (item == "dist") {
       Dist x;
@@ -421,7 +493,9 @@ int parse(const std::string& text, Description* out, std::string* err) {
       fl.i("shrsdt", &x.shrsdt);
       fl.i("shrsenddt", &x.shrsenddt);
       fl.i("shrflg", &x.shrflg);
-      if (!fl.finish(&why)) return fail(why);
+      if (!fl.finish(&why) || !range_ok("shrsdt", x.shrsdt, "shrsenddt", x.shrsenddt, &why)) return fail(why);
+      if (x.shrout < 0)
+        return fail("bad value of shrout=" + std::to_string(x.shrout) + ": a share count cannot be negative");
       sec->shares.push_back(x);
     } else if (item == "delist") {
       Delist x;
@@ -439,8 +513,10 @@ int parse(const std::string& text, Description* out, std::string* err) {
       sec->delists.push_back(x);
     } else if (item == "day") {
       Day x;
-      if (tok.size() < 2 || !to_int(tok[1], &x.date)) return fail("day DATE ...");
-      if (!sec->days.empty() && x.date <= sec->days.back().date) return fail("days must ascend");
+      if (tok.size() < 2 || !to_int(tok[1], &x.date))
+        return fail("expected day DATE ..., not day " + (tok.size() < 2 ? std::string() : tok[1]));
+      if (!sec->days.empty() && x.date <= sec->days.back().date)
+        return fail("days must ascend: " + tok[1] + " after " + std::to_string(sec->days.back().date));
       fl.f("prc", &x.prc);
       fl.f("ret", &x.ret);
       fl.i("vol", &x.vol);
@@ -453,12 +529,74 @@ int parse(const std::string& text, Description* out, std::string* err) {
       fl.f("altprc", &x.altprc);
       if (!fl.finish(&why)) return fail(why);
       sec->days.push_back(x);
+      day_lines.back().push_back(lineno);
     } else {
       return fail("unknown item " + item);
     }
   }
-  if (sec != nullptr) return fail("security without end");
+  if (sec != nullptr) {
+    lineno = sec_lineno;
+    return fail("security without end");
+  }
   if (ind != nullptr) return fail("index without end");
+
+  // Every day and every value on a date of the calendar.
+  const std::vector<int>& cal = out->calendar;
+  auto on_calendar = [&](int dt) { return std::binary_search(cal.begin(), cal.end(), dt); };
+  for (size_t s = 0; s < out->securities.size(); ++s) {
+    const std::vector<Day>& days = out->securities[s].days;
+    for (size_t i = 0; i < days.size(); ++i)
+      if (!on_calendar(days[i].date)) {
+        lineno = day_lines[s][i];
+        return fail("day " + std::to_string(days[i].date) + " is not a trading day of the calendar");
+      }
+  }
+  for (size_t x = 0; x < out->indexes.size(); ++x) {
+    const std::vector<IndValue>& values = out->indexes[x].values;
+    for (size_t i = 0; i < values.size(); ++i)
+      if (!on_calendar(values[i].date)) {
+        lineno = value_lines[x][i];
+        return fail("value " + std::to_string(values[i].date) + " is not a date of the calendar");
+      }
+  }
+  return 0;
+}
+
+int check_for_set(const Description& d, int setid, std::string* err) {
+  const bool index_set = is_index_setid(setid);
+  const bool has_index = d.has_index_set || !d.indexes.empty();
+  const int index_line = d.index_set_line != 0 ? d.index_set_line : d.index_line;
+  auto at = [](int line) { return line > 0 ? "line " + std::to_string(line) + ": " : std::string(); };
+  if (!index_set && setid != KEVR_STK_SETID_DAILY && setid != KEVR_STK_SETID_MONTHLY) {
+    *err = "set id " + std::to_string(setid) + " is none of 10, 20, 400, 420, 440 and 460";
+    return -1;
+  }
+  if (!index_set && has_index) {
+    *err = at(index_line) + "the description holds index series of set " + std::to_string(d.index_set.setid) +
+           "; build them with --setid " + std::to_string(d.index_set.setid);
+    return -1;
+  }
+  if (index_set && !d.securities.empty()) {
+    *err = at(d.security_line) + "the description holds stock securities; build them with --setid 10 or 20";
+    return -1;
+  }
+  if (index_set && has_index && d.index_set.setid != setid) {
+    *err = at(index_line) + "the description's index series are of set " + std::to_string(d.index_set.setid) +
+           ", not of set " + std::to_string(setid);
+    return -1;
+  }
+  if (!index_set && d.securities.empty()) {
+    *err = "the description holds no security";
+    return -1;
+  }
+  if (index_set && d.indexes.empty()) {
+    *err = "the description holds no index series";
+    return -1;
+  }
+  if (d.calendar.empty()) {
+    *err = "the description has no calendar (calendar or weekdays lines)";
+    return -1;
+  }
   return 0;
 }
 

@@ -138,10 +138,21 @@ struct Description {
   bool has_index_set = false;  // an indexset line was given
   IndexLayout index_set;
   std::vector<Index> indexes;
+  // Where parse found the first security, the indexset line and the first
+  // index (0: none, or not parsed from a text).
+  int security_line = 0, index_set_line = 0, index_line = 0;
 };
 
-// Parses a description; 0, or -1 with a message naming the line in *err.
+// Parses a description and checks everything the text alone decides:
+// numbers finite and within their fields, share counts not negative, date
+// ranges not reversed, every day and value date a date of the calendar and
+// every day within its security's begdt..enddt. 0, or -1 with a message
+// naming the line and the offending text in *err.
 int parse(const std::string& text, Description* out, std::string* err);
+// Checks that the description can be built as set `setid`: stock
+// securities for 10 and 20, the index series of that set for an index set
+// id, and at least one of them. 0, or -1 with a message in *err.
+int check_for_set(const Description& d, int setid, std::string* err);
 // The text of a description, in the form parse reads.
 std::string format(const Description& d);
 // `nsec` securities over `ndays` weekdays from 19800102, with splits,
