@@ -3,8 +3,10 @@
 // generator, so the same arguments give the same description (and the same
 // database bytes) on every host.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
+#include "kevr.h"
 #include "kevr_dbbuild.h"
 
 namespace kevr_dbb {
@@ -35,6 +37,30 @@ std::string letters(int n, int width) {
 
 }  // namespace
 
+int check_generate(int count, int periods, int setid, std::string* err) {
+  const bool monthly = setid == 420 || setid == 460 || setid == KEVR_STK_SETID_MONTHLY;
+  const bool index = is_index_setid(setid);
+  const int max_count = index ? kGenMaxIndexes : kGenMaxSecurities;
+  const int max_periods = monthly ? kGenMaxMonths : kGenMaxDays;
+  const char* what = index ? "index series" : "securities";
+  if (count < 1 || count > max_count) {
+    *err = "--generate: the number of " + std::string(what) + " must be 1 to " + std::to_string(max_count) +
+           ", not " + std::to_string(count);
+    return -1;
+  }
+  if (periods < 1 || periods > max_periods) {
+    *err = std::string("--generate: the number of ") + (monthly ? "months" : "days") + " must be 1 to " +
+           std::to_string(max_periods) + ", not " + std::to_string(periods);
+    return -1;
+  }
+  if (int64_t(count) * periods > kGenMaxRecords) {
+    *err = "--generate: " + std::to_string(count) + " " + what + " over " + std::to_string(periods) +
+           " periods are more than " + std::to_string(kGenMaxRecords) + " daily records";
+    return -1;
+  }
+  return 0;
+}
+
 Description generate(int nsec, int ndays, uint32_t seed) {
   Description d;
   d.calendar = weekdays(19800102, ndays > 0 ? ndays : 0);
@@ -42,6 +68,26 @@ Description generate(int nsec, int ndays, uint32_t seed) {
   static const int kSic[] = {1311, 2834, 3571, 3674, 4911, 6021, 7372};
   Rng rng(seed);
   d.securities.reserve(size_t(nsec));
+
+  // The library derives the stored returns: a calendar of the whole range,
+  // price and return series on it, reused for every security.
+  std::vector<int> caldt(size_t(ndays) + 1, 0);
+  std::copy(d.calendar.begin(), d.calendar.end(), caldt.begin() + 1);
+  KEVR_CAL cal{};
+  cal.objtype = 1;
+  cal.calid = 100;
+  cal.maxarr = ndays + 1;
+  cal.caltype = KEVR_CAL_ARR_DATE;
+  cal.ndays = ndays;
+  cal.caldt = caldt.data();
+  std::vector<float> prc(size_t(ndays) + 1), ret(prc.size()), retx(prc.size());
+  auto series = [&](std::vector<float>& v) {
+    return KEVR_TIMESERIES{KEVR_OBJ_TS, KEVR_ELEM_FLOAT, 0, int(sizeof(float)), ndays + 1, 0, 0, KEVR_CAL_ARR_DATE,
+                           &cal, v.data()};
+  };
+  KEVR_TIMESERIES prc_ts = series(prc), ret_ts = series(ret), retx_ts = series(retx);
+  std::vector<KEVR_STK_DIST> dist_rows;
+
   for (int i = 0; i < nsec; ++i) {
     Security s;
     s.permno = 10001 + i;
@@ -85,40 +131,42 @@ Description generate(int nsec, int ndays, uint32_t seed) {
       s.names.push_back(n2);
     }
 
-    // Daily values, dividends every 63 days, a 2-for-1 split now and then.
+    // Daily values, dividends every 63 days, a 2-for-1 split now and then
+    // (on a dividend's ex-date now and then too, listed before it).
     float p = 5.0f + float(rng.below(9500)) / 100.0f;
-    float prev = 0.0f;
-    int shrout = 1000 + rng.below(99000);
+    // Share counts double at a split: a split that would take the count past
+    // its 32-bit field is left out.
+    const int shrout0 = 1000 + rng.below(99000);
+    int64_t shrout = shrout0;
     s.days.reserve(size_t(last - first + 1));
     for (int t = first; t <= last; ++t) {
       const int date = d.calendar[size_t(t)];
-      float fac = 0.0f;
-      float div = 0.0f;
-      if (t > first && rng.below(1500) == 0) {
-        fac = 1.0f;
+      const bool div_day = t > first && (t - first) % 63 == 0 && i % 4 != 3;
+      const bool split = t > first && (rng.below(1500) == 0 || (div_day && rng.below(40) == 0)) &&
+                         shrout * 2 <= int64_t(INT32_MAX);
+      if (split) {
         Dist x;
         x.distcd = 5523;
-        x.facpr = x.facshr = fac;
+        x.facpr = x.facshr = 1.0f;
         x.exdt = x.dclrdt = x.rcrddt = x.paydt = date;
         s.dists.push_back(x);
         shrout *= 2;
         Share sh;
-        sh.shrout = shrout;
+        sh.shrout = int(shrout);
         sh.shrsdt = date;
         s.shares.push_back(sh);
+        p = p / 2.0f;
       }
-      if (t > first && (t - first) % 63 == 0 && i % 4 != 3) {
-        div = float(int(p * 2.0f)) / 100.0f;
+      if (div_day) {
         Dist x;
         x.distcd = 1232;
-        x.divamt = div;
+        x.divamt = float(int(p * 2.0f)) / 100.0f;
         x.exdt = date;
         x.dclrdt = d.calendar[size_t(t - 1)];
         x.rcrddt = date;
         x.paydt = date;
         s.dists.push_back(x);
       }
-      if (fac != 0.0f) p = p / (1.0f + fac);
       p = p * (1.0f + 0.02f * rng.unit());
       if (p < 0.5f) p = 0.5f;
       Day day;
@@ -134,19 +182,39 @@ Description generate(int nsec, int ndays, uint32_t seed) {
         day.vol = 100 + rng.below(100000);
         day.numtrd = 1 + day.vol / 100;
       }
-      if (prev > 0.0f) {
-        day.retx = (p * (1.0f + fac) - prev) / prev;
-        day.ret = (p * (1.0f + fac) + div - prev) / prev;
-      }
       if (rng.below(500) == 0) {
-        day.ret = -99.0f;  // missing codes now and then
+        day.prc = 0.0f;  // no price now and then: no return that day
         day.bidlo = day.askhi = 0.0f;
       }
-      prev = p;
       s.days.push_back(day);
     }
+
+    // The returns, as kevr_ret_calc derives them from the prices and the
+    // distributions.
+    const int beg = first + 1, end = last + 1;
+    for (size_t k = 0; k < s.days.size(); ++k) prc[size_t(beg) + k] = s.days[k].prc;
+    prc_ts.beg = beg;
+    prc_ts.end = end;
+    dist_rows.clear();
+    for (const Dist& x : s.dists)
+      dist_rows.push_back(KEVR_STK_DIST{x.distcd, x.divamt, x.facpr, x.facshr, x.dclrdt, x.exdt, x.rcrddt, x.paydt,
+                                        x.acperm, x.accomp});
+    KEVR_ARRAY dists{KEVR_OBJ_ARR, 52, 0, int(sizeof(KEVR_STK_DIST)), int(dist_rows.size()), int(dist_rows.size()),
+                     0, dist_rows.empty() ? nullptr : dist_rows.data()};
+    KEVR_ARRAY names{KEVR_OBJ_ARR, 51, 0, int(sizeof(KEVR_STK_NAME)), 0, 0, 0, nullptr};
+    KEVR_STK_STRUCT stk{};
+    stk.loaded = STK_EVENTS;
+    stk.dists_arr = &dists;
+    stk.names_arr = &names;
+    if (kevr_ret_calc(&stk, &prc_ts, nullptr, &ret_ts, &retx_ts, beg, end, 0, 0) == 0) {
+      for (size_t k = 0; k < s.days.size(); ++k) {
+        s.days[k].ret = ret[size_t(beg) + k];
+        s.days[k].retx = retx[size_t(beg) + k];
+      }
+    }
+
     Share sh0;
-    sh0.shrout = 1000 + rng.below(99000);
+    sh0.shrout = shrout0;
     sh0.shrsdt = s.begdt;
     s.shares.insert(s.shares.begin(), sh0);
     for (size_t k = 0; k < s.shares.size(); ++k)

@@ -155,9 +155,24 @@ int parse(const std::string& text, Description* out, std::string* err);
 int check_for_set(const Description& d, int setid, std::string* err);
 // The text of a description, in the form parse reads.
 std::string format(const Description& d);
+// Limits of the generators' arguments, within which every generated value
+// fits its field: securities (PERMNOs, CUSIPs and tickers stay distinct),
+// index series, weekdays from 19800102 (to the year 2133), month ends from
+// January 1980 (to 2729), and daily records in all (securities times days;
+// the description is held in memory).
+inline constexpr int kGenMaxSecurities = 100000;
+inline constexpr int kGenMaxIndexes = 10000;
+inline constexpr int kGenMaxDays = 40000;
+inline constexpr int kGenMaxMonths = 9000;
+inline constexpr int64_t kGenMaxRecords = 2000000;
+// 0 when `count` securities (index series for an index set id) over
+// `periods` periods of set `setid`'s calendar are within the limits, or -1
+// with a message in *err.
+int check_generate(int count, int periods, int setid, std::string* err);
 // `nsec` securities over `ndays` weekdays from 19800102, with splits,
-// dividends, name changes, delistings and missing codes; the same arguments
-// give the same description on every host.
+// dividends, name changes, delistings, days without a trade and days without
+// a price; the returns are those kevr_ret_calc derives from the prices and
+// distributions. The same arguments give the same description on every host.
 Description generate(int nsec, int ndays, uint32_t seed);
 // `count` weekdays from `first` (a YYYYMMDD date; moved to a weekday).
 std::vector<int> weekdays(int first, int count);
