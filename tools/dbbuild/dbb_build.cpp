@@ -38,6 +38,7 @@ bool fill_series(KEVR_TIMESERIES* ts, const std::vector<int>& index, const std::
 }  // namespace
 
 int detail::save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail) {
+  if (fail.stopped("store calendar " + std::to_string(calid))) return -1;
   const int k = kevr_openroot(root.c_str(), "RW");
   if (k < 0) return fail("cannot open the root for its calendar");
   KEVR_CAL* cal = nullptr;
@@ -62,17 +63,20 @@ int build(const std::string& rootdir, const Description& d, int setid, std::stri
   return build(rootdir, d, setid, options_for(d), err);
 }
 
-int build(const std::string& rootdir, const Description& d, int setid, const InitOptions& opt, std::string* err) {
-  const Fail fail{err};
+int build(const std::string& rootdir, const Description& d, int setid, const InitOptions& opt, std::string* err,
+          const StepHook& step) {
+  const Fail fail{err, &step};
   err_msg[0] = 0;
   std::string root = rootdir;
   if (!root.empty() && root.back() != '/') root += '/';
   const int rc = is_index_setid(setid) ? build_index(root, d, setid, fail) : build_stock(root, d, setid, fail);
   if (rc != 0) return rc;
+  if (fail.stopped("write the reference file")) return -1;
   return write_reference(root + KEVR_REF_FILENAME, catalog_for(opt), err);
 }
 
 int detail::build_stock(const std::string& root, const Description& d, int setid, const Fail& fail) {
+  if (fail.stopped("create set " + std::to_string(setid))) return -1;
   const int made = kevr_stk_newset(root.c_str(), setid, STK_ALL_MODULES);
   if (made < 0) return fail("the set was not created");
   if (made == 2) return fail("the set exists already");
@@ -164,6 +168,10 @@ int detail::build_stock(const std::string& root, const Description& d, int setid
       close();
       return fail("PERMNO " + std::to_string(s.permno) + ": more days than the series hold");
     }
+    if (fail.stopped("insert PERMNO " + std::to_string(s.permno))) {
+      close();
+      return -1;
+    }
     const int rc = kevr_stk_insert(k, setid, s.permno, &stk, STK_ALL_MODULES);
     if (rc != 0) {
       close();
@@ -192,6 +200,10 @@ int detail::build_stock(const std::string& root, const Description& d, int setid
     KEVR_ARRAY a{KEVR_OBJ_ARR, type, 0, size, int(count), int(count), 0, rows};
     return kevr_second_add(k, id, &a);
   };
+  if (fail.stopped("build the secondary indexes")) {
+    close();
+    return -1;
+  }
   if (add_index(KEVR_STK_SCD_PERMCO, KEVR_SCDKEY_INT, 8, permcos.data(), permcos.size()) != 0 ||
       add_index(KEVR_STK_SCD_CUSIP, KEVR_SCDKEY_CUS, 20, cusips.data(), cusips.size()) != 0 ||
       add_index(KEVR_STK_SCD_HCUSIP, KEVR_SCDKEY_CUS, 20, hcusips.data(), hcusips.size()) != 0 ||
@@ -199,6 +211,10 @@ int detail::build_stock(const std::string& root, const Description& d, int setid
       add_index(KEVR_STK_SCD_TICKER, KEVR_SCDKEY_CUS, 20, tickers.data(), tickers.size()) != 0) {
     close();
     return fail("a secondary index was not built");
+  }
+  if (fail.stopped("close set " + std::to_string(setid))) {
+    close();
+    return -1;
   }
   if (kevr_stk_close(k, setid, &stk) != 0) return fail("the set did not close");
   return 0;

@@ -102,6 +102,7 @@ int build_index(const std::string& root, const Description& d, int setid, const 
   const IndexLayout& lay = d.index_set;
   if (lay.setid != setid)
     return fail("the description's index set is " + std::to_string(lay.setid) + ", not " + std::to_string(setid));
+  if (fail.stopped("create set " + std::to_string(setid))) return -1;
   const int made = kevr_ind_newset(root.c_str(), setid, IND_ALL_MODULES);
   if (made < 0) return fail("the set was not created");
   if (made == 2) return fail("the set exists already");
@@ -186,8 +187,18 @@ int build_index(const std::string& root, const Description& d, int setid, const 
       for (int m = 0; m < kIndSeriesModules; ++m)
         if (v.given & (1u << m)) put_value(series_table(ind, m)[v.series - 1], m, periods[i], v.v[m]);
     }
+    if (fail.stopped("insert " + who)) {
+      kevr_ind_close(k, setid, &ind);
+      release(&ind);
+      return -1;
+    }
     const int rc = kevr_ind_insert(k, setid, x.indno, &ind, IND_ALL_MODULES);
     if (rc != 0) return close(rc == 2 ? who + " given twice" : who + " was not written");
+  }
+  if (fail.stopped("close set " + std::to_string(setid))) {
+    kevr_ind_close(k, setid, &ind);
+    release(&ind);
+    return -1;
   }
   const int rc = kevr_ind_close(k, setid, &ind);
   release(&ind);

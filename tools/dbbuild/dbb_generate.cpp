@@ -61,9 +61,10 @@ int check_generate(int count, int periods, int setid, std::string* err) {
   return 0;
 }
 
-Description generate(int nsec, int ndays, uint32_t seed) {
+Description generate(int nsec, int ndays, uint32_t seed, int setid) {
   Description d;
-  d.calendar = weekdays(19800102, ndays > 0 ? ndays : 0);
+  const bool monthly = setid == KEVR_STK_SETID_MONTHLY;
+  d.calendar = monthly ? month_ends(19800101, ndays > 0 ? ndays : 0) : weekdays(19800102, ndays > 0 ? ndays : 0);
   if (nsec <= 0 || ndays <= 0) return d;
   static const int kSic[] = {1311, 2834, 3571, 3674, 4911, 6021, 7372};
   Rng rng(seed);
@@ -131,8 +132,10 @@ Description generate(int nsec, int ndays, uint32_t seed) {
       s.names.push_back(n2);
     }
 
-    // Daily values, dividends every 63 days, a 2-for-1 split now and then
-    // (on a dividend's ex-date now and then too, listed before it).
+    // Daily values, dividends every quarter (63 days or 3 months), a 2-for-1
+    // split now and then (on a dividend's ex-date now and then too, listed
+    // before it).
+    const int quarter = monthly ? 3 : 63;
     float p = 5.0f + float(rng.below(9500)) / 100.0f;
     // Share counts double at a split: a split that would take the count past
     // its 32-bit field is left out.
@@ -141,7 +144,7 @@ Description generate(int nsec, int ndays, uint32_t seed) {
     s.days.reserve(size_t(last - first + 1));
     for (int t = first; t <= last; ++t) {
       const int date = d.calendar[size_t(t)];
-      const bool div_day = t > first && (t - first) % 63 == 0 && i % 4 != 3;
+      const bool div_day = t > first && (t - first) % quarter == 0 && i % 4 != 3;
       const bool split = t > first && (rng.below(1500) == 0 || (div_day && rng.below(40) == 0)) &&
                          shrout * 2 <= int64_t(INT32_MAX);
       if (split) {

@@ -1,125 +1,178 @@
 // kevr_dbbuild: writes the library directory of a test database and builds a
-// stock or index set from a text description or from the generator.
-//
-//   kevr_dbbuild --lib DIR --root DIR [--msgfile FILE] [--setid 10]
-//                (--describe FILE | --generate NSEC NDAYS [SEED])
-//                [--write-description FILE]
-// With an index set id (400, 420, 440, 460) --generate makes NSEC index
-// series over NDAYS periods of that set's calendar.
-#include <stdlib.h>
+// stock or index set of a root from a text description or from the
+// generator, all or nothing (dbb_run.h). The usage text below lists every
+// option.
+#include <limits.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "kevr.h"
+#include "dbb_run.h"
 #include "kevr_dbbuild.h"
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: kevr_dbbuild --lib DIR --root DIR [--msgfile FILE] [--setid N]\n"
-               "                    (--describe FILE | --generate NSEC NDAYS [SEED])\n"
-               "                    [--write-description FILE]\n"
-               "  --setid 10 or 20 builds a stock set, 400, 420, 440 or 460 an index set\n");
+const char kUsage[] =
+    "usage: kevr_dbbuild --lib DIR --root DIR [--setid ID] [--replace] [--msgfile FILE]\n"
+    "                    (--describe FILE | --generate COUNT PERIODS [SEED])\n"
+    "                    [--write-description FILE]\n"
+    "       kevr_dbbuild --help\n"
+    "\n"
+    "Builds one set of a test database and the library directory programs read it\n"
+    "with, all or nothing: a failed run leaves both directories as they were.\n"
+    "\n"
+    "  --lib DIR        library directory: kevrdb_init.dat and kevr_error_msg.dat\n"
+    "                   are written into it; made when missing (parents too)\n"
+    "  --root DIR       database root; made when missing. An existing root gains\n"
+    "                   the set when it does not hold it yet, and is refused when\n"
+    "                   it does (see --replace)\n"
+    "  --setid ID       the set to build (default 10):\n"
+    "                     10  daily stock set      20  monthly stock set\n"
+    "                     400 daily index set      420 monthly index set\n"
+    "                     440 daily index set      460 monthly index set\n"
+    "  --replace        build an existing root anew, dropping its sets\n"
+    "  --msgfile FILE   message file to copy into the library directory (default:\n"
+    "                   kevr_error_msg.dat next to this program, which the build\n"
+    "                   puts there)\n"
+    "  --describe FILE  the securities or index series of a text description\n"
+    "                   (the format is in tools/dbbuild/kevr_dbbuild.h)\n"
+    "  --generate COUNT PERIODS [SEED]\n"
+    "                   COUNT generated securities (index series for an index set)\n"
+    "                   over PERIODS weekdays from 1980-01-02 (month ends from\n"
+    "                   January 1980 for the monthly sets); SEED 0 to 4294967295,\n"
+    "                   default 1. COUNT at most 100000 (10000 index series),\n"
+    "                   PERIODS at most 40000 days or 9000 months, COUNT x PERIODS\n"
+    "                   at most 2000000\n"
+    "  --write-description FILE\n"
+    "                   also write the description built from, as text\n"
+    "  --help           this text\n"
+    "\n"
+    "Programs that read the database set KEVR_LIB to the library directory.\n"
+    "Exit status: 0 built, 1 not built (the reason on standard error), 2 misuse.\n";
+
+int misuse(const std::string& why) {
+  std::fprintf(stderr, "kevr_dbbuild: %s\n%s", why.c_str(), kUsage);
   return 2;
 }
 
-bool to_int(const char* s, long lo, long hi, int* out) {
+bool to_long(const char* s, long lo, long hi, long* out) {
+  errno = 0;
   char* end = nullptr;
   const long v = std::strtol(s, &end, 10);
-  if (end == s || *end != 0 || v < lo || v > hi) return false;
-  *out = int(v);
+  if (errno != 0 || end == s || *end != 0 || v < lo || v > hi) return false;
+  *out = v;
   return true;
 }
 
-std::string with_slash(std::string d) {
-  if (!d.empty() && d.back() != '/') d += '/';
-  return d;
+// The message file the build put next to this program.
+std::string default_msgfile() {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string dir(self, size_t(n));
+  dir.erase(dir.rfind('/') + 1);
+  return dir + "kevr_error_msg.dat";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string lib, root, msgfile, describe, write_desc;
-  int setid = KEVR_STK_SETID_DAILY, nsec = -1, ndays = 0, seed = 1;
+  kevr_dbb::RunOptions o;
+  std::string describe, msgfile;
+  bool have_setid = false, have_msgfile = false, generating = false;
+  long count = 0, periods = 0, seed = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* v = nullptr;
-    if (a == "--lib" && (v = value())) lib = v;
-    else if (a == "--root" && (v = value())) root = v;
-    else if (a == "--msgfile" && (v = value())) msgfile = v;
-    else if (a == "--describe" && (v = value())) describe = v;
-    else if (a == "--write-description" && (v = value())) write_desc = v;
-    else if (a == "--setid" && (v = value())) {
-      if (!to_int(v, 0, 1000000, &setid)) return usage();
-    } else if (a == "--generate" && i + 2 < argc) {
-      if (!to_int(argv[i + 1], 0, 1000000, &nsec) || !to_int(argv[i + 2], 1, 100000, &ndays)) return usage();
-      i += 2;
-      if (i + 1 < argc && argv[i + 1][0] != '-') {
-        if (!to_int(argv[++i], 0, 2147483647L, &seed)) return usage();
-      }
-    } else {
-      return usage();
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
     }
+    auto value = [&](std::string* out, bool* given = nullptr) {
+      if (i + 1 >= argc) return misuse(a + " needs a value");
+      if ((given != nullptr && *given) || (given == nullptr && !out->empty())) return misuse(a + " given twice");
+      *out = argv[++i];
+      if (out->empty()) return misuse(a + " needs a value");
+      if (given != nullptr) *given = true;
+      return 0;
+    };
+    int rc = 0;
+    if (a == "--lib") {
+      rc = value(&o.lib);
+    } else if (a == "--root") {
+      rc = value(&o.root);
+    } else if (a == "--msgfile") {
+      rc = value(&msgfile, &have_msgfile);
+    } else if (a == "--describe") {
+      rc = value(&describe);
+    } else if (a == "--write-description") {
+      rc = value(&o.write_description);
+    } else if (a == "--replace") {
+      o.replace = true;
+    } else if (a == "--setid") {
+      std::string v;
+      rc = value(&v, &have_setid);
+      long id = 0;
+      if (rc == 0 && (!to_long(v.c_str(), 0, 1000, &id) || (id != 10 && id != 20 && !kevr_dbb::is_index_setid(int(id)))))
+        rc = misuse("--setid takes 10, 20, 400, 420, 440 or 460, not " + v);
+      o.setid = int(id);
+    } else if (a == "--generate") {
+      if (generating) return misuse("--generate given twice");
+      if (i + 2 >= argc) return misuse("--generate needs COUNT and PERIODS");
+      if (!to_long(argv[i + 1], LONG_MIN, LONG_MAX, &count) || !to_long(argv[i + 2], LONG_MIN, LONG_MAX, &periods))
+        return misuse(std::string("--generate takes whole numbers, not ") + argv[i + 1] + " " + argv[i + 2]);
+      i += 2;
+      if (i + 1 < argc && argv[i + 1][0] != '-' && !to_long(argv[++i], 0, 4294967295L, &seed))
+        return misuse(std::string("--generate: SEED must be 0 to 4294967295, not ") + argv[i]);
+      generating = true;
+    } else {
+      return misuse("unknown argument " + a);
+    }
+    if (rc != 0) return rc;
   }
-  if (lib.empty() || root.empty() || (describe.empty() == (nsec < 0))) return usage();
-  lib = with_slash(lib);
-  root = with_slash(root);
+  if (o.lib.empty() || o.root.empty()) return misuse("--lib and --root are both needed");
+  if (describe.empty() == !generating) return misuse("give one of --describe and --generate");
+
+  std::string err;
+  o.msgfile = have_msgfile ? msgfile : default_msgfile();
+  if (!have_msgfile && ::access(o.msgfile.c_str(), R_OK) != 0) {
+    std::fprintf(stderr,
+                 "kevr_dbbuild: the build's message file is not next to this program (%s); "
+                 "name one with --msgfile FILE\n",
+                 o.msgfile.c_str());
+    return 1;
+  }
 
   kevr_dbb::Description d;
-  std::string err;
-  if (!describe.empty()) {
-    std::ifstream in(describe, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "kevr_dbbuild: cannot read %s\n", describe.c_str());
+  if (generating) {
+    if (count > INT_MAX || count < INT_MIN || periods > INT_MAX || periods < INT_MIN ||
+        kevr_dbb::check_generate(int(count), int(periods), o.setid, &err) != 0) {
+      if (err.empty()) err = "--generate: numbers out of range";
+      return misuse(err);
+    }
+    d = kevr_dbb::is_index_setid(o.setid)
+            ? kevr_dbb::generate_indexes(int(count), int(periods), uint32_t(seed), o.setid)
+            : kevr_dbb::generate(int(count), int(periods), uint32_t(seed), o.setid);
+  } else {
+    std::string text;
+    if (kevr_dbb::read_file(describe, &text, &err) != 0) {
+      std::fprintf(stderr, "kevr_dbbuild: %s\n", err.c_str());
       return 1;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (kevr_dbb::parse(ss.str(), &d, &err) != 0) {
+    if (kevr_dbb::parse(text, &d, &err) != 0) {
       std::fprintf(stderr, "kevr_dbbuild: %s: %s\n", describe.c_str(), err.c_str());
       return 1;
     }
-  } else {
-    d = kevr_dbb::is_index_setid(setid) ? kevr_dbb::generate_indexes(nsec, ndays, uint32_t(seed), setid)
-                                        : kevr_dbb::generate(nsec, ndays, uint32_t(seed));
   }
-  if (!write_desc.empty()) {
-    std::ofstream out(write_desc, std::ios::binary | std::ios::trunc);
-    out << kevr_dbb::format(d);
-    if (!out) {
-      std::fprintf(stderr, "kevr_dbbuild: cannot write %s\n", write_desc.c_str());
-      return 1;
-    }
-  }
-  const kevr_dbb::InitOptions opt = kevr_dbb::options_for(d);
-  if (kevr_dbb::write_libdir(lib, msgfile, opt, &err) != 0) {
-    std::fprintf(stderr, "kevr_dbbuild: %s\n", err.c_str());
+  std::string done;
+  if (kevr_dbb::run(o, d, &err, &done) != 0) {
+    std::fprintf(stderr, "kevr_dbbuild: %s%s%s\n", generating ? "" : describe.c_str(), generating ? "" : ": ",
+                 err.c_str());
     return 1;
   }
-  // The library reads its configuration from the directory just written.
-  setenv("KEVR_LIB", lib.c_str(), 1);
-  setenv("KEVR_ENV_ROOT", root.c_str(), 0);
-  setenv("KEVR_ENV_ELOG", lib.c_str(), 0);
-  setenv("KEVR_ENV_ULOG", lib.c_str(), 0);
-  if (kevr_init() != 0) {
-    std::fprintf(stderr, "kevr_dbbuild: the library does not initialise from %s\n", lib.c_str());
-    return 1;
-  }
-  if (kevr_dbb::build(root, d, setid, &err) != 0) {
-    std::fprintf(stderr, "kevr_dbbuild: %s\n", err.c_str());
-    return 1;
-  }
-  if (kevr_dbb::is_index_setid(setid))
-    std::printf("kevr_dbbuild: %zu index series over %zu periods in set %d of %s\n", d.indexes.size(),
-                d.calendar.size(), setid, root.c_str());
-  else
-    std::printf("kevr_dbbuild: %zu securities over %zu trading days in set %d of %s\n", d.securities.size(),
-                d.calendar.size(), setid, root.c_str());
+  std::printf("kevr_dbbuild: %s\n", done.c_str());
   return 0;
 }

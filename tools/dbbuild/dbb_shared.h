@@ -35,12 +35,22 @@ bool fill_array(KEVR_ARRAY* arr, const std::vector<S>& src, F put) {
   return true;
 }
 
+// The failure text of a build, and its writing steps announced to the
+// caller's hook.
 struct Fail {
   std::string* err;
+  const StepHook* step = nullptr;
   int operator()(const std::string& what) const {
     *err = what;
     if (err_msg[0] != 0) *err += ": " + std::string(err_msg);
     return -1;
+  }
+  // True (with the failure text set) when the hook stops the build before
+  // the step `what`.
+  bool stopped(const std::string& what) const {
+    if (step == nullptr || !*step || (*step)(what) == 0) return false;
+    *err = "stopped before the step: " + what;
+    return true;
   }
 };
 

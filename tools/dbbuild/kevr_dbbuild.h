@@ -41,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,11 +170,12 @@ inline constexpr int64_t kGenMaxRecords = 2000000;
 // `periods` periods of set `setid`'s calendar are within the limits, or -1
 // with a message in *err.
 int check_generate(int count, int periods, int setid, std::string* err);
-// `nsec` securities over `ndays` weekdays from 19800102, with splits,
+// `nsec` securities over `ndays` weekdays from 19800102 (month ends from
+// January 1980 for the monthly set 20), with splits,
 // dividends, name changes, delistings, days without a trade and days without
 // a price; the returns are those kevr_ret_calc derives from the prices and
 // distributions. The same arguments give the same description on every host.
-Description generate(int nsec, int ndays, uint32_t seed);
+Description generate(int nsec, int ndays, uint32_t seed, int setid = 10);
 // `count` weekdays from `first` (a YYYYMMDD date; moved to a weekday).
 std::vector<int> weekdays(int first, int count);
 // The last weekday of each of `count` months from the month of `first`.
@@ -209,6 +211,11 @@ std::string init_file_text(const InitOptions& opt = InitOptions());
 int write_libdir(const std::string& libdir, const std::string& msgfile, const InitOptions& opt,
                  std::string* err);
 
+// Called before each writing step of a build with a short text naming the
+// step; a non-zero result stops the build there as a failure (the caller's
+// hook for progress or for an injected failure).
+using StepHook = std::function<int(const std::string& what)>;
+
 // Builds set `setid` (10) of the root in `rootdir` from the description: the
 // root and set with all fifteen modules, the daily calendar, every security,
 // and the five secondary indexes, in one write session; then the root's
@@ -219,7 +226,8 @@ int write_libdir(const std::string& libdir, const std::string& msgfile, const In
 // An index set id (400, 420, 440, 460) builds that index set instead: all
 // thirteen modules, the set's calendar, and every index of the description,
 // whose index set must be that set.
-int build(const std::string& rootdir, const Description& d, int setid, const InitOptions& opt, std::string* err);
+int build(const std::string& rootdir, const Description& d, int setid, const InitOptions& opt, std::string* err,
+          const StepHook& step = nullptr);
 // As above with the options that fit the description.
 int build(const std::string& rootdir, const Description& d, int setid, std::string* err);
 

@@ -1,0 +1,409 @@
+// The builder as a user runs it: refused descriptions and arguments leave
+// every directory exactly as it was, an existing root is refused, extended or
+// built anew, a run failed or killed at any writing step leaves no root or
+// the previous one intact, and the usage goes where it should.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dbb_run.h"
+#include "kevr.h"
+#include "kevr_dbbuild.h"
+#include "kevr_testing.h"
+#include "roots/kevr_config.h"  // kevr_reset_for_tests
+
+namespace {
+
+namespace fs = std::filesystem;
+using kevr_testing::read_text;
+using kevr_testing::write_text;
+
+const std::string kSamples = KEVR_SOURCE_DIR "/tools/dbbuild/";
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// Every entry under `dir`: its kind and, for files, its bytes.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshot(const std::string& dir) {
+  Snapshot s;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), dir).string();
+    if (it->is_symlink()) s[rel] = "link";
+    else if (it->is_directory()) s[rel] = "dir";
+    else s[rel] = "file:" + read_text(it->path().string());
+  }
+  return s;
+}
+std::string names(const Snapshot& s) {
+  std::string out;
+  for (const auto& [name, what] : s) out += name + (what == "dir" ? "/ " : " ");
+  return out;
+}
+
+// Runs the forked child `body` and gives its exit status (-1 when it did not
+// exit). The child never returns into the test.
+int in_child(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int st = 0;
+  if (pid < 0 || waitpid(pid, &st, 0) != pid || !WIFEXITED(st)) return -1;
+  return WEXITSTATUS(st);
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  std::string dir, lib, root;
+
+  void SetUp() override {
+    dir = kevr_testing::make_temp_dir("kevr_tooltest_");
+    ASSERT_FALSE(dir.empty());
+    lib = dir + "/db/lib";
+    root = dir + "/db/stocks";
+  }
+  void TearDown() override { kevr_testing::remove_tree(dir); }
+
+  // Runs kevr_dbbuild with these arguments in the test's directory.
+  Result tool(const std::vector<std::string>& args) {
+    Result r;
+    const std::string out = dir + "/.out", err = dir + "/.err";
+    r.status = in_child([&]() {
+      if (chdir(dir.c_str()) != 0) return 126;
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(o, 1);
+      dup2(e, 2);
+      std::vector<char*> argv{const_cast<char*>(KEVR_DBBUILD_TOOL)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(KEVR_DBBUILD_TOOL, argv.data());
+      return 127;
+    });
+    r.out = read_text(out);
+    r.err = read_text(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+  Result build(const std::string& describe, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{"--lib", lib, "--root", root, "--describe", describe};
+    args.insert(args.end(), more.begin(), more.end());
+    return tool(args);
+  }
+  std::string file(const std::string& name, const std::string& text) { return write_text(dir + "/" + name, text); }
+};
+
+TEST_F(ToolTest, RefusedInputLeavesEveryDirectoryAsItWas) {
+  struct Case {
+    const char* what;
+    std::string text;  // the description; "" with args given: none
+    std::vector<std::string> args;
+    int status;
+    std::string expect;
+  };
+  const std::string week = "weekdays 19980102 5\n";
+  const std::string dir_as_file = dir + "/adir";
+  fs::create_directory(dir_as_file);
+  const Case cases[] = {
+      {"a weekend day", week + "security 1\nday 19980102 prc=1\nday 19980103 prc=1\nend\n", {}, 1,
+       "line 4: day 19980103 is not a trading day of the calendar"},
+      {"an empty description", "", {}, 1, "the description holds no security"},
+      {"index series without their set id", read_text(kSamples + "sample_indexes.txt"), {}, 1,
+       "the description holds index series of set 400; build them with --setid 400"},
+      {"securities as an index set", read_text(kSamples + "sample_stocks.txt"), {"--setid", "400"}, 1,
+       "the description holds stock securities"},
+      {"prc=nan", week + "security 1\nday 19980102 prc=nan\nend\n", {}, 1, "line 3: bad value of prc=nan"},
+      {"prc=inf", week + "security 1\nday 19980102 prc=inf\nend\n", {}, 1, "line 3: bad value of prc=inf"},
+      {"a negative share count", week + "security 1\nshare shrout=-1500\nend\n", {}, 1,
+       "line 3: bad value of shrout=-1500: a share count cannot be negative"},
+      {"begdt after enddt", week + "security 1\nheader begdt=19980108 enddt=19980102\nend\n", {}, 1,
+       "line 3: begdt=19980108 is after enddt=19980102"},
+      {"a day before begdt", week + "security 1\nheader begdt=19980105 enddt=19980108\nday 19980102\nend\n", {}, 1,
+       "line 4: day 19980102 is before the security's begdt=19980105"},
+      {"a PERMNO with letters", week + "security 1OOO1\nend\n", {}, 1, "line 2: expected security PERMNO"},
+      {"an unclosed quote", week + "security 1\nheader comnam=\"ACME\nend\n", {}, 1, "line 3: unclosed quote"},
+      {"no such message file", week + "security 1\nend\n", {"--msgfile", dir + "/nothing.dat"}, 1,
+       "the message file: cannot read " + dir + "/nothing.dat"},
+      {"a directory as the description", "", {"--describe", dir_as_file}, 1, "it is a directory"},
+      {"no security to generate", "", {"--generate", "0", "10"}, 2, "the number of securities must be 1"},
+      {"too many days to generate", "", {"--generate", "3", "100000"}, 2, "the number of days must be 1 to 40000"},
+  };
+  // Into nothing, and over a database built before.
+  for (bool existing : {false, true}) {
+    if (existing) {
+      const Result r = build(kSamples + "sample_stocks.txt");
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (existing ? " over a database" : " into nothing"));
+      std::vector<std::string> args{"--lib", lib, "--root", root};
+      const bool own_source = std::find(c.args.begin(), c.args.end(), "--describe") != c.args.end() ||
+                              std::find(c.args.begin(), c.args.end(), "--generate") != c.args.end();
+      const std::string desc = dir + "/desc.txt";
+      if (!own_source) {
+        write_text(desc, c.text);
+        args.insert(args.end(), {"--describe", desc});
+      }
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const Snapshot before = snapshot(dir);
+      const Result r = tool(args);
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+      const Snapshot after = snapshot(dir);
+      EXPECT_EQ(names(after), names(before));
+      EXPECT_TRUE(after == before);
+      fs::remove(desc);
+    }
+  }
+}
+
+TEST_F(ToolTest, HelpAndMisuse) {
+  const Result help = tool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* s : {"--lib DIR", "--root DIR", "--setid ID", "--replace", "--msgfile FILE", "--describe FILE",
+                        "--generate COUNT PERIODS [SEED]", "--write-description FILE", "--help", "10  daily stock set",
+                        "20  monthly stock set", "400 daily index set", "420 monthly index set",
+                        "440 daily index set", "460 monthly index set", "KEVR_LIB"})
+    EXPECT_NE(help.out.find(s), std::string::npos) << s;
+  struct Case {
+    std::vector<std::string> args;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {{}, "--lib and --root are both needed"},
+      {{"--lib", "l", "--root", "r"}, "give one of --describe and --generate"},
+      {{"--lib", "l", "--root", "r", "--describe", "d", "--generate", "1", "2"}, "give one of"},
+      {{"--lib", "l", "--root", "r", "--describe", "d", "--colour"}, "unknown argument --colour"},
+      {{"--lib", "l", "--lib", "m"}, "--lib given twice"},
+      {{"--lib"}, "--lib needs a value"},
+      {{"--lib", "l", "--root", "r", "--setid", "30", "--describe", "d"}, "--setid takes 10, 20, 400, 420, 440 or 460"},
+      {{"--lib", "l", "--root", "r", "--generate", "ten", "5"}, "--generate takes whole numbers"},
+      {{"--lib", "l", "--root", "r", "--generate", "5", "5", "-3"}, "unknown argument -3"},
+  };
+  for (const Case& c : cases) {
+    const Result r = tool(c.args);
+    EXPECT_EQ(r.status, 2) << c.expect;
+    EXPECT_EQ(r.out, "") << c.expect;
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: kevr_dbbuild"), std::string::npos) << c.expect;
+  }
+  EXPECT_FALSE(fs::exists(dir + "/l"));
+  EXPECT_FALSE(fs::exists(dir + "/r"));
+}
+
+TEST_F(ToolTest, ExistingRootIsRefusedExtendedOrBuiltAnew) {
+  // Made with their parents, the message file written without being asked.
+  Result r = build(kSamples + "sample_stocks.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("3 securities over 30 trading days in set 10 of " + root + " (a new root)"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "");  // no complaint about a missing message file
+  EXPECT_EQ(read_text(lib + "/kevr_error_msg.dat"), read_text(KEVR_TEST_LIBDIR "kevr_error_msg.dat"));
+  EXPECT_TRUE(fs::exists(root + "/kevr_ca_ref_2.bin"));
+  EXPECT_EQ(fs::status(root).permissions() & fs::perms::owner_all, fs::perms::owner_all);
+
+  // The set again: refused, nothing changed.
+  Snapshot before = snapshot(dir);
+  r = build(kSamples + "sample_stocks.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("holds set 10 already; give --replace"), std::string::npos) << r.err;
+  EXPECT_TRUE(snapshot(dir) == before);
+
+  // An index set on another daily calendar: refused, since the sets of a
+  // root share their calendar.
+  r = build(file("other.txt", "weekdays 19990104 3\nindexset 400\nindex 1\nvalue 19990104 tind=1\nend\n"),
+            {"--setid", "400"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the calendar 100 of " + root + " (19980102 to 19980212, 30 dates) and the description's "
+                       "(19990104 to 19990106, 3 dates) differ"),
+            std::string::npos)
+      << r.err;
+  fs::remove(dir + "/other.txt");
+  EXPECT_TRUE(snapshot(dir) == before);
+
+  // Another set on the start of the calendar: the root gains it and keeps
+  // the first, calendar included.
+  r = build(kSamples + "sample_indexes.txt", {"--setid", "400"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(added to the root)"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(root + "/dstk_prices_mod_202.bin"));
+  EXPECT_TRUE(fs::exists(root + "/ind400_tinds_mod_4070.bin"));
+  // Both sets read, through the library directory and through the root's
+  // reference alone.
+  for (bool through_reference : {false, true}) {
+    const int rc = in_child([&]() {
+      kevr_reset_for_tests();
+      setenv("KEVR_LIB", (lib + "/").c_str(), 1);
+      for (const char* v : {"KEVR_ENV_ROOT", "KEVR_ENV_ELOG", "KEVR_ENV_ULOG"}) setenv(v, (dir + "/").c_str(), 1);
+      if (through_reference) kevr_set_config_dir((root + "/").c_str());
+      if (kevr_init() != 0) return 10;
+      KEVR_STK_STRUCT stk{};
+      int k = kevr_stk_open((root + "/").c_str(), 10, &stk, STK_ALL_MODULES, "R", 0);
+      int key = 10002;
+      if (k < 0 || kevr_stk_read(k, 10, &key, 0, &stk, STK_ALL_MODULES) != 0) return 11;
+      if (stk.prc[stk.prc_ts->end] != 4.5f) return 12;
+      if (stk.prc_ts->cal->ndays != 30 || stk.prc_ts->cal->caldt[30] != 19980212) return 15;
+      kevr_stk_close(k, 10, &stk);
+      KEVR_IND_STRUCT ind{};
+      k = kevr_ind_open((root + "/").c_str(), 400, &ind, IND_ALL_MODULES, "R", 0);
+      key = 1000020;
+      if (k < 0 || kevr_ind_read(k, 400, &key, 0, &ind, IND_ALL_MODULES) != 0) return 13;
+      if (ind.ts_num != 2 || ind.tind[0][ind.tind_ts[0]->end] != 105.0f) return 14;
+      kevr_ind_close(k, 400, &ind);
+      return 0;
+    });
+    EXPECT_EQ(rc, 0) << (through_reference ? "through the reference" : "through the library directory");
+  }
+
+  // Built anew: the index set is gone, the stock set holds the generated
+  // securities, and the description written beside.
+  r = tool({"--lib", lib, "--root", root, "--replace", "--generate", "20", "300", "5", "--write-description",
+            dir + "/gen.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("20 securities over 300 trading days in set 10 of " + root + " (the root built anew)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(root + "/ind400_tinds_mod_4070.bin"));
+  kevr_dbb::Description d;
+  std::string err;
+  EXPECT_EQ(kevr_dbb::parse(read_text(dir + "/gen.txt"), &d, &err), 0) << err;
+  EXPECT_EQ(d.securities.size(), 20u);
+  // Nothing left beside the directories.
+  for (const auto& e : fs::directory_iterator(dir + "/db"))
+    EXPECT_TRUE(e.path().filename() == "lib" || e.path().filename() == "stocks") << e.path();
+}
+
+TEST_F(ToolTest, DirectoriesThatCannotBeTargetsAreRefused) {
+  fs::create_directories(dir + "/photos");
+  write_text(dir + "/photos/cat.jpg", "meow");
+  write_text(dir + "/afile", "x");
+  struct Case {
+    std::string lib, root;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {lib, dir + "/photos", "is neither empty nor a database root (it holds cat.jpg)"},
+      {lib, dir + "/afile", "exists and is not a directory"},
+      {dir + "/afile", root, "exists and is not a directory"},
+      {root + "/lib", root, "lies inside the root"},
+      {lib, dir + "/afile/db", "cannot be read: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    const Snapshot before = snapshot(dir);
+    const Result r = tool({"--lib", c.lib, "--root", c.root, "--describe", kSamples + "sample_stocks.txt"});
+    EXPECT_EQ(r.status, 1) << c.expect;
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+    EXPECT_TRUE(snapshot(dir) == before) << c.expect;
+  }
+  // One directory for both is fine.
+  const Result r = tool({"--lib", root, "--root", root, "--describe", kSamples + "sample_stocks.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(root + "/kevrdb_init.dat") && fs::exists(root + "/kevr_config.bin"));
+}
+
+// A run failed at each of its writing steps in turn, and killed at some:
+// afterwards there is no root or the previous one, byte for byte, the
+// library directory as it was, and no temporary directory once a later run
+// has been beside it.
+TEST_F(ToolTest, RunFailedOrKilledAtAnyStepLeavesNoRootOrThePreviousOne) {
+  const std::string msgfile = KEVR_TEST_LIBDIR "kevr_error_msg.dat";
+  const std::string db = dir + "/db";  // the library directory and the root
+  kevr_dbb::Description stocks, indexes;
+  std::string err;
+  ASSERT_EQ(kevr_dbb::parse(read_text(kSamples + "sample_stocks.txt"), &stocks, &err), 0) << err;
+  ASSERT_EQ(kevr_dbb::parse(read_text(kSamples + "sample_indexes.txt"), &indexes, &err), 0) << err;
+  // In a child, so that each run has a fresh library; the hook fails (or,
+  // with kill, ends the process at once) at step `at`. The child's exit
+  // status is the run's result; with at 0 it prints the step count.
+  auto attempt = [&](const kevr_dbb::Description& d, int setid, bool replace, int at, bool kill, int* steps) {
+    const std::string count = dir + "/.steps";
+    const int rc = in_child([&]() {
+      kevr_reset_for_tests();
+      kevr_dbb::RunOptions o;
+      o.lib = lib;
+      o.root = root;
+      o.msgfile = msgfile;
+      o.setid = setid;
+      o.replace = replace;
+      int n = 0;
+      o.before_step = [&](int step, const std::string&) {
+        n = step;
+        if (step != at) return 0;
+        if (kill) _exit(99);
+        return 1;
+      };
+      std::string e, done;
+      const int r = kevr_dbb::run(o, d, &e, &done);
+      write_text(count, std::to_string(n));
+      return r == 0 ? 0 : 1;
+    });
+    if (steps != nullptr) *steps = std::atoi(read_text(count).c_str());
+    return rc;
+  };
+  struct Scenario {
+    const char* what;
+    const kevr_dbb::Description* d;
+    int setid;
+    bool replace;
+    bool existing;  // a stock root built before
+  };
+  const Scenario scenarios[] = {
+      {"a new root", &stocks, 10, false, false},
+      {"a root extended", &indexes, 400, false, true},
+      {"a root built anew", &indexes, 400, true, true},
+  };
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.what);
+    kevr_testing::remove_tree(dir + "/db");
+    if (s.existing) {
+      ASSERT_EQ(attempt(stocks, 10, false, 0, false, nullptr), 0);
+    }
+    const Snapshot before = snapshot(db);
+    // The steps of a whole run, counted on a copy.
+    int steps = 0;
+    {
+      const std::string keep = dir + "/keep";
+      if (s.existing) fs::copy(dir + "/db", keep, fs::copy_options::recursive);
+      ASSERT_EQ(attempt(*s.d, s.setid, s.replace, 0, false, &steps), 0);
+      kevr_testing::remove_tree(dir + "/db");
+      if (s.existing) fs::rename(keep, dir + "/db");
+    }
+    ASSERT_GT(steps, 8);
+    for (int at = 1; at <= steps; ++at) {
+      SCOPED_TRACE("failed at step " + std::to_string(at) + " of " + std::to_string(steps));
+      ASSERT_EQ(attempt(*s.d, s.setid, s.replace, at, false, nullptr), 1);
+      const Snapshot after = snapshot(db);
+      ASSERT_EQ(names(after), names(before));
+      ASSERT_TRUE(after == before);
+    }
+    for (int at : {1, steps / 2, steps - 1, steps}) {
+      SCOPED_TRACE("killed at step " + std::to_string(at));
+      ASSERT_EQ(attempt(*s.d, s.setid, s.replace, at, true, nullptr), 99);
+      // The root and library directory are as before; the temporary
+      // directories of the killed run are the only difference.
+      Snapshot after = snapshot(db);
+      for (auto it = after.begin(); it != after.end();)
+        it = it->first.find(".kevr_dbbuild.") != std::string::npos ? after.erase(it) : std::next(it);
+      ASSERT_EQ(names(after), names(before));
+      ASSERT_TRUE(after == before);
+    }
+    // A later run succeeds and clears what the killed ones left.
+    ASSERT_EQ(attempt(*s.d, s.setid, s.replace, 0, false, nullptr), 0);
+    for (const auto& [name, what] : snapshot(db)) EXPECT_EQ(name.find(".kevr_dbbuild."), std::string::npos) << name;
+  }
+}
+
+}  // namespace
