@@ -134,6 +134,35 @@ class Lexer {
   int line_ = 1;
 };
 
+// Length of the UTF-8 character at s[i] (1 to 4), 0 when the bytes there are
+// not one (overlong forms, surrogates and code points past U+10FFFF
+// included); control characters but blanks are not text either.
+size_t text_char(const std::string& s, size_t i) {
+  auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const unsigned char c = at(0);
+  if (c < 0x80) return (c >= 0x20 && c != 0x7f) || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  const size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xc2 && c <= 0xdf ? 2 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((at(k) & 0xc0) != 0x80) return 0;
+  // The second byte's range where the first allows less than every
+  // continuation byte; U+0080 to U+009F are control characters.
+  const unsigned char b = at(1);
+  if ((c == 0xc2 && b < 0xa0) || (c == 0xe0 && b < 0xa0) || (c == 0xed && b > 0x9f) || (c == 0xf0 && b < 0x90) ||
+      (c == 0xf4 && b > 0x8f))
+    return 0;
+  return n;
+}
+
+bool is_text(const std::string& s, size_t b, size_t e) {
+  for (size_t i = b; i < e;) {
+    const size_t n = text_char(s, i);
+    if (n == 0 || i + n > e) return false;
+    i += n;
+  }
+  return true;
+}
+
 bool is_punct(const ProgToken& k, char c) { return k.kind == ProgToken::PUNCT && k.text.size() == 1 && k.text[0] == c; }
 bool is_word(const ProgToken& k, const char* w) { return k.kind == ProgToken::NAME && upper(k.text) == w; }
 
@@ -274,6 +303,36 @@ bool parse_input(const std::vector<ProgToken>& toks, Statement& s) {
 
 }  // namespace
 
+std::string echo_text(const std::string& raw, size_t max_chars) {
+  std::string out;
+  size_t chars = 0, i = 0;
+  bool blank = false;
+  while (i < raw.size() && chars < max_chars) {
+    const size_t n = text_char(raw, i);
+    if (n == 1 && std::isspace(static_cast<unsigned char>(raw[i]))) {
+      blank = !out.empty();
+      ++i;
+      continue;
+    }
+    if (blank) {
+      out += ' ';
+      blank = false;
+      if (++chars == max_chars) break;
+    }
+    if (n == 0) {
+      out += '.';
+      ++i;
+    } else {
+      out.append(raw, i, n);
+      i += n;
+    }
+    ++chars;
+  }
+  while (i < raw.size() && text_char(raw, i) == 1 && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+  if (i < raw.size()) out += "...";
+  return out;
+}
+
 std::vector<Statement> parse_program(const std::string& text) {
   std::vector<Statement> out;
   Lexer lx(text);
@@ -291,15 +350,20 @@ std::vector<Statement> parse_program(const std::string& text) {
     step = Statement{};
     in_step = have_input = false;
   };
+  size_t begin = 0;  // where the statement's first token begins
+  const char* const not_text = "the statement holds bytes that are not text";
   for (;;) {
     std::string err;
     ProgToken k = lx.next(err);
     if (!err.empty()) {
+      // The statement as written up to the end of the program, the unclosed
+      // string or comment included.
       end_step("the DATA step has no DATALINES");
       Statement s;
       s.line = line ? line : k.line;
-      s.text = stmt_text;
-      s.error = err;
+      if (toks.empty()) begin = k.offset;
+      s.text = text.substr(begin);
+      s.error = is_text(text, begin, text.size()) ? err : not_text;
       out.push_back(std::move(s));
       return out;
     }
@@ -314,7 +378,23 @@ std::vector<Statement> parse_program(const std::string& text) {
       }
       return out;
     }
-    if (toks.empty() && stmt_text.empty()) line = k.line;
+    if (toks.empty() && stmt_text.empty()) {
+      line = k.line;
+      begin = k.offset;
+    }
+    if (is_punct(k, ';') && !is_text(text, begin, k.offset)) {
+      // Whatever it says: one message, with the statement as written.
+      end_step("the DATA step has no DATALINES");
+      Statement s;
+      s.line = line;
+      s.text = text.substr(begin, k.offset - begin);
+      s.error = not_text;
+      out.push_back(std::move(s));
+      toks.clear();
+      stmt_text.clear();
+      line = 0;
+      continue;
+    }
     if (is_punct(k, ';')) {
       const bool is_put = toks.size() >= 2 && is_punct(toks[0], '%') && is_word(toks[1], "PUT") &&
                           toks[1].offset == toks[0].offset + 1;

@@ -52,7 +52,15 @@ struct Statement {
 };
 
 // Splits a program into statements. Never fails: a statement that does not
-// parse comes back as INVALID with its reason; the rest still parse.
+// parse comes back as INVALID with its reason; the rest still parse. A
+// statement holding bytes that are not text (control bytes, broken UTF-8)
+// is INVALID whatever it says; its text, and that of a statement cut short
+// by an unclosed string or comment, is the statement as written.
 std::vector<Statement> parse_program(const std::string& text);
+
+// A statement's text as messages show it: white space as single blanks,
+// each byte that is not text as '.', at most `max_chars` characters (a
+// UTF-8 character counts once), and "..." when it was longer.
+std::string echo_text(const std::string& raw, size_t max_chars = 200);
 
 }  // namespace qelhost

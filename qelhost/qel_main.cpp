@@ -1,14 +1,54 @@
 // The `qel` command: runs a program of LIBNAME and PROC statements through the
 // stand-in, as QEL would.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "host.h"
 #include "runner.h"
+
+namespace {
+
+// Reads the program file; false after a message when it is not a readable
+// regular file.
+bool read_program(const std::string& path, std::string* text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    std::cerr << "qel: cannot read " << path << ": " << std::strerror(errno) << "\n";
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    std::cerr << "qel: " << path << (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file")
+              << ", not a program file\n";
+    ::close(fd);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::cerr << "qel: cannot read " << path << ": " << std::strerror(errno) << "\n";
+      ::close(fd);
+      return false;
+    }
+    text->append(buf, size_t(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> dirs, libs;
@@ -51,15 +91,8 @@ int main(int argc, char** argv) {
     std::ostringstream ss;
     ss << std::cin.rdbuf();
     text = ss.str();
-  } else {
-    std::ifstream in(program, std::ios::binary);
-    if (!in) {
-      std::cerr << "qel: cannot read " << program << ": " << std::strerror(errno) << "\n";
-      return 2;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
+  } else if (!read_program(program, &text)) {
+    return 2;
   }
   if (const char* env = std::getenv("QEL_MODULE_PATH")) {
     std::string p = env;

@@ -30,7 +30,7 @@ bool run_one(Host& host, const Statement& s, std::ostream& out) {
     case Statement::NOTHING:
       return true;
     case Statement::INVALID:
-      out << "ERROR: Line " << s.line << ": " << s.error << ": " << s.text << ";\n";
+      out << "ERROR: Line " << s.line << ": " << s.error << ": " << echo_text(s.text) << ";\n";
       return false;
     case Statement::LIBNAME: {
       int32_t rc = host.libname(s.libref, s.engine, s.path, s.options, err);
