@@ -1,7 +1,9 @@
-# The two everyday commands: `make demo` and `make test`.
+# The two everyday commands: `make demo` and `make test`. JOBS sets the
+# number of parallel build and test jobs (default: every core).
 BUILD ?= build/main
 SAN_BUILD ?= build/sanitize
 JOBS ?= $(shell nproc)
+DEMO_LOG = $(abspath $(BUILD))/demo-build.log
 
 .PHONY: all build demo test test-sanitize bench clean
 
@@ -11,8 +13,17 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	./demo/run.sh $(BUILD)
+# The demo builds quietly: its output goes to a log file, named (with its
+# last lines) only when the build fails.
+demo:
+	@mkdir -p $(BUILD)
+	@if ! { cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build $(BUILD) -j $(JOBS); } \
+	    > $(DEMO_LOG) 2>&1; then \
+	  tail -n 20 $(DEMO_LOG) >&2; \
+	  echo "make demo: the build failed; its whole output is in $(DEMO_LOG)" >&2; \
+	  exit 1; \
+	fi
+	@./demo/run.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
