@@ -352,8 +352,7 @@ int exchange(const std::string& a, const std::string& b, std::string* err) {
     return -1;
   }
   if (::rename(aside.c_str(), a.c_str()) != 0) {
-    // The new directory is in place; the old one stays aside under a name
-    // the next run beside it recognises as its own.
+    // The new directory is in place and the old one would be removed next.
     std::error_code ec;
     fs::remove_all(aside, ec);
   }

@@ -1,7 +1,10 @@
-// The test-database builder: a readable text description of securities (or a
-// deterministic generator of one), the library directory a database needs
-// (kevrdb_init.dat and the message file), and the building of a stock root
-// from a description through the library's own write side.
+// The test-database builder: a readable text description of securities and
+// index series (or a deterministic generator of one), the library directory a
+// database needs (kevrdb_init.dat and the message file), and the building of
+// a set of a root from a description through the library's own write side,
+// with the root's reference file kevr_ca_ref_2.bin. The configuration both
+// files describe is kept in dbb_catalog.h; the command's all-or-nothing run
+// is dbb_run.h.
 //
 // Description text, one item per line; '#' starts a comment; values of the
 // form key=value, texts with blanks in double quotes:
