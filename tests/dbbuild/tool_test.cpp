@@ -286,6 +286,45 @@ TEST_F(ToolTest, ExistingRootIsRefusedExtendedOrBuiltAnew) {
     EXPECT_TRUE(e.path().filename() == "lib" || e.path().filename() == "stocks") << e.path();
 }
 
+// While another process writes the root, the builder does not copy it: the
+// extension is refused and the root stays the writer's.
+TEST_F(ToolTest, RootBeingWrittenIsNotExtended) {
+  Result r = build(kSamples + "sample_stocks.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  std::fflush(nullptr);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    kevr_reset_for_tests();
+    setenv("KEVR_LIB", (lib + "/").c_str(), 1);
+    for (const char* v : {"KEVR_ENV_ROOT", "KEVR_ENV_ELOG", "KEVR_ENV_ULOG"}) setenv(v, (dir + "/").c_str(), 1);
+    const int k = kevr_init() == 0 ? kevr_openroot((root + "/").c_str(), "RW") : -1;
+    const char c = k >= 0 ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    char stop;
+    if (read(done[0], &stop, 1) != 1) _exit(3);
+    _exit(k >= 0 && kevr_closeroot(k) == 0 ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  const Snapshot before = snapshot(dir);
+  r = build(kSamples + "sample_indexes.txt", {"--setid", "400"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(root + " cannot be read now"), std::string::npos) << r.err;
+  EXPECT_TRUE(snapshot(dir) == before);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int st = 0;
+  ASSERT_EQ(waitpid(writer, &st, 0), writer);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  // Once the writer is done, the root gains the set.
+  r = build(kSamples + "sample_indexes.txt", {"--setid", "400"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(ToolTest, DirectoriesThatCannotBeTargetsAreRefused) {
   fs::create_directories(dir + "/photos");
   write_text(dir + "/photos/cat.jpg", "meow");

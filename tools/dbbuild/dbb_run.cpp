@@ -311,6 +311,12 @@ std::string make_stage(const std::string& target, std::string* err) {
   return tmpl;
 }
 
+// The lock anchor and the writer marker of a root: not copied, since this
+// process holds its reader's lock on the anchor while it copies (closing any
+// descriptor of it would drop that lock) and no writer has the root open;
+// the copy makes its own when it is opened for writing.
+const char* const kLockFiles[] = {"kevr_log.dat", "kevr_write.dat"};
+
 // Copies the regular files of the root `from` into `to`.
 int copy_root(const std::string& from, const std::string& to, std::string* err) {
   std::error_code ec;
@@ -319,6 +325,8 @@ int copy_root(const std::string& from, const std::string& to, std::string* err) 
       *err = from + " holds " + e.path().filename().string() + ", which is not a regular file";
       return -1;
     }
+    const std::string name = e.path().filename().string();
+    if (name == kLockFiles[0] || name == kLockFiles[1]) continue;
     fs::copy_file(e.path(), fs::path(to) / e.path().filename(), ec);
     if (ec) {
       *err = "cannot copy " + e.path().string() + ": " + ec.message();
@@ -452,11 +460,6 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   if (st.root_stage.empty()) return -1;
   st.lib_stage = lib_is_root ? st.root_stage : make_stage(lib, err);
   if (st.lib_stage.empty()) return -1;
-  if (extend) {
-    if (stopped("copy the root")) return -1;
-    if (copy_root(root, st.root_stage, err) != 0) return -1;
-  }
-
   // ---- The library directory, and the library initialised from it. ----
   InitOptions opt = options_for(d);
   const std::string init_path = st.lib_stage + "/" + kLibFiles[0];
@@ -477,6 +480,27 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   }
   conf_init.errprintflag = 5;
   err_msg[0] = 0;
+
+  // An extended root is copied while this process reads it: its reader's lock
+  // keeps writers out until the copy has taken its place (the guard closes
+  // it before the staging is removed).
+  struct Reader {
+    int k = -1;
+    ~Reader() {
+      if (k >= 0) kevr_closeroot(k);
+    }
+  } reading;
+  if (extend) {
+    reading.k = kevr_openroot((root + "/").c_str(), "R");
+    if (reading.k < 0) {
+      *err = root + " cannot be read now: " + err_msg;
+      while (!err->empty() && err->back() == '\n') err->pop_back();
+      return -1;
+    }
+    err_msg[0] = 0;
+    if (stopped("copy the root")) return -1;
+    if (copy_root(root, st.root_stage, err) != 0) return -1;
+  }
 
   // The configuration also serves what the library directory and the
   // extended root described before.
