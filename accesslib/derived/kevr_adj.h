@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "../kevr_types.h"
+#include "../records/kevr_rec_stock.h"
 
 struct KEVR_STK_STRUCT;
 
@@ -23,20 +24,6 @@ inline constexpr int KEVR_DILIST_ADJ_NUM = 24;
 inline constexpr int KEVR_ADJ_FLAG_GAP = -1;       // a non-trading gap
 inline constexpr int KEVR_ADJ_FLAG_AFTERGAP = -2;  // the remainder after a gap
 inline constexpr int KEVR_ADJ_FLAG_TRAIL = -3;     // after the security's last date
-
-// One period of constant cumulative factor (record type 240). The factor
-// array's header carries the record count in num, the reference date used in
-// subtype and the kind in reserved.
-struct KEVR_ADJ_FACTOR {
-  int begdt;      // first day the factor applies, YYYYMMDD
-  int enddt;      // last day the factor applies
-  int flag;       // 0 first record, k > 0 distribution index, -1, -2, -3 above
-  int pad;        // unused, 0
-  double factor;  // 1.0 at the reference date; 0.0 cannot be adjusted
-};
-static_assert(sizeof(KEVR_ADJ_FACTOR) == 24);
-static_assert(offsetof(KEVR_ADJ_FACTOR, flag) == 8);
-static_assert(offsetof(KEVR_ADJ_FACTOR, factor) == 16);
 
 // Builds the factor array of the security held by stk. kind 0 splits only,
 // 1 all price factors; gaprule != 0 zeroes the factors across a non-trading

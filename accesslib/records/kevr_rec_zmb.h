@@ -1,54 +1,230 @@
-// ZMB records (types 300 to 356) in their stored layout.
+// ZMB records (types 300 to 356) in their stored layout. The link records
+// (305 to 307) are known field by field. Of the others the library knows where
+// the numbers lie and reads the rest through the reference data items (names
+// and offsets) of the database, so their lists end in one run of bytes that no
+// conversion touches (bytes_N, N its offset); the struct of such a record is
+// declared from its list, refined, when a reader needs its fields. The sizes of
+// 340 to 356 are the bytes their clearing writes; those of 335 to 338 are not
+// known, and their lists give only the leading numbers.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "kevr_rec_desc.h"
+
+#define KEVR_ZMB_MASTER_FIELDS(F) F(INT, int_0, 8)
+KEVR_LAYOUT(KEVR_ZMB_MASTER, 300, 32);
+
+#define KEVR_ZMB_COMPANY_FIELDS(F) \
+  F(INT, int_0, 8)                 \
+  F(BYTES, bytes_32, 3168)
+KEVR_LAYOUT(KEVR_ZMB_COMPANY, 301, 3200);
+
+#define KEVR_ZMB_IDX_INDEX_FIELDS(F) \
+  F(INT, int_0, 2)                   \
+  F(BYTES, bytes_8, 360)
+KEVR_LAYOUT(KEVR_ZMB_IDX_INDEX, 302, 368);
+
+#define KEVR_ZMB_SPIND_FIELDS(F) \
+  F(INT, int_0, 2)               \
+  F(BYTES, bytes_8, 272)
+KEVR_LAYOUT(KEVR_ZMB_SPIND, 303, 280);
+
+// One security of a company; the IID text starts at byte 24.
+#define KEVR_ZMB_SECURITY_FIELDS(F)                  \
+  F(INT, int_0, 2)                                   \
+  F(INT, iidseq, 1) /* the security's IID sequence number */ \
+  F(INT, int_12, 3)                                  \
+  F(BYTES, bytes_24, 120)
+KEVR_LAYOUT(KEVR_ZMB_SECURITY, 304, 144);
 
 // Link of a ZMB company (type 305).
-struct KEVR_ZMB_LINK {
-  int32_t linkdt;
-  int32_t linkenddt;  // 99999999 while open
-  int32_t lpermno;
-  int32_t lpermco;
-  char liid[4];
-  char linktype[4];
-  char linkprim[4];
-  char unused[4];
-};
-static_assert(sizeof(KEVR_ZMB_LINK) == 32);
-static_assert(offsetof(KEVR_ZMB_LINK, liid) == 16);
+#define KEVR_ZMB_LINK_FIELDS(F)                                  \
+  F(INT, linkdt, 1)                                              \
+  F(INT, linkenddt, 1) /* 99999999 while open */                 \
+  F(INT, lpermno, 1)                                             \
+  F(INT, lpermco, 1)                                             \
+  F(TEXT, liid, 4) /* IID of the company's security linked */    \
+  F(TEXT, linktype, 4)                                           \
+  F(TEXT, linkprim, 4)                                           \
+  F(BYTES, unused, 4)
+KEVR_RECORD(KEVR_ZMB_LINK, 305, 32);
 
 // Used link of one composite read (type 306).
-struct KEVR_ZMB_LINKUSED {
-  int32_t linkdt;
-  int32_t linkenddt;
-  int32_t linkseq;
-  int32_t gvkey;
-  int32_t lpermno;
-  int32_t lpermco;
-  int32_t usedflag;   // 1 used, -1 not used
-  int32_t reserved;
-  char linkprim[4];
-  char linktype[4];
-  char liid[4];
-  char unused[4];
-};
-static_assert(sizeof(KEVR_ZMB_LINKUSED) == 48);
-static_assert(offsetof(KEVR_ZMB_LINKUSED, linkprim) == 32);
-static_assert(offsetof(KEVR_ZMB_LINKUSED, linktype) == 36);
-static_assert(offsetof(KEVR_ZMB_LINKUSED, liid) == 40);
+#define KEVR_ZMB_LINKUSED_FIELDS(F)                   \
+  F(INT, linkdt, 1)                                   \
+  F(INT, linkenddt, 1)                                \
+  F(INT, linkseq, 1)                                  \
+  F(INT, gvkey, 1)                                    \
+  F(INT, lpermno, 1)                                  \
+  F(INT, lpermco, 1)                                  \
+  F(INT, usedflag, 1) /* 1 used, -1 not used */       \
+  F(INT, reserved, 1)                                 \
+  F(TEXT, linkprim, 4)                                \
+  F(TEXT, linktype, 4)                                \
+  F(TEXT, liid, 4)                                    \
+  F(BYTES, unused, 4)
+KEVR_RECORD(KEVR_ZMB_LINKUSED, 306, 48);
 
 // Link range of a used link (type 307).
-struct KEVR_ZMB_LINKRNG {
-  int32_t linkseq;
-  int32_t keyset;
-  int32_t calid;
-  int32_t begidx;
-  int32_t endidx;
-  int32_t previdx;
-  int32_t begdt;
-  int32_t enddt;
-  int32_t prevdt;
-  int32_t reserved[3];
-};
-static_assert(sizeof(KEVR_ZMB_LINKRNG) == 48);
+#define KEVR_ZMB_LINKRNG_FIELDS(F)                                      \
+  F(INT, linkseq, 1)                                                    \
+  F(INT, keyset, 1)                                                     \
+  F(INT, calid, 1)                                                      \
+  F(INT, begidx, 1)                                                     \
+  F(INT, endidx, 1)                                                     \
+  F(INT, previdx, 1)                                                    \
+  F(INT, begdt, 1)                                                      \
+  F(INT, enddt, 1)                                                      \
+  F(INT, prevdt, 1)                                                     \
+  F(INT, reserved, 1)                                                   \
+  F(TEXT, rngtype, 8) /* "F" fiscal range, "C" calendar range */
+KEVR_RECORD(KEVR_ZMB_LINKRNG, 307, 48);
+
+#define KEVR_ZMB_COMPHIST_FIELDS(F) \
+  F(INT, int_0, 10)                 \
+  F(BYTES, bytes_40, 3168)
+KEVR_LAYOUT(KEVR_ZMB_COMPHIST, 310, 3208);
+
+#define KEVR_ZMB_ADJFACT_FIELDS(F) \
+  F(INT, int_0, 2)                 \
+  F(DOUBLE, dbl_8, 2)
+KEVR_LAYOUT(KEVR_ZMB_ADJFACT, 311, 24);
+
+#define KEVR_ZMB_HGIC_FIELDS(F) \
+  F(INT, int_0, 2)              \
+  F(BYTES, bytes_8, 48)
+KEVR_LAYOUT(KEVR_ZMB_HGIC, 312, 56);
+
+#define KEVR_ZMB_OFFTITL_FIELDS(F) \
+  F(INT, int_0, 2)                 \
+  F(BYTES, bytes_8, 56)
+KEVR_LAYOUT(KEVR_ZMB_OFFTITL, 313, 64);
+
+#define KEVR_ZMB_FILEDATE_FIELDS(F) \
+  F(INT, int_0, 2)                  \
+  F(BYTES, bytes_8, 16)
+KEVR_LAYOUT(KEVR_ZMB_FILEDATE, 314, 24);
+
+#define KEVR_ZMB_IPCD_FIELDS(F) \
+  F(INT, int_0, 2)              \
+  F(BYTES, bytes_8, 8)
+KEVR_LAYOUT(KEVR_ZMB_IPCD, 315, 16);
+
+#define KEVR_ZMB_SECHIST_FIELDS(F) \
+  F(INT, int_0, 6)                 \
+  F(BYTES, bytes_24, 120)
+KEVR_LAYOUT(KEVR_ZMB_SECHIST, 320, 144);
+
+#define KEVR_ZMB_SEC_MTHSPT_FIELDS(F) \
+  F(INT, int_0, 2)                    \
+  F(DOUBLE, dbl_8, 2)
+KEVR_LAYOUT(KEVR_ZMB_SEC_MTHSPT, 321, 24);
+
+#define KEVR_ZMB_SEC_MTH_FN_FIELDS(F) \
+  F(INT, int_0, 2)                    \
+  F(BYTES, bytes_8, 48)
+KEVR_LAYOUT(KEVR_ZMB_SEC_MTH_FN, 322, 56);
+
+#define KEVR_ZMB_SEC_SPIND_FIELDS(F) \
+  F(INT, int_0, 6)                   \
+  F(BYTES, bytes_24, 80)
+KEVR_LAYOUT(KEVR_ZMB_SEC_SPIND, 323, 104);
+
+#define KEVR_ZMB_IDXCST_HIS_FIELDS(F) F(INT, int_0, 4)
+KEVR_LAYOUT(KEVR_ZMB_IDXCST_HIS, 324, 16);
+
+#define KEVR_ZMB_SPIDX_CST_FIELDS(F) \
+  F(INT, int_0, 2)                   \
+  F(DOUBLE, dbl_8, 1)                \
+  F(BYTES, bytes_16, 112)
+KEVR_LAYOUT(KEVR_ZMB_SPIDX_CST, 325, 128);
+
+// Footnote code (type 330) and text item (type 331).
+#define KEVR_ZMB_FTNT_FIELDS(F) F(TEXT, code, 4)
+KEVR_RECORD(KEVR_ZMB_FTNT, 330, 4);
+#define KEVR_ZMB_TEXTITEM_FIELDS(F) F(TEXT, text, 16)
+KEVR_RECORD(KEVR_ZMB_TEXTITEM, 331, 16);
+
+// Stored row of a mapped item series (type 332): the value's 8 bytes are
+// converted as one number.
+#define KEVR_ZMB_STORED_FIELDS(F) \
+  F(INT, tsidx, 1)  /* series index */ \
+  F(INT, peridx, 1) /* period index */ \
+  F(DOUBLE, value, 1)
+KEVR_RECORD(KEVR_ZMB_STORED, 332, 16);
+
+#define KEVR_ZMB_CURRENCY_FIELDS(F) \
+  F(INT, int_0, 4)                  \
+  F(BYTES, bytes_16, 112)
+KEVR_LAYOUT(KEVR_ZMB_CURRENCY, 333, 128);
+
+// Overflow row (type 334): a value longer than its series holds.
+#define KEVR_ZMB_OVERFLOW_FIELDS(F) \
+  F(INT, itemid, 1)                 \
+  F(INT, date, 1)                   \
+  F(TEXT, value, 16)
+KEVR_RECORD(KEVR_ZMB_OVERFLOW, 334, 24);
+
+#define KEVR_ZMB_335_FIELDS(F) F(INT, int_0, 4)
+KEVR_LAYOUT(KEVR_ZMB_335, 335, 0);
+#define KEVR_ZMB_336_FIELDS(F) F(INT, int_0, 2)
+KEVR_LAYOUT(KEVR_ZMB_336, 336, 0);
+#define KEVR_ZMB_337_FIELDS(F) \
+  F(INT, int_0, 2)             \
+  F(DOUBLE, dbl_8, 2)
+KEVR_LAYOUT(KEVR_ZMB_337, 337, 0);
+#define KEVR_ZMB_338_FIELDS(F) F(INT, int_0, 6)
+KEVR_LAYOUT(KEVR_ZMB_338, 338, 0);
+
+// ---- ZMB reference rows --------------------------------------------------------
+#define KEVR_ZMB_REFCODE_FIELDS(F) F(BYTES, bytes_0, 288)
+KEVR_LAYOUT(KEVR_ZMB_REFCODE, 340, 288);
+
+#define KEVR_ZMB_REFNUM_FIELDS(F) \
+  F(INT, int_0, 2)                \
+  F(BYTES, bytes_8, 256)
+KEVR_LAYOUT(KEVR_ZMB_REFNUM, 341, 264);
+
+#define KEVR_ZMB_REFSTAT_FIELDS(F) \
+  F(INT, int_0, 2)                 \
+  F(BYTES, bytes_8, 264)
+KEVR_LAYOUT(KEVR_ZMB_REFSTAT, 342, 272);
+
+#define KEVR_ZMB_REFCAT_FIELDS(F) F(BYTES, bytes_0, 320)
+KEVR_LAYOUT(KEVR_ZMB_REFCAT, 343, 320);
+
+#define KEVR_ZMB_REFGIC_FIELDS(F) \
+  F(INT, int_0, 2)                \
+  F(BYTES, bytes_8, 296)
+KEVR_LAYOUT(KEVR_ZMB_REFGIC, 344, 304);
+
+#define KEVR_ZMB_REFCAL_FIELDS(F) \
+  F(INT, int_0, 2)                \
+  F(BYTES, bytes_8, 32)
+KEVR_LAYOUT(KEVR_ZMB_REFCAL, 345, 40);
+
+#define KEVR_ZMB_DATA_GRP_FIELDS(F) F(BYTES, bytes_0, 282)
+KEVR_LAYOUT(KEVR_ZMB_DATA_GRP, 350, 282);
+
+#define KEVR_ZMB_SUB_DATA_GRP_FIELDS(F) F(BYTES, bytes_0, 48)
+KEVR_LAYOUT(KEVR_ZMB_SUB_DATA_GRP, 351, 48);
+
+#define KEVR_ZMB_DATA_GRP_KEY_FIELDS(F) F(BYTES, bytes_0, 52)
+KEVR_LAYOUT(KEVR_ZMB_DATA_GRP_KEY, 352, 52);
+
+#define KEVR_ZMB_FILE_RLSE_FIELDS(F) \
+  F(INT, int_0, 2)                   \
+  F(BYTES, bytes_8, 84)
+KEVR_LAYOUT(KEVR_ZMB_FILE_RLSE, 353, 92);
+
+#define KEVR_QTN_FTP_GRP_FIELDS(F) \
+  F(INT, int_0, 2)                 \
+  F(BYTES, bytes_8, 256)
+KEVR_LAYOUT(KEVR_QTN_FTP_GRP, 354, 264);
+
+#define KEVR_QTN_FTP_ITM_FIELDS(F) \
+  F(INT, int_0, 4)                 \
+  F(BYTES, bytes_16, 92)
+KEVR_LAYOUT(KEVR_QTN_FTP_ITM, 355, 108);
+
+#define KEVR_ITM_INFO_ZMB_ITM_XREF_FIELDS(F) F(BYTES, bytes_0, 72)
+KEVR_LAYOUT(KEVR_ITM_INFO_ZMB_ITM_XREF, 356, 72);

@@ -10,56 +10,10 @@
 #include "../kevr_common.h"
 #include "../kevr_types.h"
 #include "../objects/kevr_objects.h"
+#include "../records/kevr_rec_keys.h"
 #include "../storage/kevr_storage.h"
 
-// ---- Secondary-key records (object types 230 to 235) ---------------------------
-// Each ends with the primary key, which is what a search returns. Texts are
-// NUL-terminated within their fields.
-inline constexpr int KEVR_SCDKEY_INT = 230;      // int key
-inline constexpr int KEVR_SCDKEY_CUS = 231;      // 16-byte text key
-inline constexpr int KEVR_SCDKEY_QTN = 232;      // text, 4-byte text, int
-inline constexpr int KEVR_SCDKEY_CNUM = 233;     // text, 4-byte text
-inline constexpr int KEVR_SCDKEY_INT_IID = 234;  // int, issue code, int
-inline constexpr int KEVR_SCDKEY_TXT_IID = 235;  // text, issue code, int
-
-struct KEVR_SCD_KEY_INT {  // 230
-  int32_t key;
-  int32_t primary;
-};
-struct KEVR_SCD_KEY_CUS {  // 231
-  char key[16];
-  int32_t primary;
-};
-struct KEVR_SCD_KEY_QTN {  // 232
-  char key[16];
-  char key2[4];
-  int32_t ival;
-  int32_t primary;
-};
-struct KEVR_SCD_KEY_CNUM {  // 233
-  char key[16];
-  char key2[4];
-  int32_t primary;
-};
-struct KEVR_SCD_KEY_INT_IID {  // 234
-  int32_t key;
-  char iid[4];
-  int32_t ival;
-  int32_t primary;
-};
-struct KEVR_SCD_KEY_TXT_IID {  // 235
-  char key[16];
-  char iid[4];
-  int32_t ival;
-  int32_t primary;
-};
-static_assert(sizeof(KEVR_SCD_KEY_INT) == 8);
-static_assert(sizeof(KEVR_SCD_KEY_CUS) == 20);
-static_assert(sizeof(KEVR_SCD_KEY_QTN) == 28);
-static_assert(sizeof(KEVR_SCD_KEY_CNUM) == 24);
-static_assert(sizeof(KEVR_SCD_KEY_INT_IID) == 16);
-static_assert(sizeof(KEVR_SCD_KEY_TXT_IID) == 28);
-
+// ---- Secondary-key records (object types 230 to 235, records/kevr_rec_keys.h) ----
 // Bytes of one key record of object type t (230..235); 0 for any other type.
 int kevr_second_keysize(int keyobjtype);
 

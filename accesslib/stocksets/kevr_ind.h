@@ -12,60 +12,9 @@
 #include "../kevr_common.h"
 #include "../kevr_types.h"
 #include "../objects/kevr_objects.h"
+#include "../records/kevr_rec_ind.h"
 
 struct KEVR_DATA_ITM;
-
-// ---- Index records ----------------------------------------------------------------
-
-// Header of an index series (type 200).
-struct KEVR_IND_HEADER {
-  int32_t indno;  // INDNO; the ordering key of header comparisons
-  int32_t hfld1;
-  int32_t hfld2;
-  int32_t hfld3;
-  char htext1[80];
-  char htext2[80];
-  int32_t hgrp1[5];
-  int32_t hgrp2[5];
-  int32_t hgrp3[10];
-  int32_t hgrp4[10];
-  int32_t hgrp5[5];
-  int32_t hgrp6[6];  // hgrp6[0] survives emptying
-};
-static_assert(std::is_standard_layout_v<KEVR_IND_HEADER>);
-static_assert(sizeof(KEVR_IND_HEADER) == 340);
-static_assert(offsetof(KEVR_IND_HEADER, htext1) == 16 && offsetof(KEVR_IND_HEADER, htext2) == 96 &&
-              offsetof(KEVR_IND_HEADER, hgrp1) == 176 && offsetof(KEVR_IND_HEADER, hgrp2) == 196 &&
-              offsetof(KEVR_IND_HEADER, hgrp3) == 216 && offsetof(KEVR_IND_HEADER, hgrp4) == 256 &&
-              offsetof(KEVR_IND_HEADER, hgrp5) == 296 && offsetof(KEVR_IND_HEADER, hgrp6) == 316);
-
-// One rebalancing period (type 201).
-struct KEVR_IND_REBAL {
-  int32_t rbegdt;
-  int32_t renddt;  // the ordering key of rebalancing comparisons
-  int32_t rfld3, rfld4, rfld5, rfld6, rfld7, rfld8;
-  double rval1, rval2, rval3, rval4;
-};
-static_assert(std::is_standard_layout_v<KEVR_IND_REBAL>);
-static_assert(sizeof(KEVR_IND_REBAL) == 64);
-static_assert(offsetof(KEVR_IND_REBAL, renddt) == 4 && offsetof(KEVR_IND_REBAL, rfld8) == 28 &&
-              offsetof(KEVR_IND_REBAL, rval1) == 32 && offsetof(KEVR_IND_REBAL, rval4) == 56);
-
-// One list membership (type 202).
-struct KEVR_IND_LIST {
-  int32_t lkey;
-  int32_t lbegdt;
-  int32_t lenddt;
-  int32_t lflag;
-  double lvalue;
-};
-static_assert(std::is_standard_layout_v<KEVR_IND_LIST>);
-static_assert(sizeof(KEVR_IND_LIST) == 24);
-static_assert(offsetof(KEVR_IND_LIST, lflag) == 12 && offsetof(KEVR_IND_LIST, lvalue) == 16);
-
-inline constexpr int KEVR_IND_HEADER_TYPE = 200;
-inline constexpr int KEVR_IND_REBAL_TYPE = 201;
-inline constexpr int KEVR_IND_LIST_TYPE = 202;
 
 // ---- Modules of an index set ----------------------------------------------------------
 #define IND_HEAD 0x1

@@ -1,11 +1,14 @@
 // Byte-order conversion by record type: for every stored object type, where the
 // numeric fields of one record lie and how wide each is. Texts, single bytes and
-// gaps are never touched.
+// gaps are never touched. The layouts come from the record descriptions
+// (records/), each type's numbers merged into runs of equal width.
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+#include <utility>
+#include <vector>
 
+#include "../records/kevr_records.h"
 #include "kevr_storage.h"
 
 namespace {
@@ -17,76 +20,73 @@ struct RevField {
   uint16_t count;
 };
 
-constexpr int kMaxType = 600;
-constexpr int kMaxFields = 4;
+constexpr int kMaxType = KEVR_REC_MAX_TYPE;
 
+// Runs of one type: consecutive numbers of one width make one run.
+template <size_t N>
+constexpr int runs_of(const std::array<KEVR_REC_FIELD, N>& fields) {
+  int runs = 0, end = -1, width = 0;
+  for (const KEVR_REC_FIELD& f : fields) {
+    if (!kevr_rec::is_number(f.kind)) continue;
+    if (f.offset != end || f.width != width) ++runs;
+    end = f.offset + f.width * f.count;
+    width = f.width;
+  }
+  return runs;
+}
+
+template <int Type>
+constexpr int runs_of_type() {
+  if constexpr (kevr_rec_type<Type>::described)
+    return runs_of(kevr_rec_type<Type>::fields);
+  else
+    return 0;
+}
+
+// Taken from the descriptions themselves, not through their addresses, which
+// the sanitizer builds do not fold into constants.
+template <size_t... T>
+constexpr int max_runs(std::index_sequence<T...>) {
+  int most = 0;
+  ((most = runs_of_type<int(T)>() > most ? runs_of_type<int(T)>() : most), ...);
+  return most;
+}
+
+// Runs of the type with the most; rev_records keeps that many on its stack.
+constexpr int kMaxFields = max_runs(std::make_index_sequence<kMaxType>{});
+static_assert(kMaxFields <= 16, "more runs of numbers in one record than rev_records keeps");
+
+// A type's runs: fields[first, first + nfields) of the table's run list.
 struct RevLayout {
   bool known = false;
-  uint8_t nfields = 0;
-  RevField fields[kMaxFields] = {};
+  uint16_t first = 0;
+  uint16_t nfields = 0;
 };
 
 struct RevTable {
   std::array<RevLayout, kMaxType> t{};
-
-  void set(int type, std::initializer_list<RevField> f) {
-    RevLayout& l = t[type];
-    l.known = true;
-    l.nfields = 0;
-    for (const RevField& x : f) l.fields[l.nfields++] = x;
-  }
-  void leading_ints(int k, std::initializer_list<int> types) {
-    for (int type : types) set(type, {{0, 4, static_cast<uint16_t>(k)}});
-  }
+  std::vector<RevField> fields;
 
   RevTable() {
-    set(1, {{0, 4, 1}});
-    set(2, {{0, 4, 1}});
-    set(3, {{0, 2, 1}});
-    set(4, {{0, 8, 1}});
-    set(11, {{0, 4, 14}, {56, 8, 1}, {304, 4, 104}});
-    // The configuration file's calendar and secondary-index pieces end with a
-    // copy of the next piece's first int (offsets 32 and 224): a number too.
-    set(12, {{0, 4, 6}, {24, 8, 1}, {32, 4, 1}});
-    set(13, {{0, 4, 14}, {216, 8, 1}, {224, 4, 1}});
-    set(14, {{0, 4, 4}, {96, 8, 1}, {104, 4, 11}});
-    set(16, {{0, 4, 16}, {64, 8, 1}});
-    set(21, {{0, 4, 3}, {92, 4, 2}});
-    set(50, {{0, 4, 11}, {164, 4, 2}});
-    set(51, {{0, 4, 7}, {152, 4, 2}});
-    for (int type : {56, 325, 332, 440}) set(type, {{0, 4, 2}, {8, 8, 1}});
-    set(110, {{0, 4, 4}, {16, 8, 2}});
-    set(200, {{0, 4, 4}, {176, 4, 41}});
-    set(201, {{0, 4, 8}, {32, 8, 4}});
-    for (int type : {202, 240}) set(type, {{0, 4, 4}, {16, 8, 1}});
-    set(231, {{16, 4, 1}});
-    for (int type : {232, 235}) set(type, {{20, 4, 2}});
-    set(233, {{20, 4, 1}});
-    set(234, {{0, 4, 1}, {8, 4, 2}});
-    for (int type : {311, 321, 337}) set(type, {{0, 4, 2}, {8, 8, 2}});
-    set(433, {{0, 4, 12}, {48, 8, 2}});
-
-    leading_ints(2, {18, 22, 24, 230, 302, 303, 312, 313, 314, 315, 322, 334, 336, 341,
-                     342, 344, 345, 353, 354, 400, 402, 403, 405, 409, 410, 411, 420, 422,
-                     423, 424, 425, 431, 432, 435, 436, 437, 438, 441, 443, 447, 448, 449,
-                     453});
-    leading_ints(4, {15, 17, 23, 42, 53, 57, 106, 111, 114, 117, 305, 324, 333, 335, 355,
-                     401, 408, 426, 427, 428, 430, 442});
-    leading_ints(6, {55, 109, 112, 113, 116, 304, 320, 323, 338, 404, 445, 446, 450, 452});
-    leading_ints(7, {40, 103});
-    leading_ints(8, {41, 300, 301, 306});
-    leading_ints(10, {20, 52, 54, 307, 310, 406});
-    leading_ints(12, {407, 444});
-    leading_ints(14, {454});
-    leading_ints(20, {101, 102});
-    leading_ints(26, {100, 115});
-    leading_ints(34, {104});
-    leading_ints(88, {107});
-    leading_ints(92, {108});
-
-    for (int type : {5, 6, 105, 118, 330, 331, 340, 343, 350, 351, 352, 356, 421, 434, 439,
-                     451, 555})
-      set(type, {});
+    for (int type = 0; type < kMaxType; ++type) {
+      const KEVR_REC_DESC* d = kevr_rec_find(type);
+      if (d == nullptr) continue;
+      RevLayout& l = t[type];
+      l.known = true;
+      l.first = static_cast<uint16_t>(fields.size());
+      for (int i = 0; i < d->nfields; ++i) {
+        const KEVR_REC_FIELD& f = d->fields[i];
+        if (!kevr_rec::is_number(f.kind)) continue;
+        RevField* last = l.nfields > 0 ? &fields.back() : nullptr;
+        if (last != nullptr && last->width == f.width && last->offset + last->width * last->count == f.offset) {
+          last->count = static_cast<uint16_t>(last->count + f.count);
+        } else {
+          fields.push_back({static_cast<uint16_t>(f.offset), static_cast<uint8_t>(f.width),
+                            static_cast<uint16_t>(f.count)});
+          ++l.nfields;
+        }
+      }
+    }
   }
 };
 
@@ -136,20 +136,21 @@ int rev_records(unsigned char* dst, const unsigned char* src, int objtype, int c
   }
   if (dst == nullptr || src == nullptr) return -1;
   const RevLayout& l = rev_table().t[objtype];
+  const RevField* fields = rev_table().fields.data() + l.first;
 
   // One field group that covers whole elements exactly (plain ints, floats,
   // doubles, key entries): the buffer is one run of equal-width numbers,
   // converted in one vector pass.
-  if (l.nfields == 1 && l.fields[0].offset == 0 &&
-      int64_t(l.fields[0].width) * l.fields[0].count == elemsize) {
-    kevr_be::swap_elements_to(dst, src, l.fields[0].width, n * l.fields[0].count);
+  if (l.nfields == 1 && fields[0].offset == 0 &&
+      int64_t(fields[0].width) * fields[0].count == elemsize) {
+    kevr_be::swap_elements_to(dst, src, fields[0].width, n * fields[0].count);
     return 0;
   }
   // Only the fields that lie wholly inside one element are reversed.
-  RevField clipped[kMaxFields];
+  RevField clipped[kMaxFields > 0 ? kMaxFields : 1];
   int nclipped = 0;
   for (int f = 0; f < l.nfields; ++f) {
-    const RevField& fld = l.fields[f];
+    const RevField& fld = fields[f];
     if (int64_t(fld.offset) + fld.width > elemsize) continue;
     const int inside = static_cast<int>((elemsize - fld.offset) / fld.width);
     const int k = fld.count < inside ? fld.count : inside;

@@ -112,9 +112,107 @@ TEST_F(Rev, ReversingTwiceRestoresEveryType) {
     ASSERT_EQ(kevr_dump_rev_array(buf.data(), type, 3, 720), 0);
     EXPECT_EQ(buf, orig) << "type " << type;
   }
-  // Every type of the table with a numeric field: 30 with layouts of their
-  // own and 101 with leading ints. 5, 6 and the text-only records stay.
-  EXPECT_EQ(changed, 131);
+  // Every described type with a numeric field; 5, 6, 59 and the text-only
+  // records stay.
+  EXPECT_EQ(changed, 137);
+}
+
+// The numbers of every stored type as files hold them: runs of (offset, width,
+// count). Kept here literally, so that a change to a record description that
+// would move bytes in existing files shows. 102 keeps its eight codes as text
+// and 107 converts its last float; 59, 119 and 550 to 554 are stored like any
+// other type.
+struct NumberRun {
+  int offset, width, count;
+};
+struct StoredLayout {
+  std::vector<int> types;
+  std::vector<NumberRun> runs;
+};
+
+const std::vector<StoredLayout>& stored_layouts() {
+  static const std::vector<StoredLayout> layouts = {
+      {{1, 2}, {{0, 4, 1}}},
+      {{3}, {{0, 2, 1}}},
+      {{4}, {{0, 8, 1}}},
+      {{5, 6, 59, 105, 118, 330, 331, 340, 343, 350, 351, 352, 356, 421, 434, 439, 451, 555}, {}},
+      {{11}, {{0, 4, 14}, {56, 8, 1}, {304, 4, 104}}},
+      {{12}, {{0, 4, 6}, {24, 8, 1}, {32, 4, 1}}},
+      {{13}, {{0, 4, 14}, {216, 8, 1}, {224, 4, 1}}},
+      {{14}, {{0, 4, 4}, {96, 8, 1}, {104, 4, 11}}},
+      {{16}, {{0, 4, 16}, {64, 8, 1}}},
+      {{21}, {{0, 4, 3}, {92, 4, 2}}},
+      {{50}, {{0, 4, 11}, {164, 4, 2}}},
+      {{51}, {{0, 4, 7}, {152, 4, 2}}},
+      {{56, 325, 332, 440, 553}, {{0, 4, 2}, {8, 8, 1}}},
+      {{110}, {{0, 4, 4}, {16, 8, 2}}},
+      {{200}, {{0, 4, 4}, {176, 4, 41}}},
+      {{201}, {{0, 4, 8}, {32, 8, 4}}},
+      {{202, 240}, {{0, 4, 4}, {16, 8, 1}}},
+      {{231}, {{16, 4, 1}}},
+      {{232, 235}, {{20, 4, 2}}},
+      {{233}, {{20, 4, 1}}},
+      {{234}, {{0, 4, 1}, {8, 4, 2}}},
+      {{311, 321, 337}, {{0, 4, 2}, {8, 8, 2}}},
+      {{433}, {{0, 4, 12}, {48, 8, 2}}},
+      {{551}, {{0, 4, 14}, {56, 8, 2}}},
+      // Leading 4-byte numbers only.
+      {{18, 22, 24, 230, 302, 303, 312, 313, 314, 315, 322, 334, 336, 341, 342, 344, 345, 353, 354, 400,
+        402, 403, 405, 409, 410, 411, 420, 422, 423, 424, 425, 431, 432, 435, 436, 437, 438, 441, 443, 447,
+        448, 449, 453, 554},
+       {{0, 4, 2}}},
+      {{552}, {{0, 4, 3}}},
+      {{15, 17, 23, 42, 53, 57, 106, 111, 114, 117, 305, 324, 333, 335, 355, 401, 408, 426, 427, 428, 430,
+        442},
+       {{0, 4, 4}}},
+      {{55, 109, 112, 113, 116, 304, 320, 323, 338, 404, 445, 446, 450, 452, 550}, {{0, 4, 6}}},
+      {{40, 103}, {{0, 4, 7}}},
+      {{41, 300, 301, 306}, {{0, 4, 8}}},
+      {{20, 52, 54, 307, 310, 406}, {{0, 4, 10}}},
+      {{119, 407, 444}, {{0, 4, 12}}},
+      {{454}, {{0, 4, 14}}},
+      {{102}, {{0, 4, 16}}},
+      {{101}, {{0, 4, 20}}},
+      {{100, 115}, {{0, 4, 26}}},
+      {{104}, {{0, 4, 34}}},
+      {{107}, {{0, 4, 89}}},
+      {{108}, {{0, 4, 92}}},
+  };
+  return layouts;
+}
+
+TEST_F(Rev, EveryTypeKeepsItsStoredLayout) {
+  std::vector<const std::vector<NumberRun>*> layout(600, nullptr);
+  for (const StoredLayout& l : stored_layouts())
+    for (int type : l.types) {
+      ASSERT_EQ(layout[type], nullptr) << "type " << type << " listed twice";
+      layout[type] = &l.runs;
+    }
+  for (int type = 0; type < 600; ++type) {
+    SCOPED_TRACE(type);
+    // Records as wide as their last number and a few bytes more, which stay.
+    int width = 8;
+    if (layout[type] != nullptr)
+      for (const NumberRun& r : *layout[type]) width = std::max(width, r.offset + r.width * r.count + 8);
+    const Bytes orig = pattern(size_t(2) * width);
+    Bytes buf = orig;
+    clear_reports();
+    const int rc = kevr_dump_rev_array(buf.data(), type, 2, width);
+    if (layout[type] == nullptr) {
+      EXPECT_EQ(rc, -1);
+      EXPECT_TRUE(reported(9999, 1325));
+      continue;
+    }
+    ASSERT_EQ(rc, 0);
+    Bytes expect = orig;
+    for (int rec = 0; rec < 2; ++rec)
+      for (const NumberRun& r : *layout[type])
+        for (int i = 0; i < r.count; ++i) {
+          auto at = expect.begin() + rec * width + r.offset + i * r.width;
+          std::reverse(at, at + r.width);
+        }
+    EXPECT_EQ(buf, expect);
+  }
 }
 
 TEST_F(Rev, UnknownTypeIsRefusedUnlessThereIsNothingToDo) {
