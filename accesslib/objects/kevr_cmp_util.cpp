@@ -1,11 +1,15 @@
 // Record difference comparators: the key order of two records of one type and
 // the mask of the field groups in which they differ, with the float, double and
-// text rules they share, and the dispatch by type number.
+// text rules they share, and the dispatch by type number. The fields compared
+// come from the record descriptions.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "../records/kevr_records.h"
 #include "../storage/kevr_msg.h"
 #include "kevr_cmp.h"
 #include "kevr_objects.h"
@@ -164,318 +168,319 @@ int run_record(const RecordDesc& d, void* a, void* b, int* code, int textmode, i
   return order;
 }
 
-constexpr Field k_calhdr_keys[] = {{FK_INT, 4, 0}};
-constexpr Field k_calhdr_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 32, 0x10u}, {FK_INT, 36, 0x20u}, {FK_INT, 40, 0x40u}, {FK_INT, 44, 0x80u},
-    {FK_INT, 48, 0x100u}, {FK_INT, 52, 0x200u}, {FK_TEXT, 72, 0x400u},
-};
-constexpr RecordDesc k_calhdr = {"kevr_util_cmp_calhdr", {3227, 3228, 3229}, true, true,
-    k_calhdr_keys, 1, k_calhdr_mask, 11};
+// Compared fields are taken from the record descriptions (records/) by name, so
+// a comparator follows its record's layout. `elem` picks one element of an
+// array field; `base` places a record inside a larger one.
+constexpr FieldKind kind_of(int kind) {
+  switch (kind) {
+    case KEVR_FK_INT: return FK_INT;
+    case KEVR_FK_FLOAT: return FK_FLOAT;
+    case KEVR_FK_DOUBLE: return FK_DOUBLE;
+    case KEVR_FK_TEXT: return FK_TEXT;
+    case KEVR_FK_BYTES: return FK_CHAR;
+    default: throw "a field of this kind is not compared";
+  }
+}
 
-constexpr Field k_cal_dtrng_keys[] = {{FK_INT, 4, 0}};
-constexpr Field k_cal_dtrng_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u},
-};
-constexpr RecordDesc k_cal_dtrng = {"kevr_util_cmp_cal_dtrng", {0, 0, 0}, false, false,
-    k_cal_dtrng_keys, 1, k_cal_dtrng_mask, 2};
+template <int Type>
+constexpr Field F(const char* name, unsigned int bit, int elem = 0, int base = 0) {
+  const KEVR_REC_FIELD& f = kevr_rec_field(*kevr_rec_desc_of<Type>(), name);
+  if (elem < 0 || elem >= f.count) throw "no such element";
+  return {kind_of(f.kind), static_cast<short>(base + f.offset + elem * f.width), bit};
+}
 
-constexpr Field k_cal_tmrng_keys[] = {{FK_INT, 8, 0}, {FK_INT, 12, 0}};
-constexpr Field k_cal_tmrng_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-};
-constexpr RecordDesc k_cal_tmrng = {"kevr_util_cmp_cal_tmrng", {0, 0, 0}, false, false,
-    k_cal_tmrng_keys, 2, k_cal_tmrng_mask, 4};
+// A key field: compared for the order, not part of the mask.
+template <int Type>
+constexpr Field K(const char* name, int elem = 0) {
+  return F<Type>(name, 0, elem);
+}
 
-constexpr Field k_cal_time_keys[] = {{FK_INT, 0, 0}, {FK_INT, 4, 0}};
-constexpr Field k_cal_time_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u},
-};
-constexpr RecordDesc k_cal_time = {"kevr_util_cmp_cal_time", {0, 0, 0}, false, false,
-    k_cal_time_keys, 2, k_cal_time_mask, 2};
+// Every field of a record in order, each its own group: bits 0x1, 0x2, ...
+template <int Type>
+constexpr auto each_field() {
+  constexpr const auto& fields = kevr_rec_type<Type>::fields;
+  std::array<Field, fields.size()> out{};
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].count != 1) throw "array fields are compared element by element";
+    out[i] = {kind_of(fields[i].kind), static_cast<short>(fields[i].offset), 1u << i};
+  }
+  return out;
+}
 
-constexpr Field k_stkhead_keys[] = {{FK_INT, 0, 0}};
-constexpr Field k_stkhead_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_INT, 20, 0x20u}, {FK_INT, 28, 0x40u}, {FK_INT, 32, 0x80u},
-    {FK_INT, 36, 0x100u}, {FK_INT, 40, 0x200u}, {FK_TEXT, 44, 0x400u}, {FK_TEXT, 60, 0x800u},
-    {FK_TEXT, 68, 0x1000u}, {FK_TEXT, 76, 0x2000u}, {FK_TEXT, 140, 0x4000u},
-    {FK_INT, 24, 0x4000u}, {FK_CHAR, 128, 0x8000u}, {FK_CHAR, 129, 0x10000u},
-    {FK_CHAR, 130, 0x20000u}, {FK_CHAR, 131, 0x40000u}, {FK_CHAR, 132, 0x80000u},
-    {FK_CHAR, 133, 0x100000u}, {FK_CHAR, 134, 0x200000u}, {FK_CHAR, 135, 0x400000u},
-    {FK_CHAR, 136, 0x800000u}, {FK_CHAR, 137, 0x1000000u}, {FK_CHAR, 138, 0x2000000u},
-    {FK_CHAR, 139, 0x4000000u}, {FK_TEXT, 112, 0x8000000u}, {FK_FLOAT, 164, 0x10000000u},
-    {FK_INT, 168, 0x20000000u}, {FK_TEXT, 124, 0x40000000u},
-};
-constexpr RecordDesc k_stkhead = {"kevr_util_cmp_stkhead", {3180, 3181, 3182}, true, true,
-    k_stkhead_keys, 1, k_stkhead_mask, 32};
+template <size_t K, size_t M>
+constexpr RecordDesc record(const char* name, std::array<int, 3> loc, bool checks, bool header,
+                            const std::array<Field, K>& keys, const std::array<Field, M>& mask) {
+  return {name, {loc[0], loc[1], loc[2]}, checks, header, keys.data(), static_cast<int>(K), mask.data(),
+          static_cast<int>(M)};
+}
 
-constexpr Field k_names_keys[] = {{FK_INT, 4, 0}};
-constexpr Field k_names_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_INT, 20, 0x20u}, {FK_INT, 24, 0x40u}, {FK_TEXT, 28, 0x80u},
-    {FK_TEXT, 44, 0x100u}, {FK_TEXT, 52, 0x200u}, {FK_TEXT, 60, 0x400u}, {FK_TEXT, 128, 0x800u},
-    {FK_CHAR, 112, 0x1000u}, {FK_CHAR, 113, 0x2000u}, {FK_CHAR, 114, 0x4000u},
-    {FK_CHAR, 115, 0x8000u}, {FK_CHAR, 116, 0x10000u}, {FK_CHAR, 117, 0x20000u},
-    {FK_CHAR, 118, 0x40000u}, {FK_CHAR, 119, 0x80000u}, {FK_CHAR, 120, 0x100000u},
-    {FK_CHAR, 121, 0x200000u}, {FK_CHAR, 122, 0x400000u}, {FK_CHAR, 123, 0x800000u},
-    {FK_TEXT, 124, 0x1000000u}, {FK_TEXT, 96, 0x2000000u}, {FK_FLOAT, 152, 0x4000000u},
-    {FK_INT, 156, 0x8000000u}, {FK_TEXT, 108, 0x10000000u},
-};
-constexpr RecordDesc k_names = {"kevr_util_cmp_names", {3189, 3190, 3191}, true, false,
-    k_names_keys, 1, k_names_mask, 29};
+constexpr std::array<int, 3> kNoLoc = {0, 0, 0};
+constexpr std::array<int, 3> kLoc999 = {999, 999, 999};
 
-constexpr Field k_dists_keys[] = {{FK_INT, 20, 0}, {FK_INT, 0, 0}, {FK_INT, 32, 0}};
-constexpr Field k_dists_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_FLOAT, 4, 0x2u}, {FK_FLOAT, 8, 0x4u}, {FK_FLOAT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_INT, 20, 0x20u}, {FK_INT, 24, 0x40u}, {FK_INT, 28, 0x80u},
-    {FK_INT, 32, 0x100u}, {FK_INT, 36, 0x200u},
+// The calendar slot in memory: the stored slot, then its calendar from byte 32.
+constexpr int kSlotCal = 32;
+constexpr std::array k_calhdr_keys = {K<12>("calid")};
+constexpr std::array k_calhdr_mask = {
+    F<12>("state", 0x1u), F<12>("calid", 0x2u), F<12>("typeid_", 0x4u), F<12>("stored", 0x8u),
+    F<20>("objtype", 0x10u, 0, kSlotCal), F<20>("calid", 0x20u, 0, kSlotCal),
+    F<20>("maxarr", 0x40u, 0, kSlotCal), F<20>("caltype", 0x80u, 0, kSlotCal),
+    F<20>("typeinfo1", 0x100u, 0, kSlotCal), F<20>("typeinfo2", 0x200u, 0, kSlotCal),
+    F<20>("name", 0x400u, 0, kSlotCal),
 };
-constexpr RecordDesc k_dists = {"kevr_util_cmp_dists", {3183, 3184, 3185}, true, false,
-    k_dists_keys, 3, k_dists_mask, 10};
+constexpr RecordDesc k_calhdr =
+    record("kevr_util_cmp_calhdr", {3227, 3228, 3229}, true, true, k_calhdr_keys, k_calhdr_mask);
 
-constexpr Field k_shares_keys[] = {{FK_INT, 4, 0}};
-constexpr Field k_shares_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-};
-constexpr RecordDesc k_shares = {"kevr_util_cmp_shares", {3192, 3193, 3194}, true, false,
-    k_shares_keys, 1, k_shares_mask, 4};
+constexpr std::array k_cal_dtrng_keys = {K<22>("enddt")};
+constexpr auto k_cal_dtrng_mask = each_field<22>();
+constexpr RecordDesc k_cal_dtrng =
+    record("kevr_util_cmp_cal_dtrng", kNoLoc, false, false, k_cal_dtrng_keys, k_cal_dtrng_mask);
 
-constexpr Field k_delist_keys[] = {{FK_NONE, 0, 0}};
-constexpr Field k_delist_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_FLOAT, 20, 0x20u}, {FK_FLOAT, 24, 0x40u}, {FK_FLOAT, 28, 0x80u},
-    {FK_INT, 32, 0x100u}, {FK_FLOAT, 36, 0x200u},
-};
-constexpr RecordDesc k_delist = {"kevr_util_cmp_delist", {3186, 3187, 3188}, true, false,
-    k_delist_keys, 0, k_delist_mask, 10};
+constexpr std::array k_cal_tmrng_keys = {K<23>("enddt"), K<23>("endtm")};
+constexpr auto k_cal_tmrng_mask = each_field<23>();
+constexpr RecordDesc k_cal_tmrng =
+    record("kevr_util_cmp_cal_tmrng", kNoLoc, false, false, k_cal_tmrng_keys, k_cal_tmrng_mask);
 
-constexpr Field k_nasdin_keys[] = {{FK_INT, 4, 0}};
-constexpr Field k_nasdin_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_INT, 20, 0x20u},
-};
-constexpr RecordDesc k_nasdin = {"kevr_util_cmp_nasdin", {3195, 3196, 3197}, true, false,
-    k_nasdin_keys, 1, k_nasdin_mask, 6};
+constexpr std::array k_cal_time_keys = {K<24>("date"), K<24>("time")};
+constexpr auto k_cal_time_mask = each_field<24>();
+constexpr RecordDesc k_cal_time =
+    record("kevr_util_cmp_cal_time", kNoLoc, false, false, k_cal_time_keys, k_cal_time_mask);
 
-constexpr Field k_port_keys[] = {{FK_INT, 0, 0}, {FK_INT, 4, 0}, {FK_DOUBLE, 8, 0}};
-constexpr Field k_port_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_DOUBLE, 8, 0x4u},
+constexpr std::array k_stkhead_keys = {K<50>("permno")};
+constexpr std::array k_stkhead_mask = {
+    F<50>("permno", 0x1u), F<50>("hdr_num1", 0x2u), F<50>("hdr_num2", 0x4u), F<50>("hdr_num3", 0x8u),
+    F<50>("hdr_exchcd", 0x10u), F<50>("hdr_shrcd", 0x20u), F<50>("hdr_siccd", 0x40u),
+    F<50>("begdt", 0x80u), F<50>("enddt", 0x100u), F<50>("hdr_dlstcd", 0x200u),
+    F<50>("hdr_cusip", 0x400u), F<50>("hdr_text1", 0x800u), F<50>("hdr_text2", 0x1000u),
+    F<50>("hdr_comnam", 0x2000u), F<50>("hdr_text5", 0x4000u), F<50>("hdr_num4", 0x4000u),
+    F<50>("hdr_codes", 0x8000u, 0), F<50>("hdr_codes", 0x10000u, 1), F<50>("hdr_codes", 0x20000u, 2),
+    F<50>("hdr_codes", 0x40000u, 3), F<50>("hdr_codes", 0x80000u, 4), F<50>("hdr_codes", 0x100000u, 5),
+    F<50>("hdr_codes", 0x200000u, 6), F<50>("hdr_codes", 0x400000u, 7), F<50>("hdr_codes", 0x800000u, 8),
+    F<50>("hdr_codes", 0x1000000u, 9), F<50>("hdr_codes", 0x2000000u, 10),
+    F<50>("hdr_codes", 0x4000000u, 11), F<50>("hdr_text3", 0x8000000u), F<50>("hdr_real1", 0x10000000u),
+    F<50>("hdr_num5", 0x20000000u), F<50>("hdr_text4", 0x40000000u),
 };
-constexpr RecordDesc k_port = {"kevr_util_cmp_port", {3198, 3199, 3200}, true, false,
-    k_port_keys, 3, k_port_mask, 3};
+constexpr RecordDesc k_stkhead =
+    record("kevr_util_cmp_stkhead", {3180, 3181, 3182}, true, true, k_stkhead_keys, k_stkhead_mask);
 
-constexpr Field k_group_keys[] = {{FK_INT, 0, 0}};
-constexpr Field k_group_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
+constexpr std::array k_names_keys = {K<51>("namedt")};
+constexpr std::array k_names_mask = {
+    F<51>("nm_num1", 0x1u), F<51>("namedt", 0x2u), F<51>("nameenddt", 0x4u), F<51>("shrcd", 0x8u),
+    F<51>("nm_num2", 0x10u), F<51>("exchcd", 0x20u), F<51>("siccd", 0x40u), F<51>("ncusip", 0x80u),
+    F<51>("ticker", 0x100u), F<51>("nm_text1", 0x200u), F<51>("comnam", 0x400u),
+    F<51>("nm_text4", 0x800u), F<51>("nm_codes", 0x1000u, 0), F<51>("nm_codes", 0x2000u, 1),
+    F<51>("nm_codes", 0x4000u, 2), F<51>("nm_codes", 0x8000u, 3), F<51>("nm_codes", 0x10000u, 4),
+    F<51>("nm_codes", 0x20000u, 5), F<51>("nm_codes", 0x40000u, 6), F<51>("nm_codes", 0x80000u, 7),
+    F<51>("nm_codes", 0x100000u, 8), F<51>("nm_codes", 0x200000u, 9), F<51>("nm_codes", 0x400000u, 10),
+    F<51>("nm_codes", 0x800000u, 11), F<51>("shrcls", 0x1000000u), F<51>("nm_text2", 0x2000000u),
+    F<51>("nm_real1", 0x4000000u), F<51>("nm_num3", 0x8000000u), F<51>("nm_text3", 0x10000000u),
 };
-constexpr RecordDesc k_group = {"kevr_util_cmp_group", {3201, 3202, 3203}, true, false,
-    k_group_keys, 1, k_group_mask, 4};
+constexpr RecordDesc k_names =
+    record("kevr_util_cmp_names", {3189, 3190, 3191}, true, false, k_names_keys, k_names_mask);
 
-constexpr Field k_qtn_header_keys[] = {{FK_INT, 0, 0}};
-constexpr Field k_qtn_header_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x8u}, {FK_INT, 20, 0x10u}, {FK_INT, 24, 0x10u}, {FK_INT, 28, 0x20u},
-    {FK_INT, 32, 0x40u}, {FK_INT, 36, 0x80u}, {FK_INT, 40, 0x100u}, {FK_INT, 44, 0x200u},
-    {FK_INT, 48, 0x200u}, {FK_INT, 52, 0x200u}, {FK_INT, 56, 0x200u}, {FK_INT, 60, 0x400u},
-    {FK_INT, 64, 0x400u}, {FK_INT, 68, 0x400u}, {FK_INT, 72, 0x800u}, {FK_INT, 76, 0x1000u},
-    {FK_INT, 80, 0x2000u}, {FK_INT, 84, 0x4000u}, {FK_INT, 88, 0x4000u}, {FK_INT, 92, 0x8000u},
-    {FK_INT, 96, 0x8000u}, {FK_INT, 100, 0x8000u}, {FK_TEXT, 104, 0x10000u},
-    {FK_TEXT, 112, 0x20000u}, {FK_TEXT, 116, 0x20000u}, {FK_TEXT, 120, 0x20000u},
-    {FK_TEXT, 124, 0x20000u}, {FK_TEXT, 128, 0x20000u}, {FK_TEXT, 132, 0x40000u},
-    {FK_TEXT, 136, 0x40000u}, {FK_TEXT, 140, 0x80000u}, {FK_TEXT, 156, 0x100000u},
-    {FK_TEXT, 160, 0x200000u}, {FK_TEXT, 224, 0x400000u}, {FK_TEXT, 288, 0x800000u},
-    {FK_TEXT, 304, 0x1000000u}, {FK_TEXT, 320, 0x2000000u}, {FK_TEXT, 324, 0x4000000u},
-};
-constexpr RecordDesc k_qtn_header = {"kevr_util_cmp_qtn_header", {999, 999, 999}, true, true,
-    k_qtn_header_keys, 1, k_qtn_header_mask, 42};
+constexpr std::array k_dists_keys = {K<52>("exdt"), K<52>("distcd"), K<52>("acperm")};
+constexpr auto k_dists_mask = each_field<52>();
+constexpr RecordDesc k_dists =
+    record("kevr_util_cmp_dists", {3183, 3184, 3185}, true, false, k_dists_keys, k_dists_mask);
 
-constexpr Field k_qtn_names_keys[] = {{FK_INT, 0, 0}};
-constexpr Field k_qtn_names_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_INT, 20, 0x20u}, {FK_INT, 24, 0x20u}, {FK_INT, 28, 0x20u},
-    {FK_INT, 32, 0x20u}, {FK_INT, 36, 0x40u}, {FK_INT, 40, 0x40u}, {FK_INT, 44, 0x40u},
-    {FK_INT, 48, 0x80u}, {FK_INT, 52, 0x100u}, {FK_INT, 56, 0x200u}, {FK_INT, 60, 0x400u},
-    {FK_INT, 64, 0x800u}, {FK_INT, 68, 0x1000u}, {FK_INT, 72, 0x1000u}, {FK_INT, 76, 0x1000u},
-    {FK_TEXT, 80, 0x2000u}, {FK_TEXT, 88, 0x4000u}, {FK_TEXT, 92, 0x4000u},
-    {FK_TEXT, 96, 0x4000u}, {FK_TEXT, 100, 0x4000u}, {FK_TEXT, 104, 0x4000u},
-    {FK_TEXT, 108, 0x8000u}, {FK_TEXT, 112, 0x8000u}, {FK_TEXT, 116, 0x10000u},
-    {FK_TEXT, 132, 0x20000u}, {FK_TEXT, 136, 0x40000u}, {FK_TEXT, 200, 0x80000u},
-    {FK_TEXT, 264, 0x100000u}, {FK_TEXT, 280, 0x200000u}, {FK_TEXT, 296, 0x400000u},
-    {FK_TEXT, 300, 0x800000u},
-};
-constexpr RecordDesc k_qtn_names = {"kevr_util_cmp_qtn_names", {999, 999, 999}, true, false,
-    k_qtn_names_keys, 1, k_qtn_names_mask, 36};
+constexpr std::array k_shares_keys = {K<53>("shrsdt")};
+constexpr auto k_shares_mask = each_field<53>();
+constexpr RecordDesc k_shares =
+    record("kevr_util_cmp_shares", {3192, 3193, 3194}, true, false, k_shares_keys, k_shares_mask);
 
-constexpr Field k_qtn_perdes_keys[] = {{FK_INT, 0, 0}, {FK_INT, 4, 0}};
-constexpr Field k_qtn_perdes_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_INT, 20, 0x20u}, {FK_INT, 24, 0x40u}, {FK_INT, 28, 0x80u},
-    {FK_INT, 32, 0x100u}, {FK_INT, 36, 0x200u}, {FK_INT, 40, 0x400u}, {FK_INT, 44, 0x800u},
-    {FK_INT, 48, 0x1000u}, {FK_INT, 52, 0x2000u}, {FK_INT, 56, 0x4000u}, {FK_INT, 60, 0x8000u},
-    {FK_TEXT, 64, 0x10000u}, {FK_TEXT, 68, 0x20000u}, {FK_TEXT, 72, 0x40000u},
-    {FK_TEXT, 76, 0x80000u}, {FK_TEXT, 80, 0x100000u}, {FK_TEXT, 84, 0x200000u},
-    {FK_TEXT, 88, 0x400000u}, {FK_TEXT, 92, 0x800000u},
-};
-constexpr RecordDesc k_qtn_perdes = {"kevr_util_cmp_qtn_perdes", {999, 999, 999}, true, false,
-    k_qtn_perdes_keys, 2, k_qtn_perdes_mask, 24};
+// Delisting records have no order of their own: only the mask.
+constexpr std::array<Field, 0> k_delist_keys = {};
+constexpr auto k_delist_mask = each_field<54>();
+constexpr RecordDesc k_delist =
+    record("kevr_util_cmp_delist", {3186, 3187, 3188}, true, false, k_delist_keys, k_delist_mask);
 
-constexpr Field k_qtn_ftnt_keys[] = {{FK_TEXT, 0, 0}};
-constexpr Field k_qtn_ftnt_mask[] = {
-    {FK_TEXT, 0, 0x1u},
-};
-constexpr RecordDesc k_qtn_ftnt = {"kevr_util_cmp_qtn_ftnt", {999, 999, 999}, true, false,
-    k_qtn_ftnt_keys, 1, k_qtn_ftnt_mask, 1};
+constexpr std::array k_nasdin_keys = {K<55>("nsd_begdt")};
+constexpr auto k_nasdin_mask = each_field<55>();
+constexpr RecordDesc k_nasdin =
+    record("kevr_util_cmp_nasdin", {3195, 3196, 3197}, true, false, k_nasdin_keys, k_nasdin_mask);
 
-constexpr Field k_qtn_link_keys[] = {{FK_INT, 0, 0}};
-constexpr Field k_qtn_link_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_TEXT, 16, 0x10u}, {FK_TEXT, 20, 0x20u},
-};
-constexpr RecordDesc k_qtn_link = {"kevr_util_cmp_qtn_link", {999, 999, 999}, true, false,
-    k_qtn_link_keys, 1, k_qtn_link_mask, 6};
+constexpr std::array k_port_keys = {K<56>("port_assign"), K<56>("port_num2"), K<56>("port_stat")};
+constexpr auto k_port_mask = each_field<56>();
+constexpr RecordDesc k_port =
+    record("kevr_util_cmp_port", {3198, 3199, 3200}, true, false, k_port_keys, k_port_mask);
 
-constexpr Field k_qtn_fundper_keys[] = {{FK_INT, 0, 0}, {FK_INT, 4, 0}};
-constexpr Field k_qtn_fundper_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_INT, 20, 0x20u},
-};
-constexpr RecordDesc k_qtn_fundper = {"kevr_util_cmp_qtn_fundper", {999, 999, 999}, true, false,
-    k_qtn_fundper_keys, 2, k_qtn_fundper_mask, 6};
+constexpr std::array k_group_keys = {K<57>("grp_begdt")};
+constexpr auto k_group_mask = each_field<57>();
+constexpr RecordDesc k_group =
+    record("kevr_util_cmp_group", {3201, 3202, 3203}, true, false, k_group_keys, k_group_mask);
 
-constexpr Field k_qtn_segcur_keys[] = {{FK_INT, 0, 0}, {FK_INT, 12, 0}};
-constexpr Field k_qtn_segcur_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_DOUBLE, 16, 0x10u}, {FK_DOUBLE, 24, 0x20u}, {FK_TEXT, 32, 0x40u}, {FK_TEXT, 36, 0x80u},
+constexpr std::array k_qtn_header_keys = {K<100>("gvkey")};
+constexpr std::array k_qtn_header_mask = {
+    F<100>("gvkey", 0x1u), F<100>("permno", 0x2u), F<100>("permco", 0x4u),
+    F<100>("annbegyr", 0x8u), F<100>("annendyr", 0x8u), F<100>("qtrbegyq", 0x10u),
+    F<100>("qtrendyq", 0x10u), F<100>("hdrflags", 0x20u), F<100>("int_32", 0x40u),
+    F<100>("int_36", 0x80u), F<100>("int_40", 0x100u), F<100>("int_44", 0x200u),
+    F<100>("int_48", 0x200u), F<100>("int_52", 0x200u), F<100>("int_56", 0x200u),
+    F<100>("int_60", 0x400u), F<100>("int_64", 0x400u), F<100>("int_68", 0x400u),
+    F<100>("int_72", 0x800u), F<100>("int_76", 0x1000u), F<100>("int_80", 0x2000u),
+    F<100>("databegdt", 0x4000u), F<100>("dataenddt", 0x4000u), F<100>("int_92", 0x8000u, 0),
+    F<100>("int_92", 0x8000u, 1), F<100>("int_92", 0x8000u, 2), F<100>("text_104", 0x10000u),
+    F<100>("text_112", 0x20000u), F<100>("text_116", 0x20000u), F<100>("text_120", 0x20000u),
+    F<100>("text_124", 0x20000u), F<100>("text_128", 0x20000u), F<100>("text_132", 0x40000u),
+    F<100>("text_136", 0x40000u), F<100>("text_140", 0x80000u), F<100>("text_156", 0x100000u),
+    F<100>("text_160", 0x200000u), F<100>("text_224", 0x400000u), F<100>("text_288", 0x800000u),
+    F<100>("text_304", 0x1000000u), F<100>("text_320", 0x2000000u), F<100>("text_324", 0x4000000u),
 };
-constexpr RecordDesc k_qtn_segcur = {"kevr_util_cmp_qtn_segcur", {999, 999, 999}, true, false,
-    k_qtn_segcur_keys, 2, k_qtn_segcur_mask, 8};
+constexpr RecordDesc k_qtn_header =
+    record("kevr_util_cmp_qtn_header", kLoc999, true, true, k_qtn_header_keys, k_qtn_header_mask);
 
-constexpr Field k_qtn_segsrc_keys[] = {{FK_INT, 0, 0}, {FK_INT, 4, 0}, {FK_INT, 8, 0}};
-constexpr Field k_qtn_segsrc_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_TEXT, 16, 0x10u}, {FK_TEXT, 20, 0x20u}, {FK_TEXT, 24, 0x40u}, {FK_TEXT, 28, 0x80u},
-    {FK_TEXT, 32, 0x100u},
+constexpr std::array k_qtn_names_keys = {K<101>("chgdt")};
+constexpr std::array k_qtn_names_mask = {
+    F<101>("chgdt", 0x1u), F<101>("chgenddt", 0x2u), F<101>("int_8", 0x4u), F<101>("int_12", 0x8u),
+    F<101>("int_16", 0x10u), F<101>("int_20", 0x20u), F<101>("int_24", 0x20u), F<101>("int_28", 0x20u),
+    F<101>("int_32", 0x20u), F<101>("int_36", 0x40u), F<101>("int_40", 0x40u), F<101>("int_44", 0x40u),
+    F<101>("int_48", 0x80u), F<101>("int_52", 0x100u), F<101>("int_56", 0x200u), F<101>("int_60", 0x400u),
+    F<101>("int_64", 0x800u), F<101>("int_68", 0x1000u, 0), F<101>("int_68", 0x1000u, 1),
+    F<101>("int_68", 0x1000u, 2), F<101>("text_80", 0x2000u), F<101>("text_88", 0x4000u),
+    F<101>("text_92", 0x4000u), F<101>("text_96", 0x4000u), F<101>("text_100", 0x4000u),
+    F<101>("text_104", 0x4000u), F<101>("text_108", 0x8000u), F<101>("text_112", 0x8000u),
+    F<101>("text_116", 0x10000u), F<101>("text_132", 0x20000u), F<101>("text_136", 0x40000u),
+    F<101>("text_200", 0x80000u), F<101>("text_264", 0x100000u), F<101>("text_280", 0x200000u),
+    F<101>("text_296", 0x400000u), F<101>("text_300", 0x800000u),
 };
-constexpr RecordDesc k_qtn_segsrc = {"kevr_util_cmp_qtn_segsrc", {999, 999, 999}, true, false,
-    k_qtn_segsrc_keys, 3, k_qtn_segsrc_mask, 9};
+constexpr RecordDesc k_qtn_names =
+    record("kevr_util_cmp_qtn_names", kLoc999, true, false, k_qtn_names_keys, k_qtn_names_mask);
 
-constexpr Field k_qtn_segprod_keys[] = {{FK_TEXT, 32, 0}, {FK_INT, 12, 0}, {FK_INT, 0, 0}, {FK_INT, 4, 0}, {FK_INT, 8, 0}};
-constexpr Field k_qtn_segprod_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_FLOAT, 16, 0x10u}, {FK_FLOAT, 20, 0x20u}, {FK_TEXT, 24, 0x40u}, {FK_TEXT, 32, 0x80u},
-    {FK_TEXT, 48, 0x100u},
-};
-constexpr RecordDesc k_qtn_segprod = {"kevr_util_cmp_qtn_segprod", {999, 999, 999}, true, false,
-    k_qtn_segprod_keys, 5, k_qtn_segprod_mask, 9};
+constexpr std::array k_qtn_perdes_keys = {K<102>("year"), K<102>("qtr")};
+constexpr auto k_qtn_perdes_mask = each_field<102>();
+constexpr RecordDesc k_qtn_perdes =
+    record("kevr_util_cmp_qtn_perdes", kLoc999, true, false, k_qtn_perdes_keys, k_qtn_perdes_mask);
 
-constexpr Field k_qtn_segcust_keys[] = {{FK_TEXT, 72, 0}, {FK_INT, 12, 0}, {FK_INT, 0, 0}, {FK_INT, 4, 0}, {FK_INT, 8, 0}};
-constexpr Field k_qtn_segcust_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_FLOAT, 16, 0x10u}, {FK_FLOAT, 20, 0x20u}, {FK_TEXT, 24, 0x40u}, {FK_TEXT, 40, 0x80u},
-    {FK_TEXT, 56, 0x100u}, {FK_TEXT, 72, 0x200u}, {FK_TEXT, 88, 0x400u},
-};
-constexpr RecordDesc k_qtn_segcust = {"kevr_util_cmp_qtn_segcust", {999, 999, 999}, true, false,
-    k_qtn_segcust_keys, 5, k_qtn_segcust_mask, 11};
+constexpr std::array k_qtn_ftnt_keys = {K<105>("code")};
+constexpr auto k_qtn_ftnt_mask = each_field<105>();
+constexpr RecordDesc k_qtn_ftnt =
+    record("kevr_util_cmp_qtn_ftnt", kLoc999, true, false, k_qtn_ftnt_keys, k_qtn_ftnt_mask);
 
-constexpr Field k_qtn_segdtl_keys[] = {{FK_TEXT, 16, 0}, {FK_INT, 8, 0}, {FK_INT, 0, 0}, {FK_INT, 4, 0}};
-constexpr Field k_qtn_segdtl_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_TEXT, 16, 0x10u}, {FK_TEXT, 32, 0x20u}, {FK_TEXT, 48, 0x40u}, {FK_TEXT, 64, 0x80u},
-    {FK_TEXT, 80, 0x100u},
-};
-constexpr RecordDesc k_qtn_segdtl = {"kevr_util_cmp_qtn_segdtl", {999, 999, 999}, true, false,
-    k_qtn_segdtl_keys, 4, k_qtn_segdtl_mask, 9};
+constexpr std::array k_qtn_link_keys = {K<106>("linkdt")};
+constexpr auto k_qtn_link_mask = each_field<106>();
+constexpr RecordDesc k_qtn_link =
+    record("kevr_util_cmp_qtn_link", kLoc999, true, false, k_qtn_link_keys, k_qtn_link_mask);
 
-constexpr Field k_qtn_segitm_keys[] = {{FK_TEXT, 200, 0}, {FK_INT, 20, 0}, {FK_INT, 0, 0}, {FK_INT, 4, 0}, {FK_INT, 8, 0}, {FK_INT, 12, 0}};
-constexpr Field k_qtn_segitm_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_INT, 20, 0x20u}, {FK_INT, 24, 0x40u}, {FK_FLOAT, 28, 0x80u},
-    {FK_FLOAT, 32, 0x100u}, {FK_FLOAT, 36, 0x200u}, {FK_FLOAT, 40, 0x400u},
-    {FK_FLOAT, 44, 0x800u}, {FK_FLOAT, 48, 0x1000u}, {FK_FLOAT, 52, 0x2000u},
-    {FK_FLOAT, 56, 0x4000u}, {FK_FLOAT, 60, 0x8000u}, {FK_FLOAT, 64, 0x10000u},
-    {FK_FLOAT, 68, 0x20000u}, {FK_FLOAT, 72, 0x40000u}, {FK_FLOAT, 76, 0x80000u},
-    {FK_FLOAT, 80, 0x100000u}, {FK_FLOAT, 84, 0x200000u}, {FK_FLOAT, 88, 0x400000u},
-    {FK_FLOAT, 92, 0x800000u}, {FK_FLOAT, 96, 0x800000u}, {FK_FLOAT, 100, 0x800000u},
-    {FK_TEXT, 104, 0x1000000u}, {FK_TEXT, 120, 0x2000000u}, {FK_TEXT, 136, 0x4000000u},
-    {FK_TEXT, 152, 0x8000000u}, {FK_TEXT, 168, 0x10000000u}, {FK_TEXT, 184, 0x20000000u},
-    {FK_TEXT, 200, 0x40000000u},
-};
-constexpr RecordDesc k_qtn_segitm = {"kevr_util_cmp_qtn_segitm", {999, 999, 999}, true, false,
-    k_qtn_segitm_keys, 6, k_qtn_segitm_mask, 33};
+constexpr std::array k_qtn_fundper_keys = {K<109>("year"), K<109>("qtr")};
+constexpr auto k_qtn_fundper_mask = each_field<109>();
+constexpr RecordDesc k_qtn_fundper =
+    record("kevr_util_cmp_qtn_fundper", kLoc999, true, false, k_qtn_fundper_keys, k_qtn_fundper_mask);
 
-constexpr Field k_qtn_segnaics_keys[] = {{FK_TEXT, 32, 0}, {FK_INT, 8, 0}, {FK_INT, 0, 0}, {FK_INT, 4, 0}, {FK_INT, 12, 0}};
-constexpr Field k_qtn_segnaics_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_INT, 20, 0x20u}, {FK_TEXT, 24, 0x40u}, {FK_TEXT, 32, 0x80u},
-};
-constexpr RecordDesc k_qtn_segnaics = {"kevr_util_cmp_qtn_segnaics", {999, 999, 999}, true, false,
-    k_qtn_segnaics_keys, 5, k_qtn_segnaics_mask, 8};
+constexpr std::array k_qtn_segcur_keys = {K<110>("year"), K<110>("int_12")};
+constexpr auto k_qtn_segcur_mask = each_field<110>();
+constexpr RecordDesc k_qtn_segcur =
+    record("kevr_util_cmp_qtn_segcur", kLoc999, true, false, k_qtn_segcur_keys, k_qtn_segcur_mask);
 
-constexpr Field k_qtn_seggeo_keys[] = {{FK_TEXT, 16, 0}, {FK_INT, 8, 0}, {FK_INT, 0, 0}, {FK_INT, 4, 0}, {FK_TEXT, 32, 0}};
-constexpr Field k_qtn_seggeo_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_TEXT, 16, 0x8u}, {FK_TEXT, 32, 0x10u}, {FK_TEXT, 48, 0x20u},
-};
-constexpr RecordDesc k_qtn_seggeo = {"kevr_util_cmp_qtn_seggeo", {999, 999, 999}, true, false,
-    k_qtn_seggeo_keys, 5, k_qtn_seggeo_mask, 7};
+constexpr std::array k_qtn_segsrc_keys = {K<111>("year"), K<111>("fyemonth"), K<111>("int_8")};
+constexpr auto k_qtn_segsrc_mask = each_field<111>();
+constexpr RecordDesc k_qtn_segsrc =
+    record("kevr_util_cmp_qtn_segsrc", kLoc999, true, false, k_qtn_segsrc_keys, k_qtn_segsrc_mask);
 
-constexpr Field k_qtn_css_keys[] = {{FK_TEXT, 0, 0}};
-constexpr Field k_qtn_css_mask[] = {
-    {FK_TEXT, 0, 0x1u},
-};
-constexpr RecordDesc k_qtn_css = {"kevr_util_cmp_qtn_css", {999, 999, 999}, true, false,
-    k_qtn_css_keys, 1, k_qtn_css_mask, 1};
+constexpr std::array k_qtn_segprod_keys = {K<112>("text_32"), K<112>("int_12"), K<112>("year"),
+                                           K<112>("fyemonth"), K<112>("int_8")};
+constexpr auto k_qtn_segprod_mask = each_field<112>();
+constexpr RecordDesc k_qtn_segprod =
+    record("kevr_util_cmp_qtn_segprod", kLoc999, true, false, k_qtn_segprod_keys, k_qtn_segprod_mask);
 
-constexpr Field k_indhead_keys[] = {{FK_INT, 0, 0}};
-constexpr Field k_indhead_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_TEXT, 16, 0x10u}, {FK_TEXT, 96, 0x20u}, {FK_INT, 176, 0x40u}, {FK_INT, 180, 0x40u},
-    {FK_INT, 184, 0x40u}, {FK_INT, 188, 0x40u}, {FK_INT, 192, 0x40u}, {FK_INT, 196, 0x80u},
-    {FK_INT, 200, 0x80u}, {FK_INT, 204, 0x80u}, {FK_INT, 208, 0x80u}, {FK_INT, 212, 0x80u},
-    {FK_INT, 216, 0x100u}, {FK_INT, 220, 0x100u}, {FK_INT, 224, 0x100u}, {FK_INT, 228, 0x100u},
-    {FK_INT, 232, 0x100u}, {FK_INT, 236, 0x100u}, {FK_INT, 240, 0x100u}, {FK_INT, 244, 0x100u},
-    {FK_INT, 248, 0x100u}, {FK_INT, 252, 0x100u}, {FK_INT, 256, 0x200u}, {FK_INT, 260, 0x200u},
-    {FK_INT, 264, 0x200u}, {FK_INT, 268, 0x200u}, {FK_INT, 272, 0x200u}, {FK_INT, 276, 0x200u},
-    {FK_INT, 280, 0x200u}, {FK_INT, 284, 0x200u}, {FK_INT, 288, 0x200u}, {FK_INT, 292, 0x200u},
-    {FK_INT, 296, 0x400u}, {FK_INT, 300, 0x400u}, {FK_INT, 304, 0x400u}, {FK_INT, 308, 0x400u},
-    {FK_INT, 312, 0x400u}, {FK_INT, 316, 0x800u}, {FK_INT, 320, 0x800u}, {FK_INT, 324, 0x800u},
-    {FK_INT, 328, 0x800u}, {FK_INT, 332, 0x800u}, {FK_INT, 336, 0x800u},
-};
-constexpr RecordDesc k_indhead = {"kevr_util_cmp_indhead", {3230, 3231, 3232}, true, true,
-    k_indhead_keys, 1, k_indhead_mask, 47};
+constexpr std::array k_qtn_segcust_keys = {K<113>("text_72"), K<113>("int_12"), K<113>("year"),
+                                           K<113>("fyemonth"), K<113>("int_8")};
+constexpr auto k_qtn_segcust_mask = each_field<113>();
+constexpr RecordDesc k_qtn_segcust =
+    record("kevr_util_cmp_qtn_segcust", kLoc999, true, false, k_qtn_segcust_keys, k_qtn_segcust_mask);
 
-constexpr Field k_indrebal_keys[] = {{FK_INT, 4, 0}};
-constexpr Field k_indrebal_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_INT, 16, 0x10u}, {FK_INT, 20, 0x20u}, {FK_INT, 24, 0x40u}, {FK_INT, 28, 0x80u},
-    {FK_DOUBLE, 32, 0x100u}, {FK_DOUBLE, 40, 0x200u}, {FK_DOUBLE, 48, 0x400u},
-    {FK_DOUBLE, 56, 0x800u},
-};
-constexpr RecordDesc k_indrebal = {"kevr_util_cmp_indrebal", {3233, 3234, 3235}, true, false,
-    k_indrebal_keys, 1, k_indrebal_mask, 12};
+constexpr std::array k_qtn_segdtl_keys = {K<114>("text_16"), K<114>("int_8"), K<114>("year"),
+                                          K<114>("fyemonth")};
+constexpr auto k_qtn_segdtl_mask = each_field<114>();
+constexpr RecordDesc k_qtn_segdtl =
+    record("kevr_util_cmp_qtn_segdtl", kLoc999, true, false, k_qtn_segdtl_keys, k_qtn_segdtl_mask);
 
-constexpr Field k_indlist_keys[] = {{FK_INT, 0, 0}, {FK_INT, 4, 0}};
-constexpr Field k_indlist_mask[] = {
-    {FK_INT, 0, 0x1u}, {FK_INT, 4, 0x2u}, {FK_INT, 8, 0x4u}, {FK_INT, 12, 0x8u},
-    {FK_DOUBLE, 16, 0x10u},
+constexpr std::array k_qtn_segitm_keys = {K<115>("text_200"), K<115>("int_20"), K<115>("year"),
+                                          K<115>("fyemonth"), K<115>("int_8"), K<115>("int_12")};
+constexpr std::array k_qtn_segitm_mask = {
+    F<115>("year", 0x1u), F<115>("fyemonth", 0x2u), F<115>("int_8", 0x4u), F<115>("int_12", 0x8u),
+    F<115>("int_16", 0x10u), F<115>("int_20", 0x20u), F<115>("int_24", 0x40u),
+    F<115>("flt_28", 0x80u, 0), F<115>("flt_28", 0x100u, 1), F<115>("flt_28", 0x200u, 2),
+    F<115>("flt_28", 0x400u, 3), F<115>("flt_28", 0x800u, 4), F<115>("flt_28", 0x1000u, 5),
+    F<115>("flt_28", 0x2000u, 6), F<115>("flt_28", 0x4000u, 7), F<115>("flt_28", 0x8000u, 8),
+    F<115>("flt_28", 0x10000u, 9), F<115>("flt_28", 0x20000u, 10), F<115>("flt_28", 0x40000u, 11),
+    F<115>("flt_28", 0x80000u, 12), F<115>("flt_28", 0x100000u, 13), F<115>("flt_28", 0x200000u, 14),
+    F<115>("flt_28", 0x400000u, 15), F<115>("flt_28", 0x800000u, 16), F<115>("flt_28", 0x800000u, 17),
+    F<115>("flt_28", 0x800000u, 18), F<115>("text_104", 0x1000000u), F<115>("text_120", 0x2000000u),
+    F<115>("text_136", 0x4000000u), F<115>("text_152", 0x8000000u), F<115>("text_168", 0x10000000u),
+    F<115>("text_184", 0x20000000u), F<115>("text_200", 0x40000000u),
 };
-constexpr RecordDesc k_indlist = {"kevr_util_cmp_indlist", {3236, 3237, 3238}, true, false,
-    k_indlist_keys, 2, k_indlist_mask, 5};
+constexpr RecordDesc k_qtn_segitm =
+    record("kevr_util_cmp_qtn_segitm", kLoc999, true, false, k_qtn_segitm_keys, k_qtn_segitm_mask);
 
-constexpr Field k_zmb_ftnt_keys[] = {{FK_TEXT, 0, 0}};
-constexpr Field k_zmb_ftnt_mask[] = {
-    {FK_TEXT, 0, 0x1u},
-};
-constexpr RecordDesc k_zmb_ftnt = {"kevr_util_cmp_zmb_ftnt", {999, 999, 999}, true, false,
-    k_zmb_ftnt_keys, 1, k_zmb_ftnt_mask, 1};
+constexpr std::array k_qtn_segnaics_keys = {K<116>("text_32"), K<116>("int_8"), K<116>("year"),
+                                            K<116>("fyemonth"), K<116>("int_12")};
+constexpr auto k_qtn_segnaics_mask = each_field<116>();
+constexpr RecordDesc k_qtn_segnaics =
+    record("kevr_util_cmp_qtn_segnaics", kLoc999, true, false, k_qtn_segnaics_keys, k_qtn_segnaics_mask);
 
-constexpr Field k_zmb_textitem_keys[] = {{FK_TEXT, 0, 0}};
-constexpr Field k_zmb_textitem_mask[] = {
-    {FK_TEXT, 0, 0x1u},
+constexpr std::array k_qtn_seggeo_keys = {K<117>("text_16"), K<117>("int_8"), K<117>("year"),
+                                          K<117>("fyemonth"), K<117>("text_32")};
+constexpr std::array k_qtn_seggeo_mask = {
+    F<117>("year", 0x1u), F<117>("fyemonth", 0x2u), F<117>("int_8", 0x4u), F<117>("int_12", 0x8u),
+    F<117>("text_16", 0x8u), F<117>("text_32", 0x10u), F<117>("text_48", 0x20u),
 };
-constexpr RecordDesc k_zmb_textitem = {"kevr_util_cmp_zmb_textitem", {999, 999, 999}, true, false,
-    k_zmb_textitem_keys, 1, k_zmb_textitem_mask, 1};
+constexpr RecordDesc k_qtn_seggeo =
+    record("kevr_util_cmp_qtn_seggeo", kLoc999, true, false, k_qtn_seggeo_keys, k_qtn_seggeo_mask);
+
+constexpr std::array k_qtn_css_keys = {K<118>("code")};
+constexpr auto k_qtn_css_mask = each_field<118>();
+constexpr RecordDesc k_qtn_css =
+    record("kevr_util_cmp_qtn_css", kLoc999, true, false, k_qtn_css_keys, k_qtn_css_mask);
+
+// The header's integer groups share one bit each.
+template <size_t... I>
+constexpr std::array<Field, sizeof...(I)> group_of(const char* name, unsigned int bit, std::index_sequence<I...>) {
+  return {F<200>(name, bit, static_cast<int>(I))...};
+}
+constexpr std::array k_indhead_keys = {K<200>("indno")};
+constexpr auto k_indhead_fixed = std::array{F<200>("indno", 0x1u), F<200>("hfld1", 0x2u), F<200>("hfld2", 0x4u),
+                                            F<200>("hfld3", 0x8u), F<200>("htext1", 0x10u),
+                                            F<200>("htext2", 0x20u)};
+constexpr auto k_indhead_g1 = group_of("hgrp1", 0x40u, std::make_index_sequence<5>{});
+constexpr auto k_indhead_g2 = group_of("hgrp2", 0x80u, std::make_index_sequence<5>{});
+constexpr auto k_indhead_g3 = group_of("hgrp3", 0x100u, std::make_index_sequence<10>{});
+constexpr auto k_indhead_g4 = group_of("hgrp4", 0x200u, std::make_index_sequence<10>{});
+constexpr auto k_indhead_g5 = group_of("hgrp5", 0x400u, std::make_index_sequence<5>{});
+constexpr auto k_indhead_g6 = group_of("hgrp6", 0x800u, std::make_index_sequence<6>{});
+
+template <size_t... N>
+constexpr auto joined(const std::array<Field, N>&... parts) {
+  std::array<Field, (N + ...)> out{};
+  size_t at = 0;
+  ((std::copy(parts.begin(), parts.end(), out.begin() + at), at += N), ...);
+  return out;
+}
+constexpr auto k_indhead_mask =
+    joined(k_indhead_fixed, k_indhead_g1, k_indhead_g2, k_indhead_g3, k_indhead_g4, k_indhead_g5, k_indhead_g6);
+constexpr RecordDesc k_indhead =
+    record("kevr_util_cmp_indhead", {3230, 3231, 3232}, true, true, k_indhead_keys, k_indhead_mask);
+
+constexpr std::array k_indrebal_keys = {K<201>("renddt")};
+constexpr auto k_indrebal_mask = each_field<201>();
+constexpr RecordDesc k_indrebal =
+    record("kevr_util_cmp_indrebal", {3233, 3234, 3235}, true, false, k_indrebal_keys, k_indrebal_mask);
+
+constexpr std::array k_indlist_keys = {K<202>("lkey"), K<202>("lbegdt")};
+constexpr auto k_indlist_mask = each_field<202>();
+constexpr RecordDesc k_indlist =
+    record("kevr_util_cmp_indlist", {3236, 3237, 3238}, true, false, k_indlist_keys, k_indlist_mask);
+
+constexpr std::array k_zmb_ftnt_keys = {K<330>("code")};
+constexpr auto k_zmb_ftnt_mask = each_field<330>();
+constexpr RecordDesc k_zmb_ftnt =
+    record("kevr_util_cmp_zmb_ftnt", kLoc999, true, false, k_zmb_ftnt_keys, k_zmb_ftnt_mask);
+
+// Text items of ZMB (331) and treasury (555) series: one 16-byte text.
+static_assert(kevr_rec_field(*kevr_rec_desc_of<555>(), "text").offset ==
+              kevr_rec_field(*kevr_rec_desc_of<331>(), "text").offset);
+constexpr std::array k_zmb_textitem_keys = {K<331>("text")};
+constexpr auto k_zmb_textitem_mask = each_field<331>();
+constexpr RecordDesc k_zmb_textitem =
+    record("kevr_util_cmp_zmb_textitem", kLoc999, true, false, k_zmb_textitem_keys, k_zmb_textitem_mask);
 }  // namespace
 
 int kevr_util_cmp_float(const float* a, const float* b, int epsflag, double tolerance) {
