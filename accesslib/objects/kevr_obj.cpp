@@ -279,11 +279,22 @@ int kevr_obj_comp_row(const KEVR_ROW* a, const KEVR_ROW* b) {
 
 // ---- Release -------------------------------------------------------------------------
 
-int kevr_obj_free_ts(KEVR_TIMESERIES** pts, int flag) {
-  static const char* const fn = "kevr_obj_free_ts";
-  if (pts == nullptr || *pts == nullptr) return 0;
-  KEVR_TIMESERIES* ts = *pts;
-  if (ts->objtype != KEVR_OBJ_TS) {
+namespace {
+
+// What an object keeps of its elements once its buffer is gone.
+void forget_elements(KEVR_TIMESERIES* ts) { ts->beg = ts->end = ts->maxarr = 0; }
+void forget_elements(KEVR_ARRAY* a) { a->num = a->maxarr = 0; }
+void forget_elements(KEVR_ROW*) {}
+
+// The release of one object of kind `kind`: its element buffer, and with flag
+// 0 the structure too, the caller's pointer cleared. A structure without a
+// buffer is released whole as well with flag 0, so the caller's pointer never
+// keeps a structure it asked to be rid of.
+template <class Obj>
+int release_object(Obj** p, int flag, int kind, const char* fn) {
+  if (p == nullptr || *p == nullptr) return 0;
+  Obj* o = *p;
+  if (o->objtype != kind) {
     kevr_errprintf(999, 1155, 102, 0, fn);
     return -1;
   }
@@ -291,67 +302,30 @@ int kevr_obj_free_ts(KEVR_TIMESERIES** pts, int flag) {
     kevr_errprintf(999, 1290, 102, 0, fn);
     return -1;
   }
-  if (ts->arr != nullptr) {
-    kevr_free(ts->arr);
-    ts->arr = nullptr;
+  if (o->arr != nullptr) {
+    kevr_free(o->arr);
+    o->arr = nullptr;
   }
-  ts->beg = ts->end = 0;
-  ts->maxarr = 0;
+  forget_elements(o);
   if (flag == 0) {
-    kevr_free(ts);
-    *pts = nullptr;
+    kevr_free(o);
+    *p = nullptr;
   }
   return 0;
+}
+
+}  // namespace
+
+int kevr_obj_free_ts(KEVR_TIMESERIES** pts, int flag) {
+  return release_object(pts, flag, KEVR_OBJ_TS, "kevr_obj_free_ts");
 }
 
 int kevr_obj_free_arr(KEVR_ARRAY** parr, int flag) {
-  static const char* const fn = "kevr_obj_free_arr";
-  if (parr == nullptr || *parr == nullptr) return 0;
-  KEVR_ARRAY* a = *parr;
-  if (a->objtype != KEVR_OBJ_ARR) {
-    kevr_errprintf(999, 1155, 102, 0, fn);
-    return -1;
-  }
-  if (flag != 0 && flag != 1) {
-    kevr_errprintf(999, 1290, 102, 0, fn);
-    return -1;
-  }
-  if (a->arr != nullptr) {
-    kevr_free(a->arr);
-    a->arr = nullptr;
-  }
-  a->num = 0;
-  a->maxarr = 0;
-  if (flag == 0) {
-    kevr_free(a);
-    *parr = nullptr;
-  }
-  return 0;
+  return release_object(parr, flag, KEVR_OBJ_ARR, "kevr_obj_free_arr");
 }
 
 int kevr_obj_free_row(KEVR_ROW** prow, int flag) {
-  static const char* const fn = "kevr_obj_free_row";
-  if (prow == nullptr || *prow == nullptr) return 0;
-  KEVR_ROW* r = *prow;
-  if (r->objtype != KEVR_OBJ_ROW) {
-    kevr_errprintf(999, 1155, 102, 0, fn);
-    return -1;
-  }
-  if (flag != 0 && flag != 1) {
-    kevr_errprintf(999, 1290, 102, 0, fn);
-    return -1;
-  }
-  if (r->arr != nullptr) {
-    kevr_free(r->arr);
-    r->arr = nullptr;
-  }
-  // A row without a buffer is released whole as well with flag 0, so the
-  // caller's pointer never keeps a structure it asked to be rid of.
-  if (flag == 0) {
-    kevr_free(r);
-    *prow = nullptr;
-  }
-  return 0;
+  return release_object(prow, flag, KEVR_OBJ_ROW, "kevr_obj_free_row");
 }
 
 // Releases one object of an element list: its element buffer and its structure.
