@@ -97,4 +97,14 @@ bool span(const KEVR_CAL_MAP* map, int t, int srcndays, int* first, int* last);
 // Natural element size of a numeric element type, 0 for the others.
 int natural_size(int arrtype);
 
+// A series without any period in use.
+bool empty_series(const KEVR_TIMESERIES* ts);
+// The first valid source period: a series whose beg is 0 but end is not still
+// never reads its element 0 as data.
+int first_valid(const KEVR_TIMESERIES* ts);
+
+// True after a report at `loc` (message 1332, naming "source" or "target")
+// when either series is missing.
+bool null_pair(const KEVR_TIMESERIES* source, const KEVR_TIMESERIES* target, int loc, const char* fn);
+
 }  // namespace kevr_trans_detail

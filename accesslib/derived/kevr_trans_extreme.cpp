@@ -19,18 +19,6 @@ using namespace kevr_trans_detail;
 
 namespace {
 
-inline bool empty_series(const KEVR_TIMESERIES* ts) { return ts->beg == 0 && ts->end == 0; }
-inline int first_valid(const KEVR_TIMESERIES* ts) { return std::max(ts->beg, 1); }
-
-bool null_pair(const KEVR_TIMESERIES* source, const KEVR_TIMESERIES* target, int loc,
-               const char* fn) {
-  if (source == nullptr || target == nullptr) {
-    kevr_errprintf(loc, 1332, 101, 0, source == nullptr ? "source" : "target", fn);
-    return true;
-  }
-  return false;
-}
-
 inline int64_t magnitude(int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); }
 inline float magnitude(float v) { return v < 0.0f ? -v : v; }
 

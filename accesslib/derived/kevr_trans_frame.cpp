@@ -63,4 +63,16 @@ bool span(const KEVR_CAL_MAP* map, int t, int srcndays, int* first, int* last) {
   return true;
 }
 
+bool empty_series(const KEVR_TIMESERIES* ts) { return ts->beg == 0 && ts->end == 0; }
+
+int first_valid(const KEVR_TIMESERIES* ts) { return ts->beg > 1 ? ts->beg : 1; }
+
+bool null_pair(const KEVR_TIMESERIES* source, const KEVR_TIMESERIES* target, int loc, const char* fn) {
+  if (source == nullptr || target == nullptr) {
+    kevr_errprintf(loc, 1332, 101, 0, source == nullptr ? "source" : "target", fn);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace kevr_trans_detail

@@ -96,12 +96,6 @@ bool in_list(int v, std::initializer_list<int> list) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
 
-// The first valid source period: a series whose beg is 0 but end is not still
-// never reads its element 0 as data.
-inline int first_valid(const KEVR_TIMESERIES* ts) { return std::max(ts->beg, 1); }
-
-inline bool empty_series(const KEVR_TIMESERIES* ts) { return ts->beg == 0 && ts->end == 0; }
-
 // Runs one picking translation once the element access is set up.
 template <class E>
 int run_pick(E& e, KEVR_TIMESERIES* source, KEVR_TIMESERIES* target, bool use_first, int par_flag,
@@ -125,19 +119,6 @@ int run_pick(E& e, KEVR_TIMESERIES* source, KEVR_TIMESERIES* target, bool use_fi
   target->end = r.end;
   e.put_missing(0);
   return 0;
-}
-
-bool null_pair(const KEVR_TIMESERIES* source, const KEVR_TIMESERIES* target, int loc,
-               const char* fn) {
-  if (source == nullptr) {
-    kevr_errprintf(loc, 1332, 101, 0, "source", fn);
-    return true;
-  }
-  if (target == nullptr) {
-    kevr_errprintf(loc, 1332, 101, 0, "target", fn);
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
