@@ -97,6 +97,192 @@ void kevr_free_templates(KEVR_OBJ_ELEM* first) {
   }
 }
 
+// The object header of a template, with element storage when `build` is
+// KEVR_BUILD_OBJECT; null after a report at the template's locations.
+static void* build_object(int kevrnum, const KEVR_OBJ_TEMPLATE& t, int build, const KEVR_OBJ_BUILD_LOCS& locs,
+                          const char* fname) {
+  const bool data = build == KEVR_BUILD_OBJECT;
+  switch (t.kind) {
+    case KEVR_OBJ_ARR: {
+      auto* a = static_cast<KEVR_ARRAY*>(std::calloc(1, sizeof(KEVR_ARRAY)));
+      if (a == nullptr) {
+        kevr_errprintf(locs.arr, 70, 102, 0, "object element structures", fname);
+        return nullptr;
+      }
+      *a = KEVR_ARRAY{t.objtype, t.arrtype, t.subtype, t.size, t.hmaxarr, 0, 0, nullptr};
+      if (data && (a->arr = alloc_data(data_bytes(a->maxarr, a->size, 0))) == nullptr) {
+        kevr_errprintf(locs.arr_data, 70, 102, 0, "object element data space ", fname);
+        std::free(a);
+        return nullptr;
+      }
+      return a;
+    }
+    case KEVR_OBJ_TS: {
+      auto* ts = static_cast<KEVR_TIMESERIES*>(std::calloc(1, sizeof(KEVR_TIMESERIES)));
+      if (ts == nullptr) {
+        kevr_errprintf(locs.ts, 70, 102, 0, "object element structures", fname);
+        return nullptr;
+      }
+      *ts = KEVR_TIMESERIES{t.objtype, t.arrtype, t.subtype, t.size, t.hmaxarr, 0, 0, t.hcaltype, nullptr, nullptr};
+      // A template's calendar only has to exist in the root's store; a live
+      // series holds it loaded.
+      const bool cal_ok = data ? (ts->cal = kevr_cal_load(kevrnum, t.calid, t.caltype)) != nullptr
+                               : kevr_cal_create(kevrnum, t.calid) >= 0;
+      if (!cal_ok) {
+        kevr_errprintf(locs.cal, 50, 103, 0, fname);
+        std::free(ts);
+        return nullptr;
+      }
+      if (data && (ts->arr = alloc_data(data_bytes(ts->maxarr, ts->size, 8))) == nullptr) {
+        kevr_errprintf(locs.ts_data, 70, 102, 0, "object element data space ", fname);
+        std::free(ts);
+        return nullptr;
+      }
+      return ts;
+    }
+    case KEVR_OBJ_ROW: {
+      auto* row = static_cast<KEVR_ROW*>(std::calloc(1, sizeof(KEVR_ROW)));
+      if (row == nullptr) {
+        kevr_errprintf(locs.row, 70, 102, 0, "object element structures", fname);
+        return nullptr;
+      }
+      *row = KEVR_ROW{t.objtype, t.arrtype, t.subtype, t.size, nullptr};
+      if (data && (row->arr = alloc_data(data_bytes(1, row->size, 0))) == nullptr) {
+        kevr_errprintf(locs.row_data, 70, 102, 0, "object element data space ", fname);
+        std::free(row);
+        return nullptr;
+      }
+      return row;
+    }
+    default:
+      kevr_errprintf(locs.kind, 303, 101, 0, fname);
+      return nullptr;
+  }
+}
+
+int kevr_objlist_add(int kevrnum, const KEVR_OBJ_TEMPLATE& t, int build, const KEVR_OBJ_BUILD_LOCS& locs,
+                     KEVR_OBJ_ELEM** first, KEVR_OBJ_ELEM** last, const char* fname) {
+  auto* e = static_cast<KEVR_OBJ_ELEM*>(std::calloc(1, sizeof(KEVR_OBJ_ELEM)));
+  if (e == nullptr) {
+    kevr_errprintf(locs.elem, 70, 102, 0, "object element structure", fname);
+    return -1;
+  }
+  // Linked first, so that the caller's release of a failed list frees it too.
+  if (*last == nullptr) {
+    *first = e;
+    e->prev = e;
+  } else {
+    (*last)->next = e;
+    e->prev = *last;
+  }
+  *last = e;
+  e->kind = t.kind;
+  e->objid = t.objid;
+  e->maxarr = t.maxarr;
+  e->calid = t.calid;
+  e->caltype = t.caltype;
+  if (t.name != nullptr) std::memcpy(e->name, t.name, sizeof e->name);
+  e->name[sizeof e->name - 1] = '\0';
+  e->obj = build_object(kevrnum, t, build, locs, fname);
+  return e->obj != nullptr ? 0 : -1;
+}
+
+// The template of one element of a module's template list.
+static KEVR_OBJ_TEMPLATE template_of(const KEVR_OBJ_ELEM* e) {
+  KEVR_OBJ_TEMPLATE t{e->kind, e->objid, e->maxarr, e->calid, e->caltype, e->name, 0, 0, 0, 0, 0, 0};
+  switch (e->kind) {
+    case KEVR_OBJ_ARR: {
+      const auto* h = static_cast<const KEVR_ARRAY*>(e->obj);
+      t.objtype = h->objtype, t.arrtype = h->arrtype, t.subtype = h->subtype, t.size = h->size;
+      t.hmaxarr = h->maxarr;
+      break;
+    }
+    case KEVR_OBJ_TS: {
+      const auto* h = static_cast<const KEVR_TIMESERIES*>(e->obj);
+      t.objtype = h->objtype, t.arrtype = h->arrtype, t.subtype = h->subtype, t.size = h->size;
+      t.hmaxarr = h->maxarr, t.hcaltype = h->caltype;
+      break;
+    }
+    case KEVR_OBJ_ROW: {
+      const auto* h = static_cast<const KEVR_ROW*>(e->obj);
+      t.objtype = h->objtype, t.arrtype = h->arrtype, t.subtype = h->subtype, t.size = h->size;
+      break;
+    }
+    default: break;
+  }
+  return t;
+}
+
+int kevr_set_modload(int kevrnum, int modtypeidx, int modid, KEVR_MODULE** out, const KEVR_MODLOAD_LOCS& locs,
+                     const char* fname) {
+  if (modtypeidx < 0 || modtypeidx >= conf_init.nummodtypes || conf_init.modtypes == nullptr) {
+    kevr_errprintf(locs.type, 640, 102, 0, modtypeidx, fname);
+    return -1;
+  }
+  const KEVR_MODTYPE& row = conf_init.modtypes[modtypeidx];
+  char base[sizeof row.name];
+  std::memcpy(base, row.name, sizeof base);
+  base[sizeof base - 1] = '\0';
+  for (char* c = base; *c != '\0'; ++c)
+    if (*c == ' ') *c = '_';
+  char filename[sizeof(KEVR_MODULE::filename)];
+  const int n = std::snprintf(filename, sizeof filename, "%s_mod_%d.bin", base, modid);
+  if (n < 0 || n >= int(sizeof filename)) {
+    kevr_errprintf(locs.type, 1154, 101, 0, base, int(sizeof filename) - 1, fname);
+    return -1;
+  }
+  auto* mod = static_cast<KEVR_MODULE*>(std::calloc(1, sizeof(KEVR_MODULE)));
+  if (mod == nullptr) {
+    kevr_errprintf(locs.module, 70, 102, 0, "module structure", fname);
+    return -1;
+  }
+  mod->objtype = KEVR_TYPE_MODULE;
+  mod->modtype = row.modtype;
+  mod->status = KEVR_SET_CLOSED;
+  mod->pathkind = 2;
+  mod->growsize = row.growsize;
+  mod->growmode = row.growmode;
+  mod->bufsize = row.bufsize;
+  mod->bufmult = conf_init.bufmultsize;
+  std::memcpy(mod->fileattr, row.fileattr, sizeof mod->fileattr);
+  mod->numobjs = row.numobjs;
+  std::memcpy(mod->name, row.name, sizeof mod->name);
+  mod->name[sizeof mod->name - 1] = '\0';
+  std::memcpy(mod->filename, filename, sizeof mod->filename);
+  // A partly built module is released here: nobody else holds it.
+  auto fail = [&]() {
+    kevr_free_templates(mod->objs);
+    std::free(mod);
+    return -1;
+  };
+  KEVR_OBJ_ELEM* last = nullptr;
+  for (int i = 0; i < row.numobjs && row.objs != nullptr; ++i) {
+    const KEVR_MODTYPEELEM& er = row.objs[i];
+    const KEVR_OBJTYPE* ot = kevr_config_elem_objtype(&er, fname);
+    if (ot == nullptr || ot->arrtype < 0 || ot->arrtype >= KEVR_SIZE_OFS_COUNT) {
+      kevr_errprintf(locs.objtype, 303, 101, 0, fname);
+      return fail();
+    }
+    // Each object is of its own kind, as wide as the size table gives its
+    // element type, with the element's capacity and calendar bits.
+    const KEVR_OBJ_TEMPLATE t{.kind = ot->kind,
+                              .objid = er.objtype,
+                              .maxarr = er.maxarr,
+                              .calid = er.calid,
+                              .caltype = er.caltype,
+                              .name = er.name,
+                              .objtype = ot->kind,
+                              .arrtype = ot->arrtype,
+                              .subtype = ot->subtype,
+                              .size = size_ofs[ot->arrtype],
+                              .hmaxarr = er.maxarr,
+                              .hcaltype = er.caltype};
+    if (kevr_objlist_add(kevrnum, t, KEVR_BUILD_TEMPLATE, locs.objs, &mod->objs, &last, fname) != 0) return fail();
+  }
+  *out = mod;
+  return 0;
+}
+
 int kevr_openmod(int kevrnum, int modnum, int bufmult) {
   static const char* const fname = "kevr_openmod";
   if (kevr_root_get(kevrnum, 666, 95, fname) == nullptr) return -1;
@@ -212,102 +398,13 @@ int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list) {
     return -1;
   }
   KEVR_MODULE* m = module[modnum];
+  static constexpr KEVR_OBJ_BUILD_LOCS locs = {502, 503, 505, 508, 506, 504, 507, 509, 510};
   KEVR_OBJ_ELEM* head = nullptr;
   KEVR_OBJ_ELEM* last = nullptr;
-  for (const KEVR_OBJ_ELEM* t = m->objs; t != nullptr; t = t->next) {
-    auto* e = static_cast<KEVR_OBJ_ELEM*>(std::calloc(1, sizeof(KEVR_OBJ_ELEM)));
-    if (e == nullptr) {
-      kevr_errprintf(502, 70, 102, 0, "object element structure", fname);
+  for (const KEVR_OBJ_ELEM* t = m->objs; t != nullptr; t = t->next)
+    if (kevr_objlist_add(kevrnum, template_of(t), KEVR_BUILD_OBJECT, locs, &head, &last, fname) != 0)
       return release_partial(head, list);
-    }
-    if (last == nullptr) {
-      head = e;
-      e->prev = e;
-      *list = e;
-    } else {
-      last->next = e;
-      e->prev = last;
-    }
-    last = e;
-    e->kind = t->kind;
-    e->objid = t->objid;
-    e->maxarr = t->maxarr;
-    e->calid = t->calid;
-    e->caltype = t->caltype;
-    std::memcpy(e->name, t->name, sizeof e->name);
-    switch (t->kind) {
-      case KEVR_OBJ_ARR: {
-        const auto* th = static_cast<const KEVR_ARRAY*>(t->obj);
-        auto* a = static_cast<KEVR_ARRAY*>(std::calloc(1, sizeof(KEVR_ARRAY)));
-        if (a == nullptr) {
-          kevr_errprintf(503, 70, 102, 0, "object element structures", fname);
-          return release_partial(head, list);
-        }
-        e->obj = a;
-        a->objtype = th->objtype;
-        a->arrtype = th->arrtype;
-        a->subtype = th->subtype;
-        a->maxarr = th->maxarr;
-        a->size = th->size;
-        a->num = 0;
-        a->arr = alloc_data(data_bytes(a->maxarr, a->size, 0));
-        if (a->arr == nullptr) {
-          kevr_errprintf(504, 70, 102, 0, "object element data space ", fname);
-          return release_partial(head, list);
-        }
-        break;
-      }
-      case KEVR_OBJ_TS: {
-        const auto* th = static_cast<const KEVR_TIMESERIES*>(t->obj);
-        auto* ts = static_cast<KEVR_TIMESERIES*>(std::calloc(1, sizeof(KEVR_TIMESERIES)));
-        if (ts == nullptr) {
-          kevr_errprintf(505, 70, 102, 0, "object element structures", fname);
-          return release_partial(head, list);
-        }
-        e->obj = ts;
-        ts->objtype = th->objtype;
-        ts->arrtype = th->arrtype;
-        ts->subtype = th->subtype;
-        ts->maxarr = th->maxarr;
-        ts->caltype = th->caltype;
-        ts->size = th->size;
-        ts->beg = ts->end = 0;
-        ts->cal = kevr_cal_load(kevrnum, e->calid, e->caltype);
-        if (ts->cal == nullptr) {
-          kevr_errprintf(506, 50, 103, 0, fname);
-          return release_partial(head, list);
-        }
-        ts->arr = alloc_data(data_bytes(ts->maxarr, ts->size, 8));
-        if (ts->arr == nullptr) {
-          kevr_errprintf(507, 70, 102, 0, "object element data space ", fname);
-          return release_partial(head, list);
-        }
-        break;
-      }
-      case KEVR_OBJ_ROW: {
-        const auto* th = static_cast<const KEVR_ROW*>(t->obj);
-        auto* row = static_cast<KEVR_ROW*>(std::calloc(1, sizeof(KEVR_ROW)));
-        if (row == nullptr) {
-          kevr_errprintf(508, 70, 102, 0, "object element structures", fname);
-          return release_partial(head, list);
-        }
-        e->obj = row;
-        row->objtype = th->objtype;
-        row->arrtype = th->arrtype;
-        row->subtype = th->subtype;
-        row->size = th->size;
-        row->arr = alloc_data(data_bytes(1, row->size, 0));
-        if (row->arr == nullptr) {
-          kevr_errprintf(509, 70, 102, 0, "object element data space ", fname);
-          return release_partial(head, list);
-        }
-        break;
-      }
-      default:
-        kevr_errprintf(510, 303, 101, 0, fname);
-        return release_partial(head, list);
-    }
-  }
+  *list = head;
   if (head == nullptr || kevr_objcmp(head, m->objs) != 0) {
     kevr_errprintf(511, 50, 103, 0, fname);
     return release_partial(head, list);
@@ -598,81 +695,16 @@ int kevr_modload(int kevrnum, KEVR_MODULE* source, KEVR_MODULE** out) {
   auto size_of = [](int arrtype) {
     return arrtype >= 0 && arrtype < KEVR_SIZE_OFS_COUNT ? size_ofs[arrtype] : 0;
   };
+  // The copies take the element's capacity and the size the size table gives;
+  // series and rows are of their own kind whatever the template says.
+  static constexpr KEVR_OBJ_BUILD_LOCS locs = {9999, 4745, 796, 4747, 4746, 0, 0, 0, 4748};
   KEVR_OBJ_ELEM* last = nullptr;
-  for (const KEVR_OBJ_ELEM* t = source->objs; t != nullptr; t = t->next) {
-    auto* e = static_cast<KEVR_OBJ_ELEM*>(std::calloc(1, sizeof(KEVR_OBJ_ELEM)));
-    if (e == nullptr) {
-      kevr_errprintf(9999, 70, 102, 0, "object element structure", fname);
-      return -1;
-    }
-    if (last == nullptr) {
-      m->objs = e;
-      e->prev = e;
-    } else {
-      last->next = e;
-      e->prev = last;
-    }
-    last = e;
-    e->kind = t->kind;
-    e->objid = t->objid;
-    e->maxarr = t->maxarr;
-    e->calid = t->calid;
-    e->caltype = t->caltype;
-    std::memcpy(e->name, t->name, sizeof e->name);
-    switch (t->kind) {
-      case KEVR_OBJ_TS: {
-        const auto* th = static_cast<const KEVR_TIMESERIES*>(t->obj);
-        auto* ts = static_cast<KEVR_TIMESERIES*>(std::calloc(1, sizeof(KEVR_TIMESERIES)));
-        if (ts == nullptr) {
-          kevr_errprintf(796, 70, 102, 0, "object element structures", fname);
-          return -1;
-        }
-        e->obj = ts;
-        ts->objtype = KEVR_OBJ_TS;
-        ts->arrtype = th->arrtype;
-        ts->subtype = th->subtype;
-        ts->caltype = th->caltype;
-        ts->maxarr = e->maxarr;
-        ts->size = size_of(th->arrtype);
-        if (kevr_cal_create(kevrnum, e->calid) < 0) {
-          kevr_errprintf(4746, 50, 103, 0, fname);
-          return -1;
-        }
-        break;
-      }
-      case KEVR_OBJ_ARR: {
-        const auto* th = static_cast<const KEVR_ARRAY*>(t->obj);
-        auto* a = static_cast<KEVR_ARRAY*>(std::calloc(1, sizeof(KEVR_ARRAY)));
-        if (a == nullptr) {
-          kevr_errprintf(4745, 70, 102, 0, "object element structures", fname);
-          return -1;
-        }
-        e->obj = a;
-        a->objtype = th->objtype;
-        a->arrtype = th->arrtype;
-        a->subtype = th->subtype;
-        a->maxarr = e->maxarr;
-        a->size = size_of(th->arrtype);
-        break;
-      }
-      case KEVR_OBJ_ROW: {
-        const auto* th = static_cast<const KEVR_ROW*>(t->obj);
-        auto* row = static_cast<KEVR_ROW*>(std::calloc(1, sizeof(KEVR_ROW)));
-        if (row == nullptr) {
-          kevr_errprintf(4747, 70, 102, 0, "object element structures", fname);
-          return -1;
-        }
-        e->obj = row;
-        row->objtype = KEVR_OBJ_ROW;
-        row->arrtype = th->arrtype;
-        row->subtype = th->subtype;
-        row->size = size_of(th->arrtype);
-        break;
-      }
-      default:
-        kevr_errprintf(4748, 303, 101, 0, fname);
-        return -1;
-    }
+  for (const KEVR_OBJ_ELEM* e = source->objs; e != nullptr; e = e->next) {
+    KEVR_OBJ_TEMPLATE t = template_of(e);
+    t.size = size_of(t.arrtype);
+    t.hmaxarr = e->maxarr;
+    if (t.kind == KEVR_OBJ_TS || t.kind == KEVR_OBJ_ROW) t.objtype = t.kind;
+    if (kevr_objlist_add(kevrnum, t, KEVR_BUILD_TEMPLATE, locs, &m->objs, &last, fname) != 0) return -1;
   }
   return 0;
 }

@@ -40,6 +40,60 @@ int kevr_delmod(int kevrnum, int modnum);
 int kevr_modload(int kevrnum, KEVR_MODULE* source, KEVR_MODULE** out);
 // Frees a template list (elements and object headers, no data space).
 void kevr_free_templates(KEVR_OBJ_ELEM* first);
+
+// ---- Object lists and modules built from templates --------------------------------
+// One object of a module record as a template gives it: the list element and
+// the object's header.
+struct KEVR_OBJ_TEMPLATE {
+  int kind;  // KEVR_OBJ_TS, KEVR_OBJ_ARR or KEVR_OBJ_ROW
+  int objid;
+  int maxarr;
+  int calid;
+  int caltype;
+  const char* name;  // 80 bytes at most; null for none
+  int objtype;       // of the header
+  int arrtype;
+  int subtype;
+  int size;
+  int hmaxarr;   // the header's capacity
+  int hcaltype;  // a series header's calendar-array bits
+};
+// Locations of the reports of building one element, by the step that fails:
+// the element and the three headers (message 70), the calendar (50), element
+// storage (70) and a kind that is none of the three (303).
+struct KEVR_OBJ_BUILD_LOCS {
+  int elem, arr, ts, row;
+  int cal;
+  int arr_data, ts_data, row_data;
+  int kind;
+};
+// What an element is built as: a template (header only; a series' calendar is
+// made sure of in the root's store) or a live object (with element storage; a
+// series' calendar loaded).
+inline constexpr int KEVR_BUILD_TEMPLATE = 0;
+inline constexpr int KEVR_BUILD_OBJECT = 1;
+// Appends one element built from `t` to the list *first..*last (both null for
+// an empty list). 0, or -1 after a report; a failed element stays linked,
+// without its object, for the caller's release of the list.
+int kevr_objlist_add(int kevrnum, const KEVR_OBJ_TEMPLATE& t, int build, const KEVR_OBJ_BUILD_LOCS& locs,
+                     KEVR_OBJ_ELEM** first, KEVR_OBJ_ELEM** last, const char* fname);
+
+// Locations of the reports of kevr_set_modload: a module type index out of
+// range (message 640) or a file name too long (1154); the module structure
+// (70); an element whose object type is unknown or of no kind (303); the
+// elements themselves.
+struct KEVR_MODLOAD_LOCS {
+  int type;
+  int module;
+  int objtype;
+  KEVR_OBJ_BUILD_LOCS objs;
+};
+// The write sides' new module of a set: module type `modtypeidx` of the init
+// configuration as a closed module with its template list, the file named
+// after the type (blanks as "_") + "_mod_" + modid + ".bin". *out receives it,
+// not yet part of the root; 0, or -1 after a report with nothing left allocated.
+int kevr_set_modload(int kevrnum, int modtypeidx, int modid, KEVR_MODULE** out, const KEVR_MODLOAD_LOCS& locs,
+                     const char* fname);
 // True when a stored module file name may be created or removed inside a root:
 // not empty, not absolute, no "/" and no "..".
 bool kevr_module_name_safe(const char* filename);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../roots/kevr_rootio.h"
 #include "kevr_stk.h"
 #include "kevr_stk_lower.h"
 
@@ -235,121 +236,6 @@ int kevr_stk_modload(int kevrnum, int modtypeidx, int modid, KEVR_MODULE** out) 
     kevr_errprintf(793, 1332, 101, 0, "module pointer", fn);
     return -1;
   }
-  if (modtypeidx < 0 || modtypeidx >= conf_init.nummodtypes || conf_init.modtypes == nullptr) {
-    kevr_errprintf(792, 640, 102, 0, modtypeidx, fn);
-    return -1;
-  }
-  const KEVR_MODTYPE& row = conf_init.modtypes[modtypeidx];
-  // The file name: the type name with blanks as underscores, "_mod_", the id, ".bin".
-  char filename[sizeof(KEVR_MODULE::filename)];
-  char base[sizeof row.name];
-  std::memcpy(base, row.name, sizeof base);
-  base[sizeof base - 1] = 0;
-  for (char* c = base; *c != 0; ++c)
-    if (*c == ' ') *c = '_';
-  const int n = std::snprintf(filename, sizeof filename, "%s_mod_%d.bin", base, modid);
-  if (n < 0 || n >= int(sizeof filename)) {
-    kevr_errprintf(792, 1154, 101, 0, base, int(sizeof filename) - 1, fn);
-    return -1;
-  }
-  auto* mod = static_cast<KEVR_MODULE*>(std::calloc(1, sizeof(KEVR_MODULE)));
-  if (mod == nullptr) {
-    kevr_errprintf(793, 70, 102, 0, "module structure", fn);
-    return -1;
-  }
-  mod->objtype = KEVR_TYPE_MODULE;
-  mod->modtype = row.modtype;
-  mod->status = KEVR_SET_CLOSED;
-  mod->pathkind = 2;
-  mod->growsize = row.growsize;
-  mod->growmode = row.growmode;
-  mod->bufsize = row.bufsize;
-  mod->bufmult = conf_init.bufmultsize;
-  std::memcpy(mod->fileattr, row.fileattr, sizeof mod->fileattr);
-  mod->numobjs = row.numobjs;
-  std::memcpy(mod->name, row.name, sizeof mod->name);
-  mod->name[sizeof mod->name - 1] = 0;
-  std::memcpy(mod->filename, filename, sizeof mod->filename);
-  // A partly built module is released here: nobody else holds it.
-  auto fail = [&]() {
-    kevr_free_templates(mod->objs);
-    std::free(mod);
-    return -1;
-  };
-  KEVR_OBJ_ELEM* last = nullptr;
-  for (int i = 0; i < row.numobjs && row.objs != nullptr; ++i) {
-    const KEVR_MODTYPEELEM& er = row.objs[i];
-    const KEVR_OBJTYPE* ot = kevr_config_elem_objtype(&er, fn);
-    if (ot == nullptr) {
-      kevr_errprintf(799, 303, 101, 0, fn);
-      return fail();
-    }
-    if (ot->arrtype < 0 || ot->arrtype >= KEVR_SIZE_OFS_COUNT) {
-      kevr_errprintf(799, 303, 101, 0, fn);
-      return fail();
-    }
-    auto* e = static_cast<KEVR_OBJ_ELEM*>(std::calloc(1, sizeof(KEVR_OBJ_ELEM)));
-    if (e == nullptr) {
-      kevr_errprintf(794, 70, 102, 0, "object element structure", fn);
-      return fail();
-    }
-    e->objid = er.objtype;
-    e->maxarr = er.maxarr;
-    e->calid = er.calid;
-    e->caltype = er.caltype;
-    std::memcpy(e->name, er.name, sizeof e->name);
-    e->name[sizeof e->name - 1] = 0;
-    e->kind = ot->kind;
-    // Link first, so a failure below releases this element with the others.
-    if (last == nullptr) {
-      mod->objs = e;
-      e->prev = e;
-    } else {
-      last->next = e;
-      e->prev = last;
-    }
-    last = e;
-    const int size = size_ofs[ot->arrtype];
-    switch (ot->kind) {
-      case KEVR_OBJ_TS: {
-        auto* ts = static_cast<KEVR_TIMESERIES*>(std::calloc(1, sizeof(KEVR_TIMESERIES)));
-        if (ts == nullptr) {
-          kevr_errprintf(796, 70, 102, 0, "object element structures", fn);
-          return fail();
-        }
-        *ts = KEVR_TIMESERIES{KEVR_OBJ_TS, ot->arrtype, ot->subtype, size, er.maxarr, 0, 0, er.caltype, nullptr, nullptr};
-        e->obj = ts;
-        if (kevr_cal_create(kevrnum, er.calid) < 0) {
-          kevr_errprintf(797, 50, 103, 0, fn);
-          return fail();
-        }
-        break;
-      }
-      case KEVR_OBJ_ARR: {
-        auto* arr = static_cast<KEVR_ARRAY*>(std::calloc(1, sizeof(KEVR_ARRAY)));
-        if (arr == nullptr) {
-          kevr_errprintf(795, 70, 102, 0, "object element structures", fn);
-          return fail();
-        }
-        *arr = KEVR_ARRAY{KEVR_OBJ_ARR, ot->arrtype, ot->subtype, size, er.maxarr, 0, 0, nullptr};
-        e->obj = arr;
-        break;
-      }
-      case KEVR_OBJ_ROW: {
-        auto* rw = static_cast<KEVR_ROW*>(std::calloc(1, sizeof(KEVR_ROW)));
-        if (rw == nullptr) {
-          kevr_errprintf(798, 70, 102, 0, "object element structures", fn);
-          return fail();
-        }
-        *rw = KEVR_ROW{KEVR_OBJ_ROW, ot->arrtype, ot->subtype, size, nullptr};
-        e->obj = rw;
-        break;
-      }
-      default:
-        kevr_errprintf(799, 303, 101, 0, fn);
-        return fail();
-    }
-  }
-  *out = mod;
-  return 0;
+  static constexpr KEVR_MODLOAD_LOCS locs = {792, 793, 799, {794, 795, 796, 798, 797, 0, 0, 0, 799}};
+  return kevr_set_modload(kevrnum, modtypeidx, modid, out, locs, fn);
 }
