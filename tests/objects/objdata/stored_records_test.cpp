@@ -3,7 +3,6 @@
 // the stored-form routines: numbers big-endian in the file, texts and codes as
 // they are, and read back unchanged.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -57,24 +56,7 @@ Bytes file_image(const KEVR_REC_DESC& d, const Bytes& host) {
   return f;
 }
 
-struct TempFile {
-  char path[64] = "/tmp/kevr_records_XXXXXX";
-  int fd = -1;
-  TempFile() { fd = mkstemp(path); }
-  ~TempFile() {
-    if (fd >= 0) close(fd);
-    unlink(path);
-  }
-  Bytes bytes() const {
-    const off_t n = lseek(fd, 0, SEEK_END);
-    Bytes b(static_cast<size_t>(n));
-    if (n > 0) {
-      EXPECT_EQ(pread(fd, b.data(), b.size(), 0), n);
-    }
-    lseek(fd, 0, SEEK_SET);
-    return b;
-  }
-};
+using objdata::TempFile;
 
 class StoredRecords : public ::testing::TestWithParam<int> {
  protected:
@@ -93,6 +75,7 @@ TEST_P(StoredRecords, ArrayAndRowRoundTripBigEndian) {
   TempFile t;
   ASSERT_EQ(kevr_util_write_arr(t.fd, &a, KEVR_ROOT_RW), 0) << err_msg;
   Bytes file = t.bytes();
+  t.rewind();
   ASSERT_EQ(file.size(), size_t(KEVR_STORED_ARR_HDR) + expect.size());
   EXPECT_EQ(Bytes(file.begin() + KEVR_STORED_ARR_HDR, file.end()), expect);
 
@@ -107,6 +90,7 @@ TEST_P(StoredRecords, ArrayAndRowRoundTripBigEndian) {
   TempFile r;
   ASSERT_EQ(kevr_util_write_row(r.fd, &row, d->size, KEVR_ROOT_RW), 0) << err_msg;
   file = r.bytes();
+  r.rewind();
   ASSERT_EQ(file.size(), size_t(KEVR_STORED_ROW_HDR + d->size));
   EXPECT_EQ(Bytes(file.begin() + KEVR_STORED_ROW_HDR, file.end()), Bytes(expect.begin(), expect.begin() + d->size));
   KEVR_ROW rback{};

@@ -17,30 +17,7 @@
 
 namespace {
 
-// A temporary file, removed at the end of the test.
-struct TempFile {
-  char path[64] = "/tmp/kevr_objdata_XXXXXX";
-  int fd = -1;
-  TempFile() { fd = mkstemp(path); }
-  ~TempFile() {
-    if (fd >= 0) close(fd);
-    unlink(path);
-  }
-  std::vector<unsigned char> bytes() const {
-    off_t n = lseek(fd, 0, SEEK_END);
-    std::vector<unsigned char> b(static_cast<size_t>(n));
-    if (n > 0) {
-      EXPECT_EQ(pread(fd, b.data(), b.size(), 0), n);
-    }
-    return b;
-  }
-  void put(const std::vector<unsigned char>& b) {
-    ASSERT_EQ(ftruncate(fd, 0), 0);
-    ASSERT_EQ(pwrite(fd, b.data(), b.size(), 0), static_cast<ssize_t>(b.size()));
-    rewind();
-  }
-  void rewind() { lseek(fd, 0, SEEK_SET); }
-};
+using objdata::TempFile;
 
 // A window over a file for the buffer readers.
 struct Window {
