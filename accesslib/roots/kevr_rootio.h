@@ -98,6 +98,34 @@ int kevr_set_modload(int kevrnum, int modtypeidx, int modid, KEVR_MODULE** out, 
 // not empty, not absolute, no "/" and no "..".
 bool kevr_module_name_safe(const char* filename);
 
+// ---- Set administration ---------------------------------------------------------------
+// Points the globals `set`, `module` and `setmod` at the root's tables and the
+// members of its set at `pos`; returns that set.
+KEVR_SET* kevr_set_current(int kevrnum, int pos);
+
+// The root one set-administration call opened "RW", and the set it works on.
+struct KEVR_SET_SESSION {
+  int kevrnum = -1;
+  bool opened_here = false;  // the call opened the root, so a failure closes it again
+  int pos = -1;              // the set's place in the root's set table
+  KEVR_SET* set = nullptr;   // current (kevr_set_current)
+};
+// Locations of the reports of kevr_set_session_open: the root cannot be opened
+// (message 50), the set search fails (50), no set has the id (500), the set is
+// not closed (690; 0 when the set may be in any state).
+struct KEVR_SET_SESSION_LOCS {
+  int open, search, missing, not_closed;
+};
+// Opens the root "RW": its number, or -1 (no report).
+int kevr_set_session_root(const char* rootdir, KEVR_SET_SESSION* session);
+// Opens the root "RW" and finds set `setid` in it: the root number, or -1 after
+// a report, the root closed again when the call opened it.
+int kevr_set_session_open(const char* rootdir, int setid, const KEVR_SET_SESSION_LOCS& locs,
+                          KEVR_SET_SESSION* session, const char* fname);
+// The end of a failed call: the root is closed when the session opened it
+// (its configuration keeps what was done before); -1.
+int kevr_set_session_fail(const KEVR_SET_SESSION& session);
+
 // ---- Records by key -------------------------------------------------------------------
 int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);
 int kevr_insert(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);

@@ -154,7 +154,7 @@ int kevr_ind_alloc(int kevrnum, int setid, KEVR_IND_STRUCT* ind, int wanted) {
     kevr_errprintf(3787, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = make_current(kevrnum, si);
+  KEVR_SET* s = kevr_set_current(kevrnum, si);
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(3788, 510, 1, 0, kevrnum, setid, fn);
     return 0;
@@ -203,7 +203,7 @@ int kevr_ind_free(int kevrnum, int setid, KEVR_IND_STRUCT* ind) {
     kevr_errprintf(3893, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = make_current(kevrnum, si);
+  KEVR_SET* s = kevr_set_current(kevrnum, si);
   if (ind == nullptr) return 0;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(3894, 510, 1, 0, si, kevrnum, fn);

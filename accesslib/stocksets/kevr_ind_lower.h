@@ -113,8 +113,6 @@ inline KEVR_SETMOD** members_of(KEVR_SET* s) { return static_cast<KEVR_SETMOD**>
 // the range or the root table reports loc95 (message 95), an empty slot loc165
 // (message 165). 0 when the root is open.
 int root_open_check(int kevrnum, int loc95, int loc165, const char* fname);
-// Makes the root's set table and the set's member table current; returns the set.
-KEVR_SET* make_current(int kevrnum, int setidx);
 // Drops every field that binding the module set, and its bit in `loaded`.
 void unbind_module(KEVR_IND_STRUCT* ind, const Module& m);
 // Frees the module's two pointer tables; 0, or -1 after message 80 at loc1 or loc2.

@@ -90,7 +90,7 @@ int kevr_ind_open_noinit(const char* root, int setid, KEVR_IND_STRUCT* ind, int 
     kevr_errprintf(3970, 500, 101, 0, setid, k, root != nullptr ? root : "(default root)");
     return fail(8048);
   }
-  s = make_current(k, si);
+  s = kevr_set_current(k, si);
   if (s->settype != KEVR_IND_SETTYPE) {
     kevr_errprintf(3971, 1119, 101, 0, setid, k, fn);
     return fail(8049);
@@ -163,7 +163,7 @@ int kevr_ind_read(int kevrnum, int setid, int* key, int keyflag, KEVR_IND_STRUCT
     kevr_errprintf(3979, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = make_current(kevrnum, si);
+  KEVR_SET* s = kevr_set_current(kevrnum, si);
   if (s->status != KEVR_SET_RW && s->status != KEVR_SET_R) {
     kevr_errprintf(3980, 525, 101, 0, si, kevrnum, fn);
     return -1;
@@ -273,7 +273,7 @@ int kevr_ind_close(int kevrnum, int setid, KEVR_IND_STRUCT* ind) {
     kevr_errprintf(3869, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = make_current(kevrnum, si);
+  KEVR_SET* s = kevr_set_current(kevrnum, si);
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(3870, 510, 1, 0, si, kevrnum, fn);
     return 0;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "kevr_ind_lower.h"
 
@@ -73,19 +72,6 @@ int add_member(int k, KEVR_SET* s, const KEVR_MODTYPEINFO& row, int setcount_mod
   return mn;
 }
 
-// Opens the root "RW" and tells whether this call opened it: a failure closes
-// only a root that the operation itself opened, never one that a caller of
-// this process holds open (with its sets and modules).
-int open_rw(const char* rootdir, bool* opened_here) {
-  std::vector<char> before;
-  if (config != nullptr && max_num_roots > 0) {
-    before.resize(size_t(max_num_roots));
-    for (int i = 0; i < max_num_roots; ++i) before[size_t(i)] = config[i] != nullptr;
-  }
-  const int k = kevr_openroot(rootdir, "RW");
-  *opened_here = k >= 0 && (size_t(k) >= before.size() || !before[size_t(k)]);
-  return k;
-}
 
 }  // namespace
 
@@ -114,14 +100,14 @@ int kevr_ind_newset(const char* rootdir, int setid, int modmask) {
     }
     created = true;
   }
-  bool opened_here = false;
-  const int k = open_rw(rootdir, &opened_here);
+  KEVR_SET_SESSION session;
+  const int k = kevr_set_session_root(rootdir, &session);
   if (k < 0) {
     kevr_errprintf(3940, 50, 103, 0, fn);
     return -1;
   }
   auto fail = [&](int rc) {
-    if (opened_here) kevr_closeroot(k);
+    kevr_set_session_fail(session);
     return rc;
   };
   const int found = kevr_set_search(k, setid);
@@ -208,26 +194,12 @@ int kevr_ind_newset(const char* rootdir, int setid, int modmask) {
 int kevr_ind_add_toset(const char* rootdir, int setid, int modmask) {
   static const char* fn = "kevr_ind_add_toset";
   if (modmask == 0) return 0;
-  bool opened_here = false;
-  const int k = open_rw(rootdir, &opened_here);
-  if (k < 0) {
-    kevr_errprintf(4007, 50, 103, 0, fn);
-    return -1;
-  }
-  auto fail = [&]() {
-    if (opened_here) kevr_closeroot(k);
-    return -1;
-  };
-  const int si = kevr_set_search(k, setid);
-  if (si == -1) {
-    kevr_errprintf(4008, 50, 103, 0, fn);
-    return fail();
-  }
-  if (si < 0) {
-    kevr_errprintf(4009, 500, 101, 0, setid, k, fn);
-    return fail();
-  }
-  KEVR_SET* s = make_current(k, si);
+  KEVR_SET_SESSION session;
+  const int k = kevr_set_session_open(rootdir, setid, {4007, 4008, 4009, 0}, &session, fn);
+  if (k < 0) return -1;
+  auto fail = [&]() { return kevr_set_session_fail(session); };
+  const int si = session.pos;
+  KEVR_SET* s = session.set;
   KEVR_SETMOD** mt = members_of(s);
   for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
     if (mt[j] == nullptr || (mt[j]->modbit & modmask) != mt[j]->modbit) continue;
@@ -268,30 +240,11 @@ int kevr_ind_add_toset(const char* rootdir, int setid, int modmask) {
 int kevr_ind_del_fromset(const char* rootdir, int setid, int modmask) {
   static const char* fn = "kevr_ind_del_fromset";
   if (modmask == 0) return 0;
-  bool opened_here = false;
-  const int k = open_rw(rootdir, &opened_here);
-  if (k < 0) {
-    kevr_errprintf(769, 50, 103, 0, fn);
-    return -1;
-  }
-  auto fail = [&]() {
-    if (opened_here) kevr_closeroot(k);
-    return -1;
-  };
-  const int si = kevr_set_search(k, setid);
-  if (si == -1) {
-    kevr_errprintf(770, 50, 103, 0, fn);
-    return fail();
-  }
-  if (si < 0) {
-    kevr_errprintf(771, 500, 101, 0, setid, k, fn);
-    return fail();
-  }
-  KEVR_SET* s = make_current(k, si);
-  if (s->status != KEVR_SET_CLOSED) {
-    kevr_errprintf(772, 690, 101, 0, si, k, fn);
-    return fail();
-  }
+  KEVR_SET_SESSION session;
+  const int k = kevr_set_session_open(rootdir, setid, {769, 770, 771, 772}, &session, fn);
+  if (k < 0) return -1;
+  auto fail = [&]() { return kevr_set_session_fail(session); };
+  KEVR_SET* s = session.set;
   KEVR_SETMOD** mt = members_of(s);
   int removed = 0;
   int kept = 0;
@@ -344,30 +297,11 @@ int kevr_ind_del_fromset(const char* rootdir, int setid, int modmask) {
 
 int kevr_ind_delset(const char* rootdir, int setid) {
   static const char* fn = "kevr_ind_delset";
-  bool opened_here = false;
-  const int k = open_rw(rootdir, &opened_here);
-  if (k < 0) {
-    kevr_errprintf(3884, 50, 103, 0, fn);
-    return -1;
-  }
-  auto fail = [&]() {
-    if (opened_here) kevr_closeroot(k);
-    return -1;
-  };
-  const int si = kevr_set_search(k, setid);
-  if (si == -1) {
-    kevr_errprintf(3885, 50, 103, 0, fn);
-    return fail();
-  }
-  if (si < 0) {
-    kevr_errprintf(3886, 500, 101, 0, setid, k, fn);
-    return fail();
-  }
-  KEVR_SET* s = make_current(k, si);
-  if (s->status != KEVR_SET_CLOSED) {
-    kevr_errprintf(3887, 690, 101, 0, si, k, fn);
-    return fail();
-  }
+  KEVR_SET_SESSION session;
+  const int k = kevr_set_session_open(rootdir, setid, {3884, 3885, 3886, 3887}, &session, fn);
+  if (k < 0) return -1;
+  auto fail = [&]() { return kevr_set_session_fail(session); };
+  KEVR_SET* s = session.set;
   KEVR_SETMOD** mt = members_of(s);
   for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
     if (mt[j] == nullptr) continue;

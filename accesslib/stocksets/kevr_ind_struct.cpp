@@ -16,14 +16,6 @@ int root_open_check(int kevrnum, int loc95, int loc165, const char* fname) {
   return kevr_root_get(kevrnum, loc95, 95, fname, 50) != nullptr ? 0 : -1;
 }
 
-KEVR_SET* make_current(int kevrnum, int setidx) {
-  set = static_cast<KEVR_SET**>(config[kevrnum]->setdesc.tab);
-  module = static_cast<KEVR_MODULE**>(config[kevrnum]->moddesc.tab);
-  KEVR_SET* s = set[setidx];
-  setmod = members_of(s);
-  return s;
-}
-
 }  // namespace kevr_ind_detail
 
 int kevr_ind_init(KEVR_IND_STRUCT* ind) {

@@ -49,7 +49,7 @@ int kevr_ind_insert(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int w
     kevr_errprintf(3916, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = make_current(kevrnum, si);
+  KEVR_SET* s = kevr_set_current(kevrnum, si);
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(3918, 510, 101, 0, si, kevrnum, fn);
     return -1;
@@ -124,7 +124,7 @@ int kevr_ind_update(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int w
     kevr_errprintf(3993, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = make_current(kevrnum, si);
+  KEVR_SET* s = kevr_set_current(kevrnum, si);
   if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
     kevr_errprintf(3994, 520, 101, 0, si, kevrnum, fn);
     return -1;
@@ -202,7 +202,7 @@ int kevr_ind_delete(int kevrnum, int setid, int key) {
     kevr_errprintf(3877, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = make_current(kevrnum, si);
+  KEVR_SET* s = kevr_set_current(kevrnum, si);
   if (!writable_mode(config[kevrnum]->mode)) {
     kevr_errprintf(3878, 160, 101, 0, kevrnum, fn);
     return -1;

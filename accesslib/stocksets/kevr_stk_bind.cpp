@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../roots/kevr_rootio.h"
 #include "kevr_stk.h"
 #include "kevr_stk_lower.h"
 
@@ -239,21 +240,7 @@ int list_loc(int bit) {
   }
 }
 
-// The set at `pos` of the root, with the globals pointed at its tables.
-KEVR_SET* current_set(int kevrnum, int pos) {
-  // Callers have found the set in an open root.
-  KEVR_CONFIG_ROOT* r = kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, nullptr);
-  assert(r != nullptr && pos >= 0);
-  set = static_cast<KEVR_SET**>(r->setdesc.tab);
-  module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
-  KEVR_SET* s = set[pos];
-  setmod = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
-  return s;
-}
-
 }  // namespace
-
-KEVR_SET* kevr_stk_current_set(int kevrnum, int pos) { return current_set(kevrnum, pos); }
 
 int kevr_stk_alloc(int kevrnum, int setid, KEVR_STK_STRUCT* stk, int wanted) {
   static const char* const fn = "kevr_stk_alloc";
@@ -271,7 +258,7 @@ int kevr_stk_alloc(int kevrnum, int setid, KEVR_STK_STRUCT* stk, int wanted) {
     kevr_errprintf(1203, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = current_set(kevrnum, pos);
+  KEVR_SET* s = kevr_set_current(kevrnum, pos);
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(1204, 510, 1, 0, kevrnum, setid, fn);
     return 0;
@@ -331,7 +318,7 @@ int kevr_stk_free(int kevrnum, int setid, KEVR_STK_STRUCT* stk) {
     kevr_errprintf(1262, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = current_set(kevrnum, pos);
+  KEVR_SET* s = kevr_set_current(kevrnum, pos);
   if (stk == nullptr) return 0;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(1263, 510, 1, 0, pos, kevrnum, fn);

@@ -31,6 +31,3 @@ const char* kevr_stk_modname(int bit);
 int kevr_stk_root_range(int kevrnum, int errnum, const char* fname);
 // True when the root slot holds an open root (after kevr_stk_root_range).
 bool kevr_stk_root_open(int kevrnum);
-// The set at position pos of open root kevrnum; points the globals set,
-// module and setmod at the root's and the set's tables.
-KEVR_SET* kevr_stk_current_set(int kevrnum, int pos);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../roots/kevr_rootio.h"
 #include "kevr_stk.h"
 #include "kevr_stk_lower.h"
 
@@ -68,7 +69,7 @@ int kevr_stk_open_noinit(const char* root, int setid, KEVR_STK_STRUCT* stk, int 
     kevr_errprintf(814, 500, 101, 0, setid, kevrnum, rootname);
     return abandon_open(kevrnum, opened_here, 8161, fn);
   }
-  KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  KEVR_SET* s = kevr_set_current(kevrnum, pos);
   if (s->settype != KEVR_SETTYPE_STOCK) {
     kevr_errprintf(857, 1120, 101, 0, setid, kevrnum, rootname);
     return abandon_open(kevrnum, opened_here, 8162, fn);
@@ -101,7 +102,7 @@ int kevr_stk_open_noinit(const char* root, int setid, KEVR_STK_STRUCT* stk, int 
     s->status = old_status;
     return kevrnum;
   }
-  s = kevr_stk_current_set(kevrnum, pos);
+  s = kevr_set_current(kevrnum, pos);
   auto** mems = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
   for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
     const KEVR_SETMOD* sm = mems[m];
@@ -146,7 +147,7 @@ int kevr_stk_read(int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT
     kevr_errprintf(823, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  KEVR_SET* s = kevr_set_current(kevrnum, pos);
   if (s->status != KEVR_SET_RW && s->status != KEVR_SET_R) {
     kevr_errprintf(824, 525, 101, 0, pos, kevrnum, fn);
     return -1;
@@ -350,7 +351,7 @@ int kevr_stk_close(int kevrnum, int setid, KEVR_STK_STRUCT* stk) {
     kevr_errprintf(754, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  KEVR_SET* s = kevr_set_current(kevrnum, pos);
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(755, 510, 1, 0, pos, kevrnum, fn);
     return 0;
@@ -368,7 +369,7 @@ int kevr_stk_close(int kevrnum, int setid, KEVR_STK_STRUCT* stk) {
     kevr_errprintf(757, 50, 103, 0, fn);
     return -1;
   }
-  s = kevr_stk_current_set(kevrnum, pos);
+  s = kevr_set_current(kevrnum, pos);
   s->status = KEVR_SET_CLOSED;
   // The root closes with its last open module; deleted modules are never open.
   const KEVR_CONFIG_ROOT* r = config[kevrnum];

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "../roots/kevr_rootio.h"
 #include "kevr_stk.h"
 #include "kevr_stk_lower.h"
 
@@ -28,26 +28,6 @@ const KEVR_SETTYPE* settype_of(int setid, int* type) {
     if (conf_init.settypes[i].settype == *type) return &conf_init.settypes[i];
   return nullptr;
 }
-
-// Opens the root "RW", remembering whether it was open in this process before.
-struct RootSession {
-  int kevrnum = -1;
-  bool opened_here = false;
-  int open(const char* root) {
-    std::vector<char> was(max_num_roots > 0 ? size_t(max_num_roots) : 0, 0);
-    for (int i = 0; config != nullptr && i < max_num_roots; ++i) was[size_t(i)] = config[i] != nullptr;
-    kevrnum = kevr_openroot(root, "RW");
-    if (kevrnum >= 0) opened_here = kevrnum >= int(was.size()) || !was[size_t(kevrnum)];
-    return kevrnum;
-  }
-  // After a failure: a root this call opened is closed again (its
-  // configuration keeps what was done before the failure); a root that
-  // another holder had open stays open.
-  int fail() {
-    if (kevrnum >= 0 && opened_here) kevr_closeroot(kevrnum);
-    return -1;
-  }
-};
 
 KEVR_MODULE* module_at(int kevrnum, int modnum) {
   auto** mods = static_cast<KEVR_MODULE**>(config[kevrnum]->moddesc.tab);
@@ -119,8 +99,8 @@ int kevr_stk_newset(const char* root, int setid, int modmask) {
     }
     created = true;
   }
-  RootSession rs;
-  const int kevrnum = rs.open(root);
+  KEVR_SET_SESSION rs;
+  const int kevrnum = kevr_set_session_root(root, &rs);
   if (kevrnum < 0) {
     kevr_errprintf(801, 50, 103, 0, fn);
     return -1;
@@ -128,7 +108,7 @@ int kevr_stk_newset(const char* root, int setid, int modmask) {
   const int found = kevr_set_search(kevrnum, setid);
   if (found == -1) {
     kevr_errprintf(802, 50, 103, 0, fn);
-    return rs.fail();
+    return kevr_set_session_fail(rs);
   }
   if (found >= 0) {
     kevr_errprintf(803, 560, 101, 0, setid, kevrnum, fn);
@@ -151,30 +131,30 @@ int kevr_stk_newset(const char* root, int setid, int modmask) {
   const KEVR_SETTYPE* st = settype_of(setid, &type);
   if (slot < 0 && (sets == nullptr || sd.tabcount >= sd.tabmax)) {
     kevr_errprintf(855, 1118, 101, 0, setid, kevrnum, sd.tabcount, sd.tabmax, fn);
-    return rs.fail();
+    return kevr_set_session_fail(rs);
   }
   const int index = slot >= 0 ? slot : sd.tabcount;
   // Only sets 0..7 have a membership bit in the key index.
   if (index >= KEVR_MAX_SETS) {
     kevr_errprintf(855, 1158, 101, 0, setid, index, kevrnum, KEVR_MAX_SETS, fn);
-    return rs.fail();
+    return kevr_set_session_fail(rs);
   }
   KEVR_SET* s = slot >= 0 ? sets[slot] : static_cast<KEVR_SET*>(std::calloc(1, sizeof(KEVR_SET)));
   if (s == nullptr) {
     kevr_errprintf(804, 70, 102, 0, "set structures", fn);
-    return rs.fail();
+    return kevr_set_session_fail(rs);
   }
   if (st == nullptr) {
     if (slot < 0) std::free(s);
     kevr_errprintf(805, 570, 101, 0, type, fn);
-    return rs.fail();
+    return kevr_set_session_fail(rs);
   }
   const int nummods = st->nummods > 0 ? st->nummods : 0;
   auto** mtab = static_cast<KEVR_SETMOD**>(std::calloc(nummods > 0 ? size_t(nummods) : 1, sizeof(KEVR_SETMOD*)));
   if (mtab == nullptr) {
     if (slot < 0) std::free(s);
     kevr_errprintf(806, 70, 102, 0, "set structures", fn);
-    return rs.fail();
+    return kevr_set_session_fail(rs);
   }
   if (slot >= 0) {
     // A deleted entry keeps no members; release whatever it still holds.
@@ -203,7 +183,7 @@ int kevr_stk_newset(const char* root, int setid, int modmask) {
     const KEVR_MODTYPEINFO& mr = st->mods[i];
     if ((mr.modbit & modmask) == 0) continue;
     KEVR_SETMOD* sm = build_member(kevrnum, mr, 807, 808, 809, fn);
-    if (sm == nullptr) return rs.fail();
+    if (sm == nullptr) return kevr_set_session_fail(rs);
     if (KEVR_MODULE* mod = module_at(kevrnum, sm->modnum)) mod->setcount += 1;
     mtab[s->moddesc.tabcount] = sm;
     s->moddesc.tabcount += 1;
@@ -218,35 +198,24 @@ int kevr_stk_newset(const char* root, int setid, int modmask) {
 int kevr_stk_add_toset(const char* root, int setid, int modmask) {
   static const char* const fn = "kevr_stk_add_toset";
   if (modmask == 0) return 0;
-  RootSession rs;
-  const int kevrnum = rs.open(root);
-  if (kevrnum < 0) {
-    kevr_errprintf(4296, 50, 103, 0, fn);
-    return -1;
-  }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(4297, 50, 103, 0, fn);
-    return rs.fail();
-  }
-  if (pos < 0) {
-    kevr_errprintf(4298, 500, 101, 0, setid, kevrnum, fn);
-    return rs.fail();
-  }
-  KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  KEVR_SET_SESSION rs;
+  const int kevrnum = kevr_set_session_open(root, setid, {4296, 4297, 4298, 0}, &rs, fn);
+  if (kevrnum < 0) return -1;
+  const int pos = rs.pos;
+  KEVR_SET* s = rs.set;
   auto** mems = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
   for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
     const KEVR_SETMOD* sm = mems[m];
     if (sm == nullptr || (sm->modbit & modmask) != sm->modbit) continue;
     const KEVR_MODULE* mod = module_at(kevrnum, sm->modnum);
     kevr_errprintf(4300, 1153, 101, 0, mod != nullptr ? mod->name : "", pos, fn);
-    return rs.fail();
+    return kevr_set_session_fail(rs);
   }
   int type = 0;
   const KEVR_SETTYPE* st = settype_of(setid, &type);
   if (st == nullptr) {
     kevr_errprintf(4301, 570, 101, 0, type, fn);
-    return rs.fail();
+    return kevr_set_session_fail(rs);
   }
   for (int i = 0; i < st->nummods && st->mods != nullptr; ++i) {
     const KEVR_MODTYPEINFO& mr = st->mods[i];
@@ -258,14 +227,14 @@ int kevr_stk_add_toset(const char* root, int setid, int modmask) {
       void* grown = std::realloc(s->moddesc.tab, size_t(cap) * sizeof(KEVR_SETMOD*));
       if (grown == nullptr) {
         kevr_errprintf(4302, 70, 102, 0, "set structures", fn);
-        return rs.fail();
+        return kevr_set_session_fail(rs);
       }
       s->moddesc.tab = grown;
       s->moddesc.tabmax = cap;
     }
     KEVR_SETMOD* sm = build_member(kevrnum, mr, 4302, 4303, 4304, fn);
-    if (sm == nullptr) return rs.fail();
-    s = kevr_stk_current_set(kevrnum, pos);
+    if (sm == nullptr) return kevr_set_session_fail(rs);
+    s = kevr_set_current(kevrnum, pos);
     KEVR_MODULE* mod = module_at(kevrnum, sm->modnum);
     if (mod != nullptr) mod->setcount = 1;
     static_cast<KEVR_SETMOD**>(s->moddesc.tab)[s->moddesc.tabcount] = sm;
@@ -286,26 +255,11 @@ int kevr_stk_add_toset(const char* root, int setid, int modmask) {
 int kevr_stk_del_fromset(const char* root, int setid, int modmask) {
   static const char* const fn = "kevr_stk_del_fromset";
   if (modmask == 0) return 0;
-  RootSession rs;
-  const int kevrnum = rs.open(root);
-  if (kevrnum < 0) {
-    kevr_errprintf(769, 50, 103, 0, fn);
-    return -1;
-  }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(770, 50, 103, 0, fn);
-    return rs.fail();
-  }
-  if (pos < 0) {
-    kevr_errprintf(771, 500, 101, 0, setid, kevrnum, fn);
-    return rs.fail();
-  }
-  KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
-  if (s->status != KEVR_SET_CLOSED) {
-    kevr_errprintf(772, 690, 101, 0, pos, kevrnum, fn);
-    return rs.fail();
-  }
+  KEVR_SET_SESSION rs;
+  const int kevrnum = kevr_set_session_open(root, setid, {769, 770, 771, 772}, &rs, fn);
+  if (kevrnum < 0) return -1;
+  const int pos = rs.pos;
+  KEVR_SET* s = rs.set;
   auto** mems = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
   int removed = 0;
   int kept = 0;
@@ -327,10 +281,10 @@ int kevr_stk_del_fromset(const char* root, int setid, int modmask) {
         for (int j = m; j < s->moddesc.tabcount; ++j) mems[kept++] = mems[j];
         s->moddesc.tabcount = kept;
         kevr_errprintf(773, 50, 103, 0, fn);
-        return rs.fail();
+        return kevr_set_session_fail(rs);
       }
     }
-    s = kevr_stk_current_set(kevrnum, pos);
+    s = kevr_set_current(kevrnum, pos);
     s->modmask &= ~sm->modbit;
     std::printf("Module: '%s' modid: %d Deleted from Set: '%s' setid: %d \n", modname, modid, s->name, s->setid);
     std::free(sm);

@@ -42,7 +42,7 @@ int check_write(const WriteLocs& l, int kevrnum, int setid, const KEVR_STK_STRUC
     kevr_errprintf(l.noset, 500, 101, 0, setid, kevrnum, fn);
     return -1;
   }
-  const KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  const KEVR_SET* s = kevr_set_current(kevrnum, pos);
   if (closed_separately && s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(l.closed, 510, 101, 0, pos, kevrnum, fn);
     return -1;
@@ -86,7 +86,7 @@ int kevr_stk_insert(int kevrnum, int setid, int key, KEVR_STK_STRUCT* stk, int w
     return -1;
   }
   if (found == key) return 2;
-  const KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  const KEVR_SET* s = kevr_set_current(kevrnum, pos);
   auto** mems = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
   for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
     const KEVR_SETMOD* sm = mems[m];
@@ -136,7 +136,7 @@ int kevr_stk_update(int kevrnum, int setid, int key, KEVR_STK_STRUCT* stk, int w
     kevr_errprintf(840, 620, 101, 0, key, kevrnum, fn);
     return -2;
   }
-  const KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  const KEVR_SET* s = kevr_set_current(kevrnum, pos);
   auto** mems = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
   for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
     const KEVR_SETMOD* sm = mems[m];
@@ -196,7 +196,7 @@ int kevr_stk_delete(int kevrnum, int setid, int key) {
     kevr_errprintf(763, 160, 101, 0, kevrnum, fn);
     return -1;
   }
-  const KEVR_SET* s = kevr_stk_current_set(kevrnum, pos);
+  const KEVR_SET* s = kevr_set_current(kevrnum, pos);
   if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
     kevr_errprintf(764, 520, 101, 0, pos, kevrnum, fn);
     return -1;
