@@ -102,6 +102,12 @@ bool kevr_module_name_safe(const char* filename);
 // Points the globals `set`, `module` and `setmod` at the root's tables and the
 // members of its set at `pos`; returns that set.
 KEVR_SET* kevr_set_current(int kevrnum, int pos);
+// Finds set `setid` of the open root and makes it current: the set, its place
+// in *pos; null after a report at loc_search (message 50, the search failed;
+// *pos -1) or loc_missing (500 with the set id, the root and `who`, else
+// fname; *pos the search's other result).
+KEVR_SET* kevr_set_find(int kevrnum, int setid, int loc_search, int loc_missing, int* pos, const char* fname,
+                        const char* who = nullptr);
 
 // The root one set-administration call opened "RW", and the set it works on.
 struct KEVR_SET_SESSION {

@@ -1,6 +1,7 @@
-// What the set types share to administer their sets: pointing the globals at
-// one set, and the root opened "RW" by one administration call (create a set,
-// add or remove modules, delete a set) with the set it works on.
+// What the set types share to find their sets: pointing the globals at one
+// set, finding a set of an open root, and the root opened "RW" by one
+// administration call (create a set, add or remove modules, delete a set) with
+// the set it works on.
 #include <cassert>
 #include <vector>
 
@@ -15,6 +16,21 @@ KEVR_SET* kevr_set_current(int kevrnum, int pos) {
   KEVR_SET* s = set[pos];
   setmod = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
   return s;
+}
+
+KEVR_SET* kevr_set_find(int kevrnum, int setid, int loc_search, int loc_missing, int* pos, const char* fname,
+                        const char* who) {
+  const int found = kevr_set_search(kevrnum, setid);
+  *pos = found;
+  if (found == -1) {
+    kevr_errprintf(loc_search, 50, 103, 0, fname);
+    return nullptr;
+  }
+  if (found < 0) {
+    kevr_errprintf(loc_missing, 500, 101, 0, setid, kevrnum, who != nullptr ? who : fname);
+    return nullptr;
+  }
+  return kevr_set_current(kevrnum, found);
 }
 
 int kevr_set_session_root(const char* rootdir, KEVR_SET_SESSION* session) {
@@ -36,19 +52,10 @@ int kevr_set_session_open(const char* rootdir, int setid, const KEVR_SET_SESSION
     kevr_errprintf(locs.open, 50, 103, 0, fname);
     return -1;
   }
-  const int pos = kevr_set_search(k, setid);
-  if (pos == -1) {
-    kevr_errprintf(locs.search, 50, 103, 0, fname);
-    return kevr_set_session_fail(*session);
-  }
-  if (pos < 0) {
-    kevr_errprintf(locs.missing, 500, 101, 0, setid, k, fname);
-    return kevr_set_session_fail(*session);
-  }
-  session->pos = pos;
-  session->set = kevr_set_current(k, pos);
+  session->set = kevr_set_find(k, setid, locs.search, locs.missing, &session->pos, fname);
+  if (session->set == nullptr) return kevr_set_session_fail(*session);
   if (locs.not_closed != 0 && session->set->status != KEVR_SET_CLOSED) {
-    kevr_errprintf(locs.not_closed, 690, 101, 0, pos, k, fname);
+    kevr_errprintf(locs.not_closed, 690, 101, 0, session->pos, k, fname);
     return kevr_set_session_fail(*session);
   }
   return k;

@@ -145,16 +145,9 @@ void refresh_storage(KEVR_IND_STRUCT* ind, const Module& m) {
 int kevr_ind_alloc(int kevrnum, int setid, KEVR_IND_STRUCT* ind, int wanted) {
   static const char* fn = "kevr_ind_alloc";
   if (root_open_check(kevrnum, 3784, 3785, fn) != 0) return -1;
-  const int si = kevr_set_search(kevrnum, setid);
-  if (si == -1) {
-    kevr_errprintf(3786, 50, 103, 0, fn);
-    return -1;
-  }
-  if (si < 0) {
-    kevr_errprintf(3787, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, si);
+  int si = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 3786, 3787, &si, fn);
+  if (s == nullptr) return -1;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(3788, 510, 1, 0, kevrnum, setid, fn);
     return 0;
@@ -194,16 +187,9 @@ int kevr_ind_alloc(int kevrnum, int setid, KEVR_IND_STRUCT* ind, int wanted) {
 int kevr_ind_free(int kevrnum, int setid, KEVR_IND_STRUCT* ind) {
   static const char* fn = "kevr_ind_free";
   if (root_open_check(kevrnum, 3890, 3891, fn) != 0) return -1;
-  const int si = kevr_set_search(kevrnum, setid);
-  if (si == -1) {
-    kevr_errprintf(3892, 50, 103, 0, fn);
-    return -1;
-  }
-  if (si < 0) {
-    kevr_errprintf(3893, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, si);
+  int si = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 3892, 3893, &si, fn);
+  if (s == nullptr) return -1;
   if (ind == nullptr) return 0;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(3894, 510, 1, 0, si, kevrnum, fn);

@@ -81,16 +81,9 @@ int kevr_ind_open_noinit(const char* root, int setid, KEVR_IND_STRUCT* ind, int 
     return -1;
   };
 
-  const int si = kevr_set_search(k, setid);
-  if (si == -1) {
-    kevr_errprintf(3969, 50, 103, 0, fn);
-    return fail(8047);
-  }
-  if (si < 0) {
-    kevr_errprintf(3970, 500, 101, 0, setid, k, root != nullptr ? root : "(default root)");
-    return fail(8048);
-  }
-  s = kevr_set_current(k, si);
+  int si = -1;
+  s = kevr_set_find(k, setid, 3969, 3970, &si, fn, root != nullptr ? root : "(default root)");
+  if (s == nullptr) return fail(si == -1 ? 8047 : 8048);
   if (s->settype != KEVR_IND_SETTYPE) {
     kevr_errprintf(3971, 1119, 101, 0, setid, k, fn);
     return fail(8049);
@@ -154,16 +147,9 @@ int kevr_ind_read(int kevrnum, int setid, int* key, int keyflag, KEVR_IND_STRUCT
     return -1;
   }
   const int lookup = is_positional(keyflag) ? keyflag : *key;
-  const int si = kevr_set_search(kevrnum, setid);
-  if (si == -1) {
-    kevr_errprintf(3978, 50, 103, 0, fn);
-    return -1;
-  }
-  if (si < 0) {
-    kevr_errprintf(3979, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, si);
+  int si = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 3978, 3979, &si, fn);
+  if (s == nullptr) return -1;
   if (s->status != KEVR_SET_RW && s->status != KEVR_SET_R) {
     kevr_errprintf(3980, 525, 101, 0, si, kevrnum, fn);
     return -1;
@@ -264,16 +250,9 @@ int kevr_ind_close(int kevrnum, int setid, KEVR_IND_STRUCT* ind) {
     }
     return 0;
   }
-  const int si = kevr_set_search(kevrnum, setid);
-  if (si == -1) {
-    kevr_errprintf(3868, 50, 103, 0, fn);
-    return -1;
-  }
-  if (si < 0) {
-    kevr_errprintf(3869, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, si);
+  int si = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 3868, 3869, &si, fn);
+  if (s == nullptr) return -1;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(3870, 510, 1, 0, si, kevrnum, fn);
     return 0;

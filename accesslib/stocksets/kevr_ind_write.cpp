@@ -40,16 +40,9 @@ int kevr_ind_insert(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int w
     return -1;
   }
   if (check_writable_root(kevrnum, 3912, 3914, fn) != 0) return -1;
-  const int si = kevr_set_search(kevrnum, setid);
-  if (si == -1) {
-    kevr_errprintf(3915, 50, 103, 0, fn);
-    return -1;
-  }
-  if (si < 0) {
-    kevr_errprintf(3916, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, si);
+  int si = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 3915, 3916, &si, fn);
+  if (s == nullptr) return -1;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(3918, 510, 101, 0, si, kevrnum, fn);
     return -1;
@@ -115,16 +108,9 @@ int kevr_ind_update(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int w
     return -1;
   }
   if (check_writable_root(kevrnum, 3989, 3991, fn) != 0) return -1;
-  const int si = kevr_set_search(kevrnum, setid);
-  if (si == -1) {
-    kevr_errprintf(3992, 50, 103, 0, fn);
-    return -1;
-  }
-  if (si < 0) {
-    kevr_errprintf(3993, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, si);
+  int si = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 3992, 3993, &si, fn);
+  if (s == nullptr) return -1;
   if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
     kevr_errprintf(3994, 520, 101, 0, si, kevrnum, fn);
     return -1;
@@ -193,16 +179,9 @@ int kevr_ind_delete(int kevrnum, int setid, int key) {
     kevr_errprintf(3875, 165, 101, 0, kevrnum, fn);
     return -1;
   }
-  const int si = kevr_set_search(kevrnum, setid);
-  if (si == -1) {
-    kevr_errprintf(3876, 50, 103, 0, fn);
-    return -1;
-  }
-  if (si < 0) {
-    kevr_errprintf(3877, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, si);
+  int si = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 3876, 3877, &si, fn);
+  if (s == nullptr) return -1;
   if (!writable_mode(config[kevrnum]->mode)) {
     kevr_errprintf(3878, 160, 101, 0, kevrnum, fn);
     return -1;

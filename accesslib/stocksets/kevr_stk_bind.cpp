@@ -249,16 +249,9 @@ int kevr_stk_alloc(int kevrnum, int setid, KEVR_STK_STRUCT* stk, int wanted) {
     kevr_errprintf(1201, 165, 101, 0, kevrnum, fn);
     return -1;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1202, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(1203, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, pos);
+  int pos = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1202, 1203, &pos, fn);
+  if (s == nullptr) return -1;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(1204, 510, 1, 0, kevrnum, setid, fn);
     return 0;
@@ -309,16 +302,9 @@ int kevr_stk_free(int kevrnum, int setid, KEVR_STK_STRUCT* stk) {
     kevr_errprintf(1260, 165, 101, 0, kevrnum, fn);
     return -1;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1261, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(1262, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, pos);
+  int pos = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1261, 1262, &pos, fn);
+  if (s == nullptr) return -1;
   if (stk == nullptr) return 0;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(1263, 510, 1, 0, pos, kevrnum, fn);

@@ -60,16 +60,9 @@ int kevr_stk_open_noinit(const char* root, int setid, KEVR_STK_STRUCT* stk, int 
     kevr_root_get(kevrnum, 812, 95, fn, 50);
     return abandon_open(kevrnum, opened_here, 8160, fn);
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(813, 50, 103, 0, fn);
-    return abandon_open(kevrnum, opened_here, 8160, fn);
-  }
-  if (pos < 0) {
-    kevr_errprintf(814, 500, 101, 0, setid, kevrnum, rootname);
-    return abandon_open(kevrnum, opened_here, 8161, fn);
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, pos);
+  int pos = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 813, 814, &pos, fn, rootname);
+  if (s == nullptr) return abandon_open(kevrnum, opened_here, pos == -1 ? 8160 : 8161, fn);
   if (s->settype != KEVR_SETTYPE_STOCK) {
     kevr_errprintf(857, 1120, 101, 0, setid, kevrnum, rootname);
     return abandon_open(kevrnum, opened_here, 8162, fn);
@@ -138,16 +131,9 @@ int kevr_stk_read(int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT
     return -1;
   }
   const int lookup = positional ? keyflag : *key;
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(822, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(823, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, pos);
+  int pos = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 822, 823, &pos, fn);
+  if (s == nullptr) return -1;
   if (s->status != KEVR_SET_RW && s->status != KEVR_SET_R) {
     kevr_errprintf(824, 525, 101, 0, pos, kevrnum, fn);
     return -1;
@@ -342,16 +328,9 @@ int kevr_stk_close(int kevrnum, int setid, KEVR_STK_STRUCT* stk) {
     }
     return 0;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(753, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(754, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = kevr_set_current(kevrnum, pos);
+  int pos = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 753, 754, &pos, fn);
+  if (s == nullptr) return -1;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(755, 510, 1, 0, pos, kevrnum, fn);
     return 0;

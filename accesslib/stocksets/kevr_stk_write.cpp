@@ -33,16 +33,9 @@ int check_write(const WriteLocs& l, int kevrnum, int setid, const KEVR_STK_STRUC
     kevr_errprintf(l.mode, 160, 101, 0, kevrnum, fn);
     return -1;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(l.search, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(l.noset, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  const KEVR_SET* s = kevr_set_current(kevrnum, pos);
+  int pos = -1;
+  const KEVR_SET* s = kevr_set_find(kevrnum, setid, l.search, l.noset, &pos, fn);
+  if (s == nullptr) return -1;
   if (closed_separately && s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(l.closed, 510, 101, 0, pos, kevrnum, fn);
     return -1;
@@ -183,20 +176,13 @@ int kevr_stk_delete(int kevrnum, int setid, int key) {
     kevr_errprintf(760, 165, 101, 0, kevrnum, fn);
     return -1;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(761, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(762, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
+  int pos = -1;
+  const KEVR_SET* s = kevr_set_find(kevrnum, setid, 761, 762, &pos, fn);
+  if (s == nullptr) return -1;
   if (!writable_mode(config[kevrnum]->mode)) {
     kevr_errprintf(763, 160, 101, 0, kevrnum, fn);
     return -1;
   }
-  const KEVR_SET* s = kevr_set_current(kevrnum, pos);
   if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
     kevr_errprintf(764, 520, 101, 0, pos, kevrnum, fn);
     return -1;
