@@ -22,10 +22,11 @@ int page_count(int nkeys, int perpage) { return perpage > 0 ? (nkeys + perpage -
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fz::Input in{data, size};
-  const int row = in.take_u8() % int(sizeof fz::g_scdtypes / sizeof fz::g_scdtypes[0]);
+  // One of the harness's secondary-index types, as the init file gave them.
+  const int row = in.take_u8() % conf_init.numscdtypes;
   const uint8_t flags = in.take_u8();
-  const KEVR_SCDTYPE& t = fz::g_scdtypes[row];
-  const int id = fz::g_scdids[row].id;
+  const KEVR_SCDTYPE& t = conf_init.scdtypes[row];
+  const int id = conf_init.scdids[row].id;
 
   auto* s = static_cast<KEVR_SCD*>(std::calloc(1, sizeof(KEVR_SCD)));
   s->id = id;

@@ -1,7 +1,7 @@
-// Shared harness of the fuzz targets: library state without an init file, one
-// root built in memory over a private temporary directory, files written from
-// the fuzz input, and a count of the library's reports so that a failure
-// without any numbered message is caught as a finding.
+// Shared harness of the fuzz targets: the library initialised from an init
+// file, one root built in memory over a private temporary directory, files
+// written from the fuzz input, and a count of the library's reports so that a
+// failure without any numbered message is caught as a finding.
 #pragma once
 
 #include <fcntl.h>
@@ -26,7 +26,7 @@
 namespace fz {
 
 inline constexpr int kRoot = memroot::kRoot;
-inline constexpr int kTableSize = 4;
+inline constexpr int kTableSize = memroot::kTableSize;
 inline constexpr int kMaxScnds = memroot::kMaxScnds;
 inline constexpr int kMaxCals = memroot::kMaxCals;
 
@@ -35,75 +35,36 @@ inline std::string& dir() {
   return d;
 }
 
-// Reports of the library since the last begin(): every line the library
-// composes goes to the error log, which is this counting stream.
-inline long& reports() {
-  static long n = 0;
-  return n;
-}
-
-inline ssize_t count_write(void*, const char*, size_t size) {
-  ++reports();
-  return static_cast<ssize_t>(size);
-}
-
 inline void remove_dir() {
   std::error_code ec;
   if (!dir().empty()) std::filesystem::remove_all(dir(), ec);
 }
 
 // Secondary-index types and ids, calendar types and ids of the harness roots.
-inline KEVR_SCDTYPE g_scdtypes[] = {{1, 230, 41, 3, 64}, {2, 231, 42, 3, 64}, {11, 234, 0, 3, 64},
-                                    {16, 235, 0, 2, 64}, {5, 233, 0, 4, 64}, {3, 232, 0, 3, 64}};
-inline KEVR_SCDIDS g_scdids[] = {{1, 1, "PERMCO"}, {2, 2, "CUSIP"}, {11, 11, "LINK"},
-                                 {16, 16, "TXTIID"}, {5, 5, "CNUM"}, {3, 3, "QTN"}};
-inline KEVR_CALTYPE g_caltypes[] = {{1, 30000, 11, 12, "Daily Trading Calendar"},
-                                    {2, 1200, 21, 22, "Monthly Calendar"}};
-inline KEVR_CALIDS g_calids[] = {{100, 1, "DAILY"}, {101, 2, "MONTHLY"}};
+inline const char* const kTables =
+    "numscdtypes 6\n1 230 41 3 64\n2 231 42 3 64\n11 234 0 3 64\n16 235 0 2 64\n5 233 0 4 64\n3 232 0 3 64\n"
+    "numscdids 6\n1 1 PERMCO\n2 2 CUSIP\n11 11 LINK\n16 16 TXTIID\n5 5 CNUM\n3 3 QTN\n"
+    "numcaltypes 2\n1 30000 11 12 Daily Trading Calendar\n2 1200 21 22 Monthly Calendar\n"
+    "numcalids 2\n100 1 DAILY\n101 2 MONTHLY\n";
 
-// Once per process: the temporary directory, the message file of the build and
-// the configuration the readers consult.
+// Once per process: the temporary directory and the library initialised from
+// an init file there (memroot::init_library), with the message file of the
+// build; reports are gathered in err_msg and counted through the error log.
 inline void setup_once() {
   if (!dir().empty()) return;
   char tmpl[] = "/tmp/kevr_fuzz_XXXXXX";
   if (mkdtemp(tmpl) == nullptr) std::abort();
   dir() = std::string(tmpl) + "/";
   std::atexit(remove_dir);
-
-  root_init_flag = 1;
-  conf_init.errprintflag = 5;
-  std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", KEVR_FUZZ_LIBDIR);
-  setenv("KEVR_TRACE", "em", 1);
-  cookie_io_functions_t io{};
-  io.write = count_write;
-  conf_init.elogfile = fopencookie(nullptr, "w", io);
-  setvbuf(conf_init.elogfile, nullptr, _IONBF, 0);
-  conf_init.errlogflag = 1;
-  conf_init.maxkeys = 64;
-  conf_init.addrbufsize = 256;
-  conf_init.maxmods = 8;
-  conf_init.maxcals = kMaxCals;
-  conf_init.logflag = 0;
-  const int sizes[] = {8, 20, 28, 24, 16, 28};
-  for (int t = 0; t < 6; ++t) size_ofs[230 + t] = sizes[t];
-  scdtp_in = g_scdtypes;
-  conf_init.numscdtypes = int(sizeof g_scdtypes / sizeof g_scdtypes[0]);
-  scdid_in = g_scdids;
-  conf_init.numscdids = int(sizeof g_scdids / sizeof g_scdids[0]);
-  conf_init.caltypes = g_caltypes;
-  conf_init.numcaltypes = 2;
-  conf_init.calids = g_calids;
-  conf_init.numcalids = 2;
-  max_num_roots = kTableSize;
-  config = static_cast<KEVR_CONFIG_ROOT**>(std::calloc(kTableSize, sizeof *config));
-  fd_log = static_cast<int*>(std::malloc(kTableSize * sizeof *fd_log));
-  for (int i = 0; i < kTableSize; ++i) fd_log[i] = -1;
+  if (!memroot::init_library(dir(), KEVR_FUZZ_LIBDIR, kTables)) {
+    std::fprintf(stderr, "the harness library does not initialise: %s\n", err_msg);
+    std::abort();
+  }
 }
 
-inline void begin() {
-  err_msg[0] = '\0';
-  reports() = 0;
-}
+using memroot::reports;
+
+inline void begin() { memroot::clear_reports(); }
 
 // A failure result with no report at all is a finding.
 inline void require_report(bool failed, const char* what) {

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "roots/kevr_config.h"
 #include "storage/kevr_msg.h"
 #include "kevr_dbbuild.h"
+#include "memory_root.h"
 #include "stocksets/kevr_stk.h"
 
 namespace builderdb {
@@ -28,14 +30,7 @@ using Bytes = std::vector<unsigned char>;
 inline constexpr int kSecurities = 4;
 inline constexpr int kDays = 40;
 
-inline long& reports() {
-  static long n = 0;
-  return n;
-}
-inline ssize_t count_write(void*, const char*, size_t size) {
-  ++reports();
-  return static_cast<ssize_t>(size);
-}
+using memroot::reports;
 
 inline Bytes read_file(const std::string& path) {
   Bytes b;
@@ -67,17 +62,26 @@ inline bool make(const std::string& dir, const std::string& msgfile, std::string
   opt.daily_periods = 400;
   opt.monthly_periods = 40;
   std::string err;
-  if (kevr_dbb::write_libdir(dir, msgfile, opt, &err) != 0 || kevr_init() != 0) {
-    std::fprintf(stderr, "library directory: %s %s\n", err.c_str(), err_msg);
+  if (kevr_dbb::write_libdir(dir, msgfile, opt, &err) != 0) {
+    std::fprintf(stderr, "library directory: %s\n", err.c_str());
     return false;
   }
-  conf_init.errprintflag = 5;
-  // Every composed line also goes to the error log, which counts them.
-  cookie_io_functions_t io{};
-  io.write = count_write;
-  conf_init.elogfile = fopencookie(nullptr, "w", io);
-  setvbuf(conf_init.elogfile, nullptr, _IONBF, 0);
-  conf_init.errlogflag = 1;
+  // The builder's init file with the error log on: every composed line also
+  // goes there, which counts them (memroot::reports).
+  const std::string init = dir + "kevrdb_init.dat";
+  Bytes text = read_file(init);
+  const std::string off = "errlogflag 0\n";
+  const auto at = std::search(text.begin(), text.end(), off.begin(), off.end());
+  if (at == text.end()) {
+    std::fprintf(stderr, "library directory: no errlogflag in %s\n", init.c_str());
+    return false;
+  }
+  at[off.size() - 2] = '1';
+  write_file(init, text);
+  if (kevr_init() != 0 || conf_init.elogfile == nullptr) {
+    std::fprintf(stderr, "library: %s\n", err_msg);
+    return false;
+  }
   *root = dir + "db/";
   std::filesystem::create_directory(*root);
   const kevr_dbb::Description d = kevr_dbb::generate(kSecurities, kDays, 11);
@@ -110,8 +114,7 @@ inline void put_floats(std::vector<int64_t>& d, const KEVR_TIMESERIES* ts) {
 // key, and closes it. A result of -1 counts as a failure only when it came
 // with a message (a key of -1 is a value).
 inline Outcome read_all(const std::string& root) {
-  err_msg[0] = '\0';
-  reports() = 0;
+  memroot::clear_reports();
   Outcome o;
   KEVR_STK_STRUCT stk{};
   const int k = kevr_stk_open(root.c_str(), KEVR_STK_SETID_DAILY, &stk, STK_ALL_MODULES, "R", 0);

@@ -1,10 +1,16 @@
-// A root placed in the root table the way the root opener leaves it before its
-// files are read, and its release: shared by the corruption sweep and the fuzz
-// targets, which both drive the storage readers on such a root.
+// The library of the corruption sweep and the fuzz targets, initialised as a
+// program initialises it, with the count of its reports; a root placed in the
+// root table the way the root opener leaves it before its files are read, and
+// its release. Both harnesses drive the storage readers on such a root.
 #pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "kevr.h"
@@ -16,8 +22,52 @@
 namespace memroot {
 
 inline constexpr int kRoot = 1;
+inline constexpr int kTableSize = 4;
 inline constexpr int kMaxScnds = 4;
 inline constexpr int kMaxCals = 4;
+
+// Initialises the library through its init file and kevr_init: the init file
+// in `dir` (ending in "/") holds the harness's limits and `tables` (its
+// calendar and secondary-index types and ids), the build's message file is
+// copied beside it from `libdir`, and both logs go to `dir`. Reports are
+// gathered in err_msg (the file names no errprintflag) and each is copied to
+// the error log, which reports() measures. True when kevr_init succeeds.
+inline bool init_library(const std::string& dir, const std::string& libdir, const std::string& tables) {
+  kevr_reset_for_tests();
+  {
+    std::ofstream init(dir + "kevrdb_init.dat", std::ios::trunc);
+    init << "maxroots " << kTableSize << "\nmaxmods 8\nmaxcals " << kMaxCals
+         << "\nmaxkeys 64\naddrbufsize 256\nlogflag 0\nerrlogflag 1\n"
+         << tables;
+    if (!init) return false;
+  }
+  std::error_code ec;
+  std::filesystem::copy_file(libdir + "kevr_error_msg.dat", dir + "kevr_error_msg.dat",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  kevr_set_messaging_dir(dir.c_str());
+  kevr_set_logging_dir(dir.c_str());
+  setenv("KEVR_ENV_ROOT", dir.c_str(), 1);
+  setenv("KEVR_TRACE", "em", 1);
+  return kevr_init() == 0 && conf_init.elogfile != nullptr;
+}
+
+// Bytes of the library's reports in its error log since the last
+// clear_reports(); every report adds some.
+inline long reports() {
+  if (conf_init.elogfile == nullptr) return 0;
+  std::fflush(conf_init.elogfile);
+  struct stat st;
+  return fstat(fileno(conf_init.elogfile), &st) == 0 ? long(st.st_size) : 0;
+}
+
+// Empties err_msg and the error log.
+inline void clear_reports() {
+  err_msg[0] = '\0';
+  if (conf_init.elogfile == nullptr) return;
+  std::fflush(conf_init.elogfile);
+  if (ftruncate(fileno(conf_init.elogfile), 0) != 0) std::abort();
+}
 
 // Cursors -1, an empty address cache, nmods modules, empty index and calendar
 // tables, rootdir `dir` (ending in "/"); placed at config[kRoot].

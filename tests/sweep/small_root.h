@@ -42,7 +42,7 @@ namespace smallroot {
 using Bytes = std::vector<unsigned char>;
 
 inline constexpr int kRoot = memroot::kRoot;
-inline constexpr int kTableSize = 4;
+inline constexpr int kTableSize = memroot::kTableSize;
 inline constexpr int kMaxScnds = memroot::kMaxScnds;
 inline constexpr int kMaxCals = memroot::kMaxCals;
 inline constexpr int kMods = 2;
@@ -57,85 +57,52 @@ inline const char* const kInitFile = "kevrdb_init.dat";
 
 // ---- Library state ------------------------------------------------------------------
 
-inline long& reports() {
-  static long n = 0;
-  return n;
-}
-inline ssize_t count_write(void*, const char*, size_t size) {
-  ++reports();
-  return static_cast<ssize_t>(size);
+// The harness's secondary-index and calendar types.
+inline const char* const kTables =
+    "numscdtypes 2\n1 230 41 3 64\n2 231 42 3 64\n"
+    "numscdids 2\n1 1 PERMCO\n2 2 CUSIP\n"
+    "numcaltypes 1\n1 300 11 12 Daily Trading Calendar\n"
+    "numcalids 1\n100 1 DAILY\n";
+
+// The library initialised once per process from an init file in a directory
+// of its own (memroot::init_library): reports gathered in err_msg and counted
+// through the error log; the root table has kTableSize slots.
+inline std::string& library_dir() {
+  static std::string d;
+  return d;
 }
 
-inline KEVR_SCDTYPE g_scdtypes[] = {{1, 230, 41, 3, 64}, {2, 231, 42, 3, 64}};
-inline KEVR_SCDIDS g_scdids[] = {{kIntIndex, 1, "PERMCO"}, {kTextIndex, 2, "CUSIP"}};
-inline KEVR_CALTYPE g_caltypes[] = {{1, 300, 11, 12, "Daily Trading Calendar"}};
-inline KEVR_CALIDS g_calids[] = {{100, 1, "DAILY"}};
-
-// Library state without an init file: reports are gathered in err_msg and
-// counted through the error log; the root table has kTableSize slots.
-inline bool& library_set_up() {
-  static bool done = false;
-  return done;
+inline void remove_library_dir() {
+  std::error_code ec;
+  if (!library_dir().empty()) std::filesystem::remove_all(library_dir(), ec);
+  library_dir().clear();
 }
 
 inline void setup_library(const char* libdir) {
-  if (library_set_up()) return;
-  library_set_up() = true;
-  root_init_flag = 1;
-  conf_init.errprintflag = 5;
-  std::snprintf(ovu_emsgdir, sizeof ovu_emsgdir, "%s", libdir);
-  setenv("KEVR_TRACE", "em", 1);
-  cookie_io_functions_t io{};
-  io.write = count_write;
-  conf_init.elogfile = fopencookie(nullptr, "w", io);
-  setvbuf(conf_init.elogfile, nullptr, _IONBF, 0);
-  conf_init.errlogflag = 1;
-  conf_init.maxkeys = 64;
-  conf_init.addrbufsize = 256;
-  conf_init.maxmods = 8;
-  conf_init.maxcals = kMaxCals;
-  conf_init.logflag = 0;
-  const int sizes[] = {8, 20, 28, 24, 16, 28};
-  for (int t = 0; t < 6; ++t) size_ofs[230 + t] = sizes[t];
-  scdtp_in = g_scdtypes;
-  conf_init.numscdtypes = 2;
-  scdid_in = g_scdids;
-  conf_init.numscdids = 2;
-  conf_init.caltypes = g_caltypes;
-  conf_init.numcaltypes = 1;
-  conf_init.calids = g_calids;
-  conf_init.numcalids = 1;
-  max_num_roots = kTableSize;
-  config = static_cast<KEVR_CONFIG_ROOT**>(std::calloc(kTableSize, sizeof *config));
-  fd_log = static_cast<int*>(std::malloc(kTableSize * sizeof *fd_log));
-  for (int i = 0; i < kTableSize; ++i) fd_log[i] = -1;
+  if (!library_dir().empty()) return;
+  char tmpl[] = "/tmp/kevr_harness_XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) std::abort();
+  library_dir() = std::string(tmpl) + "/";
+  static bool registered = false;
+  if (!registered) std::atexit(remove_library_dir);
+  registered = true;
+  if (!memroot::init_library(library_dir(), libdir, kTables)) {
+    std::fprintf(stderr, "the harness library does not initialise: %s\n", err_msg);
+    std::abort();
+  }
 }
 
-// Undoes setup_library, so that the library can be initialised for real: the
-// harness's tables are static and must not be released by the library.
+// Undoes setup_library, so that the library can be initialised again by
+// another harness.
 inline void teardown_library() {
-  if (!library_set_up()) return;
-  library_set_up() = false;
-  scdtp_in = nullptr;
-  scdid_in = nullptr;
-  conf_init.caltypes = nullptr;
-  conf_init.calids = nullptr;
-  conf_init.numscdtypes = conf_init.numscdids = conf_init.numcaltypes = conf_init.numcalids = 0;
-  if (conf_init.elogfile != nullptr) std::fclose(conf_init.elogfile);
-  conf_init.elogfile = nullptr;
-  conf_init.errlogflag = 0;
-  std::free(config);
-  config = nullptr;
-  std::free(fd_log);
-  fd_log = nullptr;
-  max_num_roots = 0;
-  root_init_flag = 0;
+  if (library_dir().empty()) return;
+  kevr_reset_for_tests();
+  remove_library_dir();
 }
 
-inline void begin() {
-  err_msg[0] = '\0';
-  reports() = 0;
-}
+using memroot::reports;
+
+inline void begin() { memroot::clear_reports(); }
 
 // ---- Roots in memory ------------------------------------------------------------------
 
