@@ -30,15 +30,8 @@ inline constexpr int kTableSize = memroot::kTableSize;
 inline constexpr int kMaxScnds = memroot::kMaxScnds;
 inline constexpr int kMaxCals = memroot::kMaxCals;
 
-inline std::string& dir() {
-  static std::string d;
-  return d;
-}
-
-inline void remove_dir() {
-  std::error_code ec;
-  if (!dir().empty()) std::filesystem::remove_all(dir(), ec);
-}
+// The harness's directory: its init file, logs and the files of the inputs.
+inline const std::string& dir() { return memroot::process_dir("kevr_fuzz_"); }
 
 // Secondary-index types and ids, calendar types and ids of the harness roots.
 inline const char* const kTables =
@@ -51,12 +44,10 @@ inline const char* const kTables =
 // an init file there (memroot::init_library), with the message file of the
 // build; reports are gathered in err_msg and counted through the error log.
 inline void setup_once() {
-  if (!dir().empty()) return;
-  char tmpl[] = "/tmp/kevr_fuzz_XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) std::abort();
-  dir() = std::string(tmpl) + "/";
-  std::atexit(remove_dir);
-  if (!memroot::init_library(dir(), KEVR_FUZZ_LIBDIR, kTables)) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (dir().empty() || !memroot::init_library(dir(), KEVR_FUZZ_LIBDIR, kTables)) {
     std::fprintf(stderr, "the harness library does not initialise: %s\n", err_msg);
     std::abort();
   }

@@ -26,6 +26,23 @@ inline constexpr int kTableSize = 4;
 inline constexpr int kMaxScnds = 4;
 inline constexpr int kMaxCals = 4;
 
+// The harness directory of this process, /tmp/<prefix>XXXXXX/ (ending in "/"):
+// made at the first call (later prefixes are not looked at) and removed when
+// the process ends; "" when it cannot be made.
+inline const std::string& process_dir(const char* prefix) {
+  static std::string dir;
+  if (dir.empty()) {
+    std::string tmpl = std::string("/tmp/") + prefix + "XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) return dir;
+    dir = tmpl + "/";
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+  }
+  return dir;
+}
+
 // Initialises the library through its init file and kevr_init: the init file
 // in `dir` (ending in "/") holds the harness's limits and `tables` (its
 // calendar and secondary-index types and ids), the build's message file is

@@ -67,37 +67,27 @@ inline const char* const kTables =
 // The library initialised once per process from an init file in a directory
 // of its own (memroot::init_library): reports gathered in err_msg and counted
 // through the error log; the root table has kTableSize slots.
-inline std::string& library_dir() {
-  static std::string d;
-  return d;
-}
-
-inline void remove_library_dir() {
-  std::error_code ec;
-  if (!library_dir().empty()) std::filesystem::remove_all(library_dir(), ec);
-  library_dir().clear();
+inline bool& library_set_up() {
+  static bool done = false;
+  return done;
 }
 
 inline void setup_library(const char* libdir) {
-  if (!library_dir().empty()) return;
-  char tmpl[] = "/tmp/kevr_harness_XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) std::abort();
-  library_dir() = std::string(tmpl) + "/";
-  static bool registered = false;
-  if (!registered) std::atexit(remove_library_dir);
-  registered = true;
-  if (!memroot::init_library(library_dir(), libdir, kTables)) {
+  if (library_set_up()) return;
+  library_set_up() = true;
+  const std::string& dir = memroot::process_dir("kevr_harness_");
+  if (dir.empty() || !memroot::init_library(dir, libdir, kTables)) {
     std::fprintf(stderr, "the harness library does not initialise: %s\n", err_msg);
     std::abort();
   }
 }
 
-// Undoes setup_library, so that the library can be initialised again by
+// Undoes setup_library, so that the library can be initialised for real by
 // another harness.
 inline void teardown_library() {
-  if (library_dir().empty()) return;
+  if (!library_set_up()) return;
+  library_set_up() = false;
   kevr_reset_for_tests();
-  remove_library_dir();
 }
 
 using memroot::reports;
