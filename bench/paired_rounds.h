@@ -1,0 +1,177 @@
+// Paired rounds, the measuring frame of every benchmark in this folder. Each
+// benchmark times the code it measures (the candidate) and a baseline doing
+// comparable work, in the same process, one after the other in every round;
+// the side that goes first alternates from round to round. A round's ratio is
+// the candidate's rate over the baseline's, each rate being the elements that
+// side actually touched per second. The figures are the median of the rounds'
+// ratios and their spread: load from other processes on a shared machine
+// moves both sides of a round alike and cancels out of the ratio, where it
+// would not out of two rates measured seconds apart.
+//
+// A side is a callable taking the round's Stopwatch and returning false when
+// it failed or read wrong data; it may stop and restart the watch around work
+// that is not to be timed (checking what it read). Google Benchmark reports
+// the candidate's time and rate (manual time); the program's last lines, from
+// print_summary, give every pair's ratios.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kevr_bench {
+
+class Stopwatch {
+ public:
+  void start() { t0_ = Clock::now(); }
+  void stop() { total_ += std::chrono::duration<double>(Clock::now() - t0_).count(); }
+  double seconds() const { return total_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point t0_{};
+  double total_ = 0.0;
+};
+
+// Median, quartiles and extremes of a sample (sorted in place).
+struct Spread {
+  double median = 0, p25 = 0, p75 = 0, min = 0, max = 0;
+  static Spread of(std::vector<double> v) {
+    Spread s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) {
+      const double pos = q * double(v.size() - 1);
+      const size_t lo = size_t(pos);
+      const size_t hi = std::min(lo + 1, v.size() - 1);
+      return v[lo] + (v[hi] - v[lo]) * (pos - double(lo));
+    };
+    s.median = at(0.5);
+    s.p25 = at(0.25);
+    s.p75 = at(0.75);
+    s.min = v.front();
+    s.max = v.back();
+    return s;
+  }
+};
+
+struct PairResult {
+  std::string name, candidate, baseline;
+  int rounds = 0;
+  Spread ratio;
+  double cand_rate = 0, base_rate = 0;  // medians, items per second
+  const char* unit = "items";
+};
+
+inline std::vector<PairResult>& results() {
+  static std::vector<PairResult> r;
+  return r;
+}
+
+class Pair {
+ public:
+  // `name` is the pair's line in the summary; `unit` names the items ("B",
+  // "elements").
+  Pair(benchmark::State& state, std::string name, const char* candidate, const char* baseline,
+       const char* unit = "elements")
+      : state_(state) {
+    res_.name = std::move(name);
+    res_.candidate = candidate;
+    res_.baseline = baseline;
+    res_.unit = unit;
+  }
+
+  // Items each side touches in one round.
+  void items(double candidate, double baseline) {
+    cand_items_ = candidate;
+    base_items_ = baseline;
+  }
+
+  // One round of both sides, in the order of the round's parity. False (and
+  // the benchmark marked failed) when either side returned false.
+  template <class C, class B>
+  bool round(C&& candidate, B&& baseline) {
+    Stopwatch c, b;
+    bool ok;
+    if (rounds_ % 2 == 0) {
+      ok = run(candidate, c, "candidate") && run(baseline, b, "baseline");
+    } else {
+      ok = run(baseline, b, "baseline") && run(candidate, c, "candidate");
+    }
+    ++rounds_;
+    if (!ok) return false;
+    state_.SetIterationTime(c.seconds());
+    cand_s_.push_back(c.seconds());
+    base_s_.push_back(b.seconds());
+    return true;
+  }
+
+  // Records the figures: counters on the benchmark's line, and the pair in
+  // the summary.
+  void finish() {
+    if (cand_s_.empty() || failed_) return;
+    std::vector<double> ratios, cr, br;
+    for (size_t i = 0; i < cand_s_.size(); ++i) {
+      const double crate = cand_items_ / cand_s_[i], brate = base_items_ / base_s_[i];
+      ratios.push_back(crate / brate);
+      cr.push_back(crate);
+      br.push_back(brate);
+    }
+    res_.rounds = int(ratios.size());
+    res_.ratio = Spread::of(ratios);
+    res_.cand_rate = Spread::of(cr).median;
+    res_.base_rate = Spread::of(br).median;
+    state_.SetItemsProcessed(int64_t(cand_items_ * double(cand_s_.size())));
+    state_.counters["ratio"] = res_.ratio.median;
+    state_.counters["ratio_p25"] = res_.ratio.p25;
+    state_.counters["ratio_p75"] = res_.ratio.p75;
+    results().push_back(res_);
+  }
+
+ private:
+  template <class F>
+  bool run(F& side, Stopwatch& w, const char* which) {
+    w.start();
+    const bool ok = side(w);
+    w.stop();
+    if (!ok && !failed_) {
+      failed_ = true;
+      state_.SkipWithError((std::string("the ") + which + " failed or read wrong data").c_str());
+    }
+    return ok;
+  }
+
+  benchmark::State& state_;
+  PairResult res_;
+  double cand_items_ = 1, base_items_ = 1;
+  int rounds_ = 0;
+  bool failed_ = false;
+  std::vector<double> cand_s_, base_s_;
+};
+
+inline std::string rate_text(double v, const char* unit) {
+  char b[64];
+  if (v >= 1e9) std::snprintf(b, sizeof b, "%.2f G%s/s", v / 1e9, unit);
+  else if (v >= 1e6) std::snprintf(b, sizeof b, "%.1f M%s/s", v / 1e6, unit);
+  else std::snprintf(b, sizeof b, "%.0f %s/s", v, unit);
+  return b;
+}
+
+// The ratios of every pair run, one line each.
+inline void print_summary() {
+  if (results().empty()) return;
+  std::printf("\nratio = candidate rate / baseline rate in the same round; median of the rounds, "
+              "quartiles and extremes\n");
+  for (const PairResult& r : results()) {
+    std::printf("%-44s %6.3f  [%.3f %.3f]  [%.3f %.3f]  %2d rounds  %s: %s, %s: %s\n", r.name.c_str(),
+                r.ratio.median, r.ratio.p25, r.ratio.p75, r.ratio.min, r.ratio.max, r.rounds, r.candidate.c_str(),
+                rate_text(r.cand_rate, r.unit).c_str(), r.baseline.c_str(), rate_text(r.base_rate, r.unit).c_str());
+  }
+}
+
+}  // namespace kevr_bench
