@@ -17,10 +17,12 @@ struct KEVR_BUF {
   int size;            // window capacity in bytes
   int winbeg, winend;  // bytes held in the window, [winbeg, winend)
   int dirtybeg, dirtyend;  // changed bytes not yet written back
+  int asideend;        // where the last read ended when it was one aside, else -1; never stored
   char* window;        // size bytes, owned from kevr_buf_init to kevr_buf_close
 };
 static_assert(offsetof(KEVR_BUF, dirtyend) == 32);
-static_assert(offsetof(KEVR_BUF, window) == 40);
+static_assert(offsetof(KEVR_BUF, asideend) == 36);
+static_assert(offsetof(KEVR_BUF, window) == 40 && sizeof(KEVR_BUF) == 48);
 inline constexpr int KEVR_BUF_STORED_SIZE = 36;
 
 // One entry of a root's key index (object type 17); the same 16 bytes in memory

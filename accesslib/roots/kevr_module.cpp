@@ -311,6 +311,10 @@ int kevr_openmod(int kevrnum, int modnum, int bufmult) {
     kevr_file_close(fd);
     return -1;
   }
+  // Readers go through a module file in key order, which is file order in
+  // all but updated stretches: the kernel may read further ahead. Only
+  // advice; a kernel that ignores it changes nothing.
+  if (r->mode == KEVR_ROOT_R) (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   int64_t size = m->bufsize >= 1 && bufmult >= 0 ? m->bufsize : 1000;
   if (bufmult > 0) size *= bufmult;
   std::memset(&m->buf, 0, sizeof m->buf);

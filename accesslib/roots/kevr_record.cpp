@@ -4,6 +4,7 @@
 // template list, then zero padding up to the reserved length.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -78,6 +79,27 @@ bool series_fits(const KEVR_TIMESERIES* ts, int beg, int end, bool old = false) 
   return (int64_t(end) + 1) * ts->size <= space;
 }
 
+// The body of the last record read aside: one buffer for the process, kept
+// between reads (it holds at most a window's bytes).
+std::vector<unsigned char>& aside_buffer() {
+  static std::vector<unsigned char> b;
+  return b;
+}
+
+// True when a record at `off` lies away from the window's stream: neither in
+// the window nor where its next refill would take it (within a window's
+// length past its end). A record that starts where the window's last read,
+// one aside, ended continues a run of records away from the window (a new
+// pass from the start of the file, a stretch of moved records) and is
+// streamed through the window again rather than read aside record by record.
+// A window still empty, or holding changes not yet written back, is always
+// used.
+bool away_from_stream(const KEVR_BUF& w, int off) {
+  if (w.winbeg == w.winend || w.dirtybeg != w.dirtyend || off == w.asideend) return false;
+  if (w.winbeg <= off && off < int64_t(w.winend) + w.size) return false;
+  return int64_t(off) + kHeader <= w.fileend;
+}
+
 }  // namespace
 
 int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
@@ -130,34 +152,74 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
     kevr_errprintf(689, 50, 103, 0, fname);
     return -1;
   }
+  // A record away from the window's stream (one an update moved, a key read
+  // out of order) is read aside: its header, then its whole body, in two
+  // positioned reads of exactly its bytes, while the window keeps the bytes
+  // the stream comes back to. Every other record is read through the window.
   int32_t hdr[3];
-  const int bad = read_header(&m->buf, off, k, hdr, 689, 690, 691);
-  if (bad != 0) {
-    if (bad == 691) kevr_errprintf(691, 302, 101, 0, fname);
-    else kevr_errprintf(bad, 50, 103, 0, fname);
-    return -1;
+  std::vector<unsigned char>& aside = aside_buffer();
+  int64_t aside_beg = 0, aside_end = 0;  // the body read aside: file bytes [beg, end)
+  if (away_from_stream(m->buf, off)) {
+    if (kevr_buf_read_aside(&m->buf, off, kHeader, hdr) < 0) {
+      kevr_errprintf(689, 50, 103, 0, fname);
+      return -1;
+    }
+    kevr_be::from_file(hdr, 4, 3);
+    if (hdr[0] != k) {
+      kevr_errprintf(691, 302, 101, 0, fname);
+      return -1;
+    }
+    // A body the window could hold, within the file; a larger or damaged
+    // one is read through the window, which reports what is wrong with it.
+    const int64_t body = int64_t(hdr[1]) - kHeader;
+    if (body > 0 && body <= m->buf.size && int64_t(off) + hdr[1] <= m->buf.fileend) {
+      aside.resize(size_t(body));
+      if (kevr_buf_read_aside(&m->buf, off + kHeader, int(body), aside.data()) < 0) {
+        kevr_errprintf(693, 50, 103, 0, fname);
+        return -1;
+      }
+      aside_beg = int64_t(off) + kHeader;
+      aside_end = aside_beg + body;
+    }
+  } else {
+    const int bad = read_header(&m->buf, off, k, hdr, 689, 690, 691);
+    if (bad != 0) {
+      if (bad == 691) kevr_errprintf(691, 302, 101, 0, fname);
+      else kevr_errprintf(bad, 50, 103, 0, fname);
+      return -1;
+    }
   }
   int64_t pos = int64_t(off) + kHeader;
   int old = -2;  // not yet known
+  // The bytes from file offset p that are in memory: in the body read aside,
+  // else in the window; null when neither holds p.
+  auto held = [&](int64_t p, int64_t* avail) -> const unsigned char* {
+    if (aside_beg <= p && p < aside_end) {
+      *avail = aside_end - p;
+      return aside.data() + (p - aside_beg);
+    }
+    const KEVR_BUF& w = m->buf;
+    if (w.winbeg <= p && p < w.winend) {
+      *avail = w.winend - p;
+      return reinterpret_cast<const unsigned char*>(w.window) + (p - w.winbeg);
+    }
+    return nullptr;
+  };
   auto read_part = [&](void* dst, int64_t n, int loc_fail, int loc_short) {
     if (n == 0) return true;
     if (pos + n > INT_MAX || n > INT_MAX) {
       kevr_errprintf(loc_short, 50, 103, 0, fname);
       return false;
     }
-    // A part larger than the window (decades of daily data) goes straight
-    // from the file into the object in one read; the window, written back
-    // first, stays as it was.
-    int got;
-    if (n <= m->buf.size) {
-      got = kevr_buf_read(&m->buf, int(pos), int(n), dst);
-    } else if (pos + n > m->buf.fileend) {
-      got = 0;  // past the end of the file: short
-    } else if (kevr_buf_flush(&m->buf) < 0 || kevr_file_lseek(m->buf.fd, int(pos), SEEK_SET) != pos) {
-      got = -1;
-    } else {
-      got = kevr_file_read(m->buf.fd, dst, int(n));
+    int64_t avail = 0;
+    if (const unsigned char* from = held(pos, &avail); from != nullptr && avail >= n) {
+      std::memcpy(dst, from, size_t(n));
+      pos += n;
+      return true;
     }
+    // A part larger than the window (decades of daily data) goes straight
+    // from the file into the object; it must lie within the file.
+    const int got = n > m->buf.size && pos + n > m->buf.fileend ? 0 : kevr_buf_read(&m->buf, int(pos), int(n), dst);
     if (got != n) {
       kevr_errprintf(got < 0 ? loc_fail : loc_short, 50, 103, 0, fname);
       return false;
@@ -166,15 +228,15 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
     return true;
   };
   // A data part of `count` elements of `elemsize` bytes, in host order in dst
-  // afterwards. The whole elements that lie in the module's window are
-  // converted straight out of it in one pass (no copy first); an element the
-  // window does not hold comes through kevr_buf_read, which refills the window
-  // as the read of the whole part would have, so the system calls and the
-  // window's state stay those of a plain read. Parts larger than the window,
-  // and files that need no conversion, are read whole and converted in place.
+  // afterwards. The whole elements that are in memory are converted straight
+  // out of it in one pass (no copy first). The rest of a part comes through
+  // kevr_buf_read: one element when the rest would fit the window, which the
+  // refill then holds; otherwise all of it straight into the object in one
+  // read that also refills the window with what follows, converted in place
+  // while it is still in cache. Files that need no conversion are read whole.
   auto read_data = [&](void* dst, int64_t count, int elemsize, int type, int loc_fail, int loc_short) {
     const int64_t n = count * elemsize;
-    if (n <= 0 || elemsize <= 0 || n > m->buf.size || !kevr_rev_for_mode(KEVR_ROOT_R)) {
+    if (n <= 0 || elemsize <= 0 || !kevr_rev_for_mode(KEVR_ROOT_R)) {
       if (!read_part(dst, n, loc_fail, loc_short)) return false;
       if (n > 0 && kevr_rev_file_order(dst, type, int(count), elemsize, KEVR_ROOT_R) < 0) {
         kevr_errprintf(696, 50, 103, 0, fname);
@@ -189,23 +251,24 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
     auto* d = static_cast<unsigned char*>(dst);
     for (int64_t done = 0; done < n;) {
       const int64_t p = pos + done;
-      const KEVR_BUF& w = m->buf;
-      int64_t k = 0;  // whole elements of the part held by the window from p
-      if (w.winbeg <= p && p < w.winend) {
-        k = (w.winend - p) / elemsize;
-        if (k > (n - done) / elemsize) k = (n - done) / elemsize;
-      }
+      int64_t avail = 0, k = 0;  // whole elements of the part held in memory from p
+      const unsigned char* from = held(p, &avail);
+      if (from != nullptr) k = std::min(avail, n - done) / elemsize;
       int rc;
       if (k > 0) {
-        rc = kevr_dump_rev_copy(d + done, w.window + (p - w.winbeg), type, int(k), elemsize);
+        rc = kevr_dump_rev_copy(d + done, from, type, int(k), elemsize);
       } else {
-        k = 1;
-        const int got = kevr_buf_read(&m->buf, int(p), elemsize, d + done);
-        if (got != elemsize) {
+        const int64_t rest = n - done;
+        k = rest > m->buf.size ? rest / elemsize : 1;
+        const int64_t bytes = k * elemsize;
+        const int got = rest > m->buf.size && p + bytes > m->buf.fileend
+                            ? 0
+                            : kevr_buf_read(&m->buf, int(p), int(bytes), d + done);
+        if (got != bytes) {
           kevr_errprintf(got < 0 ? loc_fail : loc_short, 50, 103, 0, fname);
           return false;
         }
-        rc = kevr_rev_file_order(d + done, type, 1, elemsize, KEVR_ROOT_R);
+        rc = kevr_rev_file_order(d + done, type, int(k), elemsize, KEVR_ROOT_R);
       }
       if (rc < 0) {
         kevr_errprintf(696, 50, 103, 0, fname);

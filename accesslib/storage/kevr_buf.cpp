@@ -1,7 +1,5 @@
 // Buffered file windows: one window of a file kept in memory, with a dirty range
 // that reaches the file when the window moves, is flushed or is closed.
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -27,61 +25,47 @@ void raise_fileend(KEVR_BUF* b, int end) {
   if (b->fileend < end) b->fileend = end;
 }
 
-// After a failed refill the window is empty, or holds the last piece read when
-// an earlier piece of the same request succeeded (the window-sized piece that
-// ends at `offset`, read straight into dest). Either way it never claims
-// bytes the failed read may have overwritten.
-void failed_refill(KEVR_BUF* b, int offset, const unsigned char* dest, int done) {
-  if (done >= b->size) {
-    std::memcpy(b->window, dest + (done - b->size), static_cast<size_t>(b->size));
-    b->winbeg = b->dirtybeg = b->dirtyend = offset - b->size;
-    b->winend = offset;
-  } else {
-    empty_window(b);
-  }
-}
-
-// Reads [offset, offset + count) from the file into dest, one window's worth
-// per system read. Every piece but the last goes
-// straight into dest (no copy); the last is read into the window with what
-// follows it, so the window ends up as a refill that passed through it would
-// leave it: holding the last piece and the bytes after the request.
+// Reads [offset, offset + count) from the file into dest in one positioned
+// read. A request the window can hold refills the window from the offset
+// (the request and what follows it, up to a whole window) and is copied out
+// of it; a larger one goes straight into dest, and the same system call
+// refills the window with the bytes that follow it. Either way the window
+// afterwards holds what comes next, so sequential reads are served from
+// memory. A failed read leaves the window empty: it never claims bytes the
+// read may have overwritten.
 int read_from_file(KEVR_BUF* b, int offset, int count, unsigned char* dest) {
   if (kevr_buf_flush(b) < 0) {
     kevr_errprintf(222, 50, 103, 0, "kevr_buf_read");
     return -1;
   }
-  if (kevr_file_lseek(b->fd, offset, SEEK_SET) != offset) {
-    kevr_errprintf(223, 50, 103, 0, "kevr_buf_read");
-    return -1;
-  }
-  int done = 0;
-  while (count - done > b->size) {
-    if (kevr_file_read(b->fd, dest + done, b->size) != b->size) {
-      failed_refill(b, offset, dest, done);
+  if (count <= b->size) {
+    // A whole window when the file holds that much past the offset; never
+    // less than the request, so a read past the end fails in the read itself.
+    int64_t chunk = int64_t(b->fileend) - offset;
+    if (chunk < count) chunk = count;
+    if (chunk > b->size) chunk = b->size;
+    if (kevr_file_pread(b->fd, b->window, static_cast<int>(chunk), offset) < 0) {
+      empty_window(b);
       kevr_errprintf(224, 50, 103, 0, "kevr_buf_read");
       return -1;
     }
-    done += b->size;
-    offset += b->size;
+    b->winbeg = b->dirtybeg = b->dirtyend = offset;
+    b->winend = offset + static_cast<int>(chunk);
+    std::memcpy(dest, b->window, static_cast<size_t>(count));
+    return count;
   }
-  const int want = count - done;
-  // A whole window when the file holds that much past the offset, so the
-  // bytes after the request are kept for the next reads; never less than
-  // what is still wanted, so a read past the end fails in the read itself.
-  int64_t chunk = int64_t(b->fileend) - offset;
-  if (chunk < want) chunk = want;
-  if (chunk > b->size) chunk = b->size;
-  const int got = kevr_file_read(b->fd, b->window, static_cast<int>(chunk));
-  if (got < want) {
-    failed_refill(b, offset, dest, done);
+  const int64_t end = int64_t(offset) + count;
+  int64_t more = int64_t(b->fileend) - end;
+  if (more < 0) more = 0;
+  if (more > b->size) more = b->size;
+  const int got = kevr_file_pread_more(b->fd, dest, count, b->window, static_cast<int>(more), offset);
+  if (got < 0) {
+    empty_window(b);
     kevr_errprintf(224, 50, 103, 0, "kevr_buf_read");
     return -1;
   }
-  b->winbeg = offset;
-  b->winend = offset + got;
-  b->dirtybeg = b->dirtyend = offset;
-  std::memcpy(dest + done, b->window, static_cast<size_t>(want));
+  b->winbeg = b->winend = b->dirtybeg = b->dirtyend = static_cast<int>(end);
+  b->winend += got;
   return count;
 }
 
@@ -102,6 +86,7 @@ int kevr_buf_init(KEVR_BUF* buf) {
     return -1;
   }
   empty_window(buf);
+  buf->asideend = -1;
   buf->state = 1;
   return 0;
 }
@@ -112,6 +97,7 @@ int kevr_buf_read(KEVR_BUF* buf, int offset, int count, void* dest) {
     kevr_errprintf(221, 130, 101, 0, "kevr_buf_read");
     return -1;
   }
+  buf->asideend = -1;  // the last read is no longer one aside
   if (dest == nullptr || bad_range(offset, count)) {
     kevr_errprintf(9999, 999, 101, 0, "kevr_buf_read");
     return -1;
@@ -131,6 +117,27 @@ int kevr_buf_read(KEVR_BUF* buf, int offset, int count, void* dest) {
     return count;
   }
   if (read_from_file(buf, offset, count, d) < 0) return -1;
+  return count;
+}
+
+int kevr_buf_read_aside(KEVR_BUF* buf, int offset, int count, void* dest) {
+  if (count == 0) return 0;
+  if (buf == nullptr || buf->window == nullptr) {
+    kevr_errprintf(221, 130, 101, 0, "kevr_buf_read");
+    return -1;
+  }
+  if (dest == nullptr || bad_range(offset, count)) {
+    kevr_errprintf(9999, 999, 101, 0, "kevr_buf_read");
+    return -1;
+  }
+  // Changes not yet written back must be seen: the ordinary read writes them
+  // back first.
+  if (buf->dirtybeg != buf->dirtyend) return kevr_buf_read(buf, offset, count, dest);
+  if (kevr_file_pread(buf->fd, dest, count, offset) < 0) {
+    kevr_errprintf(224, 50, 103, 0, "kevr_buf_read");
+    return -1;
+  }
+  buf->asideend = offset + count;
   return count;
 }
 

@@ -87,6 +87,39 @@ inline bool have_avx2() {
   static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
   return yes;
 }
+
+typedef unsigned char v64u8 __attribute__((vector_size(64)));
+
+// The same with 64-byte vectors, 256 bytes a step. Called only when the
+// processor has AVX-512BW.
+template <size_t W>
+__attribute__((target("avx512bw"))) inline size_t swap_blocks_avx512(unsigned char* d, const unsigned char* s,
+                                                                    size_t bytes) {
+  v64u8 mask;
+  for (size_t k = 0; k < 64; ++k) mask[k] = static_cast<unsigned char>(k / W * W + (W - 1 - k % W));
+  size_t i = 0;
+  for (; i + 256 <= bytes; i += 256) {
+    v64u8 a, b, c, e;
+    std::memcpy(&a, s + i, 64);
+    std::memcpy(&b, s + i + 64, 64);
+    std::memcpy(&c, s + i + 128, 64);
+    std::memcpy(&e, s + i + 192, 64);
+    a = __builtin_shuffle(a, mask);
+    b = __builtin_shuffle(b, mask);
+    c = __builtin_shuffle(c, mask);
+    e = __builtin_shuffle(e, mask);
+    std::memcpy(d + i, &a, 64);
+    std::memcpy(d + i + 64, &b, 64);
+    std::memcpy(d + i + 128, &c, 64);
+    std::memcpy(d + i + 192, &e, 64);
+  }
+  return i;
+}
+
+inline bool have_avx512bw() {
+  static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") != 0);
+  return yes;
+}
 #endif
 #endif
 
@@ -97,7 +130,8 @@ inline void swap_run(unsigned char* dst, const unsigned char* src, size_t count)
   const size_t bytes = count * sizeof(T);
   size_t i = 0;
 #ifdef KEVR_BE_AVX2
-  if (bytes >= 64 && have_avx2()) i = swap_blocks_avx2<sizeof(T)>(dst, src, bytes);
+  if (bytes >= 256 && have_avx512bw()) i = swap_blocks_avx512<sizeof(T)>(dst, src, bytes);
+  if (bytes - i >= 64 && have_avx2()) i += swap_blocks_avx2<sizeof(T)>(dst + i, src + i, bytes - i);
 #endif
 #ifdef KEVR_BE_VECTOR
   for (; i + 32 <= bytes; i += 32) {

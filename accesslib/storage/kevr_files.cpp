@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,6 +100,38 @@ int kevr_file_read(int fd, void* buf, int count) {
     return -1;
   }
   return done;
+}
+
+int kevr_file_pread(int fd, void* buf, int count, int offset) {
+  return kevr_file_pread_more(fd, buf, count, nullptr, 0, offset) < 0 ? -1 : count;
+}
+
+int kevr_file_pread_more(int fd, void* buf, int count, void* next, int more, int offset) {
+  auto* p = static_cast<char*>(buf);
+  auto* q = static_cast<char*>(next);
+  if (next == nullptr || more < 0) more = 0;
+  int64_t done = 0;
+  const int64_t total = int64_t(count) + more;
+  if (buf != nullptr && count > 0 && offset >= 0) {
+    while (done < total) {
+      // What is still wanted of the two destinations, in one positioned read.
+      struct iovec iov[2];
+      int n = 0;
+      if (done < count) iov[n++] = {p + done, size_t(count - done)};
+      const int64_t in_next = done < count ? 0 : done - count;
+      if (more > in_next) iov[n++] = {q + in_next, size_t(more - in_next)};
+      const ssize_t r = ::preadv(fd, iov, n, off_t(offset) + off_t(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      done += r;
+    }
+  }
+  if (count <= 0 || done < count) {
+    // Nothing read, the end of the file before count bytes, or a read error.
+    kevr_errprintf(36, 420, 102, KEVR_DEST_DEFAULT, "kevr_file_read");
+    return -1;
+  }
+  return int(done - count);
 }
 
 int kevr_file_write(int fd, const void* data, int count) {

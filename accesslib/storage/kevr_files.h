@@ -28,6 +28,14 @@ int kevr_file_close(int fd);
 // Reads exactly count bytes (looping over short reads); count or -1. Fewer bytes
 // before the end of the file is a failure.
 int kevr_file_read(int fd, void* buf, int count);
+// kevr_file_read at file offset `offset`, in positioned reads that leave the
+// descriptor's position alone; count or -1.
+int kevr_file_pread(int fd, void* buf, int count, int offset);
+// kevr_file_pread of count bytes into buf that also reads, in the same system
+// call, up to `more` of the bytes that follow into `next`: the number of bytes
+// read into next (fewer than `more` at the end of the file), or -1 as
+// kevr_file_read when buf is not filled.
+int kevr_file_pread_more(int fd, void* buf, int count, void* next, int more, int offset);
 // Writes exactly count bytes (looping over short writes); count or -1. A count of
 // 0 fails.
 int kevr_file_write(int fd, const void* data, int count);

@@ -47,6 +47,15 @@ inline int kevr_rev_file_order(void* buf, int objtype, int count, int elemsize,
 int kevr_buf_init(KEVR_BUF* buf);
 // Copies count bytes at file offset `offset` into dest: count, or -1.
 int kevr_buf_read(KEVR_BUF* buf, int offset, int count, void* dest);
+// Copies count bytes at file offset `offset` into dest straight from the file
+// in one positioned read, leaving the window as it is: for a read away from
+// the window's stream (a record an update moved, a key read out of order),
+// so the window keeps the bytes the stream comes back to. With changes in the
+// window not yet written back it reads as kevr_buf_read does. The end of the
+// bytes read is kept in asideend until the next ordinary read, so a reader
+// can tell a run of records away from the window (each starting where the
+// last read ended) from records that lie away one at a time. count, or -1.
+int kevr_buf_read_aside(KEVR_BUF* buf, int offset, int count, void* dest);
 // Takes count bytes at file offset `offset` from src: count, or -1.
 int kevr_buf_write(KEVR_BUF* buf, int offset, int count, const void* src);
 // kevr_buf_write of host-order records, converted to the file order of

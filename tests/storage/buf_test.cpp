@@ -45,7 +45,7 @@ TEST_F(Window, ReadsInsideTheWindowCostNoSystemCall) {
   open_file(10000, 4096);
   Bytes out(10);
   ASSERT_EQ(kevr_buf_read(&b, 0, 10, out.data()), 10);
-  EXPECT_EQ(sys_shim.ops, "SR");  // one refill of a whole window
+  EXPECT_EQ(sys_shim.ops, "P");  // one positioned refill of a whole window
   expect_window(0, 4096, 0, 0);
   sys_shim.clear_counts();
   ASSERT_EQ(kevr_buf_read(&b, 100, 10, out.data()), 10);
@@ -63,7 +63,7 @@ TEST_F(Window, ReadAcrossTheWindowEndRefillsOnceFromTheEnd) {
   sys_shim.clear_counts();
   ASSERT_EQ(kevr_buf_read(&b, 4050, 100, out.data()), 100);
   EXPECT_EQ(out, slice(4050, 100));
-  EXPECT_EQ(sys_shim.ops, "SR");
+  EXPECT_EQ(sys_shim.ops, "P");
   EXPECT_EQ(b.winbeg, 4096);
   EXPECT_EQ(b.winend, 8192);
 }
@@ -79,15 +79,55 @@ TEST_F(Window, SequentialSmallReadsCostOneReadPerWindow) {
   EXPECT_EQ(sys_shim.reads, 3);  // [0,4096) [4096,8192) [8192,10000)
 }
 
-TEST_F(Window, ReadLargerThanTheWindowComesInWindowPieces) {
+TEST_F(Window, ReadLargerThanTheWindowGoesStraightIntoTheDestination) {
   open_file(10000, 4096);
   Bytes out(9000);
   ASSERT_EQ(kevr_buf_read(&b, 500, 9000, out.data()), 9000);
   EXPECT_EQ(out, slice(500, 9000));
-  EXPECT_EQ(sys_shim.reads, 3);
-  // The window keeps the last piece and what follows it.
-  EXPECT_EQ(b.winbeg, 500 + 2 * 4096);
+  EXPECT_EQ(sys_shim.reads, 1);
+  // The same read refilled the window with what follows the request.
+  EXPECT_EQ(b.winbeg, 9500);
   EXPECT_EQ(b.winend, 10000);
+}
+
+// A read aside comes straight from the file and leaves the window where it
+// was; with changes in the window not yet written back it is an ordinary
+// read, so the changes are seen.
+TEST_F(Window, ReadAsideLeavesTheWindowAlone) {
+  open_file(10000, 4096);
+  Bytes out(100);
+  ASSERT_EQ(kevr_buf_read(&b, 0, 10, out.data()), 10);
+  sys_shim.clear_counts();
+  ASSERT_EQ(kevr_buf_read_aside(&b, 8000, 100, out.data()), 100);
+  EXPECT_EQ(out, slice(8000, 100));
+  EXPECT_EQ(sys_shim.ops, "P");
+  expect_window(0, 4096, 0, 0);
+  EXPECT_EQ(b.asideend, 8100);
+  // Even where the window holds the bytes: the file and a clean window agree.
+  ASSERT_EQ(kevr_buf_read_aside(&b, 4000, 100, out.data()), 100);
+  EXPECT_EQ(out, slice(4000, 100));
+  expect_window(0, 4096, 0, 0);
+
+  clear_reports();
+  EXPECT_EQ(kevr_buf_read_aside(&b, 9950, 100, out.data()), -1);
+  EXPECT_TRUE(reported(224, 50));
+  expect_window(0, 4096, 0, 0);
+  EXPECT_EQ(b.asideend, 4100);
+  ASSERT_EQ(kevr_buf_read(&b, 0, 4, out.data()), 4);
+  EXPECT_EQ(b.asideend, -1);  // the last read is an ordinary one
+
+  const Bytes rec = {9, 9, 9, 9};
+  ASSERT_EQ(kevr_buf_write(&b, 8000, 4, rec.data()), 4);
+  sys_shim.clear_counts();
+  ASSERT_EQ(kevr_buf_read_aside(&b, 8000, 8, out.data()), 8);
+  EXPECT_EQ(sys_shim.ops, "SWP");
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), rec);
+  EXPECT_EQ(Bytes(out.begin() + 4, out.begin() + 8), slice(8004, 4));
+  expect_window(8004, 10000, 8004, 8004);  // refilled as an ordinary read
+
+  KEVR_BUF none{};
+  EXPECT_EQ(kevr_buf_read_aside(&none, 0, 4, out.data()), -1);
+  EXPECT_TRUE(reported(221, 130));
 }
 
 TEST_F(Window, ReadPastTheEndOfTheFileFails) {
@@ -163,7 +203,7 @@ TEST_F(Window, DirtyDataIsWrittenBeforeAReadElsewhere) {
   Bytes out(16);
   ASSERT_EQ(kevr_buf_read(&b, 9000, 16, out.data()), 16);
   EXPECT_EQ(out, slice(9000, 16));
-  EXPECT_EQ(sys_shim.ops, "SWSR");
+  EXPECT_EQ(sys_shim.ops, "SWP");
   EXPECT_EQ(read_file("w.bin")[0], 9);
   // And the written bytes read back from the file.
   out.resize(4);

@@ -127,10 +127,11 @@ class LargeRead : public StorageTest {
   }
 };
 
-// A request of more than a window: one system read per window, every full
-// piece into the destination, the last piece into the window with what
-// follows, wherever the request starts relative to the window.
-TEST_F(LargeRead, ReadsOneWindowAtATimeAndKeepsTheLastPiece) {
+// A request of more than a window: one positioned read straight into the
+// destination that also refills the window with what follows ('V'; 'P' when
+// nothing follows), wherever the request starts relative to the window; a
+// head that the window holds is copied from it first.
+TEST_F(LargeRead, ReadsStraightIntoTheDestinationAndRefillsAfterIt) {
   struct Case {
     const char* what;
     int prime_at;  // a small read that places the window first; -1 none
@@ -138,12 +139,12 @@ TEST_F(LargeRead, ReadsOneWindowAtATimeAndKeepsTheLastPiece) {
     const char* ops;
     int winbeg, winend;
   } cases[] = {
-      {"no window yet", -1, 500, 9000, "SRRR", 500 + 2 * kWin, 500 + 3 * kWin},
-      {"starting inside the window", 0, 100, 9000, "SRR", 2 * kWin, 3 * kWin},
-      {"starting before the window", 4096, 0, 9000, "SRRR", 2 * kWin, 3 * kWin},
-      {"outside the window", 0, 10000, 9000, "SRRR", 10000 + 2 * kWin, 20000},
-      {"ending at the end of the file", 0, 11000, 9000, "SRRR", 11000 + 2 * kWin, 20000},
-      {"exactly two windows", -1, 300, 2 * kWin, "SRR", 300 + kWin, 300 + 2 * kWin},
+      {"no window yet", -1, 500, 9000, "V", 9500, 9500 + kWin},
+      {"starting inside the window", 0, 100, 9000, "V", 9100, 9100 + kWin},
+      {"starting before the window", 4096, 0, 9000, "V", 9000, 9000 + kWin},
+      {"outside the window", 0, 10000, 9000, "V", 19000, 20000},
+      {"ending at the end of the file", 0, 11000, 9000, "P", 20000, 20000},
+      {"exactly two windows", -1, 300, 2 * kWin, "V", 300 + 2 * kWin, 300 + 3 * kWin},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,19 +181,19 @@ TEST_F(LargeRead, DirtyWindowIsWrittenBackFirst) {
   sys_shim.clear_counts();
   Bytes out(9000);
   ASSERT_EQ(kevr_buf_read(&b, 500, 9000, out.data()), 9000);
-  EXPECT_EQ(sys_shim.ops, "SWSRRR");
+  EXPECT_EQ(sys_shim.ops, "SWV");
   std::copy(rec.begin(), rec.end(), data.begin() + 5000);
   EXPECT_EQ(out, slice(500, 9000));
-  expect_window_holds(500 + 2 * kWin, 500 + 3 * kWin);
+  expect_window_holds(9500, 9500 + kWin);
 }
 
 // A refill that fails leaves no window claiming bytes the failed read may
-// have overwritten: empty, or the last whole piece read before the failure.
+// have overwritten: the window is empty, and the next read goes to the file.
 TEST_F(LargeRead, FailedRefillNeverLeavesStaleBytes) {
   open_file(10000);
   Bytes out(10000);
   ASSERT_EQ(kevr_buf_read(&b, 0, 10, out.data()), 10);
-  // The end of the file comes within the refill's first read.
+  // The end of the file comes within the refill.
   clear_reports();
   EXPECT_EQ(kevr_buf_read(&b, 9950, 100, out.data()), -1);
   EXPECT_TRUE(reported(224, 50));
@@ -200,16 +201,16 @@ TEST_F(LargeRead, FailedRefillNeverLeavesStaleBytes) {
   Bytes head(10);
   ASSERT_EQ(kevr_buf_read(&b, 0, 10, head.data()), 10);
   EXPECT_EQ(head, slice(0, 10));
-  // The head from the window, a whole piece read, then the end of the file:
-  // the window holds that piece.
+  // The head from the window, then the end of the file within the rest,
+  // which was read straight into the destination.
   clear_reports();
   EXPECT_EQ(kevr_buf_read(&b, 500, 9600, out.data()), -1);
   EXPECT_TRUE(reported(224, 50));
-  expect_window_holds(kWin, 2 * kWin);
+  EXPECT_EQ(b.winbeg, b.winend);
   sys_shim.clear_counts();
   ASSERT_EQ(kevr_buf_read(&b, 5000, 10, head.data()), 10);
   EXPECT_EQ(head, slice(5000, 10));
-  EXPECT_EQ(sys_shim.ops, "");
+  EXPECT_EQ(sys_shim.ops, "P");
 }
 
 // The copy a write converts: whole elements in file order, bytes after the

@@ -27,8 +27,10 @@ class RecordWindow : public RootioTest {
   static KEVR_ROW* row(KEVR_OBJ_ELEM* e) { return static_cast<KEVR_ROW*>(e->obj); }
   static KEVR_ARRAY* arr(KEVR_OBJ_ELEM* e) { return static_cast<KEVR_ARRAY*>(e->next->obj); }
   static KEVR_TIMESERIES* ts(KEVR_OBJ_ELEM* e) { return static_cast<KEVR_TIMESERIES*>(e->next->next->obj); }
-  static int num_of(int k) { return k % 7 * 5; }
-  static int beg_of(int k) { return k % 10 + 1; }
+  // Keys whose record an update made longer: a full series and full array.
+  std::vector<bool> grown = std::vector<bool>(kKeys + 1, false);
+  int num_of(int k) const { return grown[size_t(k)] ? 40 : k % 7 * 5; }
+  int beg_of(int k) const { return grown[size_t(k)] ? 1 : k % 10 + 1; }
   static int end_of(int k) { return kDays - k % 13; }
 
   // Module 0: an int row, up to 40 two-int-and-double records, a float series.
@@ -113,6 +115,55 @@ TEST_F(RecordWindow, EveryWindowSizeReadsTheSameValues) {
     sys_shim = SysShim{};
     ASSERT_EQ(kevr_closemod(n, 0), 0);
   }
+}
+
+// Records that an update moved (to the end of the file, or into space that
+// an earlier move freed) are read aside in two positioned reads of exactly
+// their bytes; the window stays where the records in key order are, so the
+// next of them comes from memory, and the whole pass reads hardly more than
+// the file.
+TEST_F(RecordWindow, MovedRecordsAreReadAsideAndTheStreamGoesOn) {
+  make_root(4096);
+  for (int k = 1; k <= kKeys; ++k) {
+    fill(k);
+    ASSERT_EQ(kevr_insert(n, 0, k, l), 0) << err_msg;
+  }
+  for (int k = 1; k <= kKeys; k += 4) {
+    grown[size_t(k)] = true;
+    fill(k);
+    ASSERT_EQ(kevr_update(n, 0, k, l), 0) << err_msg;
+  }
+  ASSERT_EQ(kevr_closemod(n, 0), 0);
+  const int filesize = static_cast<int>(std::filesystem::file_size(path("win_mod_1.bin")));
+  const int window = 2048;
+  open_module(window);
+  const KEVR_BUF& w = mod(n, 0)->buf;
+  sys_shim.watch(w.fd);
+  for (int k = 1; k <= kKeys; ++k) {
+    SCOPED_TRACE(testing::Message() << "key " << k);
+    sys_shim.ops.clear();
+    const int beg = w.winbeg, end = w.winend;
+    ASSERT_EQ(kevr_read(n, 0, k, l), 0) << err_msg;
+    expect_filled(k);
+    // The first read places the window; after it every moved record is away.
+    if (grown[size_t(k)] && k > 1) {
+      EXPECT_EQ(sys_shim.ops, "PP");
+      EXPECT_EQ(w.winbeg, beg);
+      EXPECT_EQ(w.winend, end);
+    }
+  }
+  // No byte of the file is read twice, but for what one window held.
+  EXPECT_LE(sys_shim.bytes_read, filesize + window);
+  // Out of key order every record is away from the window: each costs its
+  // two reads and no more bytes than it has.
+  for (int k : {30, 3, 18, 10}) {
+    sys_shim.clear_counts();
+    ASSERT_EQ(kevr_read(n, 0, k, l), 0) << err_msg;
+    expect_filled(k);
+    EXPECT_EQ(sys_shim.ops, "PP") << "key " << k;
+    EXPECT_EQ(sys_shim.bytes_read, 12 + 8 + 4 + num_of(k) * 16 + 8 + (end_of(k) - beg_of(k) + 1) * 4);
+  }
+  sys_shim = SysShim{};
 }
 
 // Records written a moment ago are still only in the window, dirty: the read

@@ -1,10 +1,11 @@
-// Definitions of read, write, lseek and rename in the test program take the
+// Definitions of read, pread, preadv, write, lseek and rename in the test program take the
 // place of the C library's for the access library linked into it; each forwards
 // to the kernel directly.
 #include "sys_shim.h"
 
 #include <errno.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,8 +19,28 @@ ssize_t read(int fd, void* buf, size_t n) {
     ++sys_shim.reads;
     sys_shim.ops += 'R';
   }
-  return syscall(SYS_read, fd, buf, n);
+  return sys_shim.count_bytes(fd, syscall(SYS_read, fd, buf, n));
 }
+
+// A positioned read counts as 'P'; several destinations in one call as 'V'.
+ssize_t pread(int fd, void* buf, size_t n, off_t offset) {
+  if (fd == sys_shim.watch_fd) {
+    ++sys_shim.reads;
+    sys_shim.ops += 'P';
+  }
+  return sys_shim.count_bytes(fd, syscall(SYS_pread64, fd, buf, n, offset));
+}
+ssize_t pread64(int fd, void* buf, size_t n, off_t offset) { return pread(fd, buf, n, offset); }
+
+ssize_t preadv(int fd, const struct iovec* iov, int n, off_t offset) {
+  if (fd == sys_shim.watch_fd) {
+    ++sys_shim.reads;
+    sys_shim.ops += n == 1 ? 'P' : 'V';
+  }
+  // The kernel takes the offset as two words, low first.
+  return sys_shim.count_bytes(fd, syscall(SYS_preadv, fd, iov, n, static_cast<unsigned long>(offset), 0UL));
+}
+ssize_t preadv64(int fd, const struct iovec* iov, int n, off_t offset) { return preadv(fd, iov, n, offset); }
 
 ssize_t write(int fd, const void* buf, size_t n) {
   if (fd == sys_shim.watch_fd) {

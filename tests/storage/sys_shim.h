@@ -1,6 +1,6 @@
-// A shim over the system calls the storage layer makes (read, write, lseek,
-// rename): it counts them on one watched descriptor, keeps their order, and can
-// make the next write or rename fail.
+// A shim over the system calls the storage layer makes (read, pread, preadv,
+// write, lseek, rename): it counts them on one watched descriptor, keeps their
+// order, and can make the next write or rename fail.
 #pragma once
 
 #include <string>
@@ -8,7 +8,11 @@
 struct SysShim {
   int watch_fd = -1;     // descriptor whose calls are counted
   int reads = 0, writes = 0, seeks = 0;
-  std::string ops;       // 'R', 'W', 'S' in call order, watched descriptor only
+  // 'R' read, 'P' positioned read, 'V' positioned read into two buffers, 'W'
+  // write, 'S' seek, in call order, watched descriptor only; reads counts the
+  // first three.
+  std::string ops;
+  long long bytes_read = 0;  // by the reads of the watched descriptor
   int fail_write_in = 0;   // the n-th write from now (any descriptor) fails with EIO
   bool fail_rename = false;  // the next rename fails with EIO
 
@@ -16,8 +20,13 @@ struct SysShim {
     *this = SysShim{};
     watch_fd = fd;
   }
+  long count_bytes(int fd, long got) {
+    if (fd == watch_fd && got > 0) bytes_read += got;
+    return got;
+  }
   void clear_counts() {
     reads = writes = seeks = 0;
+    bytes_read = 0;
     ops.clear();
   }
 };
