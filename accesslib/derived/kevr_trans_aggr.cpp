@@ -76,6 +76,62 @@ inline bool num_missing(const void* arr, int type, int s, double miss) {
 
 // ---- Compounded returns ---------------------------------------------------------------
 
+namespace {
+
+// The product of 1 + r over the valid returns (r >= -1) of a month, formed in
+// double in period order, and how many there were. The order of the
+// multiplications is part of the result.
+struct Compound {
+  double p = 1.0;
+  int count = 0;
+};
+
+// Carries `c` on over src[lo..hi].
+inline void compound(const float* src, int lo, int hi, Compound* c) {
+  double p = c->p;
+  int count = c->count;
+  for (int s = lo; s <= hi; ++s) {
+    const float ret = src[s];
+    if (ret >= -1.0f) {
+      p *= 1.0 + double(ret);
+      ++count;
+    }
+  }
+  c->p = p;
+  c->count = count;
+}
+
+// N months compounded side by side. Each multiplication waits only for the
+// one before it in its own month, so the processor overlaps the N chains;
+// each is formed in period order exactly as compound() forms it, and the
+// longer months finish alone.
+template <int N>
+inline void compound_side_by_side(const float* src, const int* lo, const int* hi, Compound* out) {
+  int n = hi[0] - lo[0] + 1;
+  for (int j = 1; j < N; ++j) n = std::min(n, hi[j] - lo[j] + 1);
+  double p[N];
+  int c[N];
+  for (int j = 0; j < N; ++j) {
+    p[j] = 1.0;
+    c[j] = 0;
+  }
+  for (int k = 0; k < n; ++k) {
+    for (int j = 0; j < N; ++j) {
+      const float ret = src[lo[j] + k];
+      if (ret >= -1.0f) {
+        p[j] *= 1.0 + double(ret);
+        ++c[j];
+      }
+    }
+  }
+  for (int j = 0; j < N; ++j) {
+    out[j] = {p[j], c[j]};
+    compound(src, lo[j] + n, hi[j], &out[j]);
+  }
+}
+
+}  // namespace
+
 int kevr_trans_comp_returns(KEVR_TIMESERIES* source, KEVR_TIMESERIES* target, int par_flag) {
   static const char* const fn = "kevr_trans_comp_returns";
   if (null_pair(source, target, 4401, fn)) return -1;
@@ -90,6 +146,19 @@ int kevr_trans_comp_returns(KEVR_TIMESERIES* source, KEVR_TIMESERIES* target, in
   const int srcndays = source->cal->ndays;
   const int beg = source->beg, end = source->end;
   Range r;
+  // A month of several source periods within the series: its range of them.
+  auto several = [&](int f, int l, int* lo, int* hi) {
+    if (beg <= 0 || end <= 0 || l < beg || f > end || f == l) return false;
+    *lo = std::max(f, beg);
+    *hi = std::min(l, end);
+    return true;
+  };
+  auto store = [&](int t, const Compound& c) {
+    const float v = c.count > 0 ? float(c.p - 1.0) : -99.0f;
+    dst[t] = v;
+    if (v == -99.0f) r.missing(t, t, par_flag);
+    else r.valid(t, t);
+  };
   for (int t = 1; t <= ndays; ++t) {
     int f, l;
     if (!span(map, t, srcndays, &f, &l)) {
@@ -115,20 +184,25 @@ int kevr_trans_comp_returns(KEVR_TIMESERIES* source, KEVR_TIMESERIES* target, in
       t += n - 1;
       continue;
     }
-    double p = 1.0;
-    int count = 0;
-    const int lo = std::max(f, beg), hi = std::min(l, end);
-    for (int s = lo; s <= hi; ++s) {
-      const float ret = src[s];
-      if (ret >= -1.0f) {
-        p *= 1.0 + double(ret);
-        ++count;
-      }
+    // This month and the next ones that also span several periods of the
+    // series, up to kLanes, compounded side by side.
+    constexpr int kLanes = 4;
+    int lo[kLanes], hi[kLanes];
+    lo[0] = std::max(f, beg);
+    hi[0] = std::min(l, end);
+    int lanes = 1;
+    for (int f1, l1; lanes < kLanes && t + lanes <= ndays && span(map, t + lanes, srcndays, &f1, &l1) &&
+                     several(f1, l1, &lo[lanes], &hi[lanes]);)
+      ++lanes;
+    Compound c[kLanes];
+    switch (lanes) {
+      case 4: compound_side_by_side<4>(src, lo, hi, c); break;
+      case 3: compound_side_by_side<3>(src, lo, hi, c); break;
+      case 2: compound_side_by_side<2>(src, lo, hi, c); break;
+      default: compound_side_by_side<1>(src, lo, hi, c); break;
     }
-    const float v = count > 0 ? float(p - 1.0) : -99.0f;
-    dst[t] = v;
-    if (v == -99.0f) r.missing(t, t, par_flag);
-    else r.valid(t, t);
+    for (int j = 0; j < lanes; ++j) store(t + j, c[j]);
+    t += lanes - 1;
   }
   r.finish();
   target->beg = r.beg;

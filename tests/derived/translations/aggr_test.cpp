@@ -1,7 +1,9 @@
 // Aggregations: compounded returns, totals, averages and medians over a target
 // period and their spreading over finer periods; levels, cumulative returns
 // and betas.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "trans_fixture.h"
 
@@ -72,6 +74,72 @@ TEST_F(AggrTest, CompoundingSpreadsAReturnOverARunOfFinerPeriods) {
   EXPECT_EQ(trg.f(5), -88.0f);
   EXPECT_EQ(trg->beg, 1);
   EXPECT_EQ(trg->end, 2);
+}
+
+// Each month's returns are multiplied in period order, in double, whatever
+// the months around it: the result is the serial product bit for bit. The
+// returns are such that another order gives other bits (March); missing
+// returns (-99, below -1) are left out, -1 itself counts; series
+// start and end inside months, and one target period of a single day (July
+// 1st) takes that day's return as it is.
+TEST_F(AggrTest, CompoundingMultipliesEachMonthInPeriodOrderBitForBit) {
+  Cal daily(100, days(20200101, 20201231));
+  Cal monthly(101, {20200131, 20200229, 20200331, 20200430, 20200531, 20200630, 20200701, 20200731,
+                    20200831, 20200930, 20201031, 20201130, 20201231});
+  Series src(daily, KEVR_ELEM_FLOAT, 2);
+  uint32_t seed = 12345;
+  for (int d = 1; d <= daily.n(); ++d) {
+    seed = seed * 1664525u + 1013904223u;
+    float v = float(int(seed >> 8) % 200001 - 100000) / 100001.0f * 0.37f;
+    if (d % 23 == 0) v = -99.0f;
+    if (d % 61 == 0) v = -1.0f;
+    if (d % 67 == 0) v = -1.5f;
+    if (d >= 92 && d <= 121) v = -99.0f;  // April: nothing valid
+    src.f(d) = v;
+  }
+  // March: in period order eleven huge returns overflow before the -1 (inf
+  // times 0, no number); the other way round the -1 comes first (-1).
+  for (int d = 61; d <= 71; ++d) src.f(d) = 1e30f;
+  src.f(72) = -1.0f;
+  // The serial product of each target period's returns within [beg, end],
+  // over the source periods the calendar link gives it.
+  const KEVR_CAL* link = kevr_cal_link_search(daily.cal, monthly.cal, 1);
+  ASSERT_NE(link, nullptr);
+  auto serial = [&](int beg, int end, int t, bool reversed) {
+    const int f = link->calmap[t].first, l = link->calmap[t].last;
+    if (l < beg || f > end) return -88.0f;
+    if (f == l) return src.f(f);
+    double p = 1.0;
+    int count = 0;
+    const int lo = std::max(f, beg), hi = std::min(l, end);
+    for (int i = 0; i <= hi - lo; ++i) {
+      const float r = src.f(reversed ? hi - i : lo + i);
+      if (r >= -1.0f) {
+        p *= 1.0 + double(r);
+        ++count;
+      }
+    }
+    return count > 0 ? float(p - 1.0) : -99.0f;
+  };
+  auto bits = [](float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+  };
+  bool order_matters = false;
+  for (int t = 1; t <= monthly.n(); ++t) order_matters |= bits(serial(1, daily.n(), t, false)) != bits(serial(1, daily.n(), t, true));
+  ASSERT_TRUE(order_matters) << "the returns do not tell one order from another";
+  struct Case {
+    int beg, end;
+  } cases[] = {{1, 366}, {17, 350}, {40, 70}, {100, 190}, {182, 183}, {200, 366}, {300, 301}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "series " << c.beg << ".." << c.end);
+    src.range(c.beg, c.end);
+    Series trg(monthly, KEVR_ELEM_FLOAT, 2);
+    ASSERT_EQ(kevr_trans_comp_returns(src, trg, 0), 0) << reports();
+    for (int t = 1; t <= monthly.n(); ++t)
+      EXPECT_EQ(bits(trg.f(t)), bits(serial(c.beg, c.end, t, false))) << "period " << t;
+  }
 }
 
 TEST_F(AggrTest, TotalsSaturateIntegerTargetsWithAWarning) {
