@@ -25,6 +25,8 @@
 
 #include "kevr.h"
 #include "roots/kevr_rootio.h"
+#include "storage/kevr_msg.h"
+#include "storage/kevr_storage.h"
 #include "kevr_dbbuild.h"
 #include "paired_rounds.h"
 
@@ -109,7 +111,8 @@ bool set_modules(int k, int setid, int* setpos, std::vector<ModuleInfo>* out) {
   const int pos = kevr_set_search(k, setid);
   if (pos < 0) return false;
   *setpos = pos;
-  const KEVR_CONFIG_ROOT* r = config[k];
+  const KEVR_CONFIG_ROOT* r = kevr_root_get(k, 9999, KEVR_ROOT_QUIET, "bench_stock_read");
+  if (r == nullptr) return false;
   const auto* set = static_cast<KEVR_SET**>(r->setdesc.tab)[pos];
   const auto** mems = static_cast<const KEVR_SETMOD**>(set->moddesc.tab);
   const auto** mods = static_cast<const KEVR_MODULE**>(r->moddesc.tab);
@@ -221,8 +224,13 @@ bool decode_record(const std::vector<unsigned char>& file, int64_t off, int key,
 // of the set and sums the digests of their parts.
 Decoded decode_root(int k, int setpos, const std::vector<ModuleInfo>& mods, const KEVR_STK_STRUCT& stk) {
   Decoded d;
-  const std::string root = config[k]->rootdir;
-  const size_t reclen = size_t(config[k]->addrslots + 1) * 4;
+  const KEVR_CONFIG_ROOT* r = kevr_root_get(k, 9999, KEVR_ROOT_QUIET, "bench_stock_read");
+  if (r == nullptr) {
+    d.error = "the root is not open";
+    return d;
+  }
+  const std::string root = r->rootdir;
+  const size_t reclen = size_t(r->addrslots + 1) * 4;
   const auto index = slurp(root + "kevr_indfl.bin");
   const auto addrs = slurp(root + "kevr_addrs.bin");
   const int n = index.size() >= 4 ? kevr_be::load_i32(index.data()) : -1;
