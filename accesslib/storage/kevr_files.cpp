@@ -128,7 +128,7 @@ int kevr_file_pread_more(int fd, void* buf, int count, void* next, int more, int
   }
   if (count <= 0 || done < count) {
     // Nothing read, the end of the file before count bytes, or a read error.
-    kevr_errprintf(36, 420, 102, KEVR_DEST_DEFAULT, "kevr_file_read");
+    kevr_errprintf(36, 420, 102, KEVR_DEST_DEFAULT, "kevr_file_pread");
     return -1;
   }
   return int(done - count);
