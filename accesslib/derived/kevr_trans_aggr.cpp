@@ -101,34 +101,41 @@ inline void compound(const float* src, int lo, int hi, Compound* c) {
   c->count = count;
 }
 
-// N months compounded side by side. Each multiplication waits only for the
-// one before it in its own month, so the processor overlaps the N chains;
-// each is formed in period order exactly as compound() forms it, and the
-// longer months finish alone.
-template <int N>
-inline void compound_side_by_side(const float* src, const int* lo, const int* hi, Compound* out) {
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KEVR_COMPOUND_AVX2 1
+typedef double v4d __attribute__((vector_size(32)));
+typedef long long v4l __attribute__((vector_size(32)));
+
+// Four months compounded side by side, one in each lane of a vector of
+// doubles: each multiplication waits only for the one before it in its own
+// month, so the four chains run at once, in a quarter of the instructions.
+// Each month is still formed in period order exactly as compound() forms it:
+// a missing return multiplies its lane by exactly 1.0, which changes no bit.
+// The longer months finish alone. Called only when the processor has AVX2.
+__attribute__((target("avx2"))) void compound4(const float* src, const int* lo, const int* hi, Compound* out) {
   int n = hi[0] - lo[0] + 1;
-  for (int j = 1; j < N; ++j) n = std::min(n, hi[j] - lo[j] + 1);
-  double p[N];
-  int c[N];
-  for (int j = 0; j < N; ++j) {
-    p[j] = 1.0;
-    c[j] = 0;
-  }
+  for (int j = 1; j < 4; ++j) n = std::min(n, hi[j] - lo[j] + 1);
+  const float *s0 = src + lo[0], *s1 = src + lo[1], *s2 = src + lo[2], *s3 = src + lo[3];
+  const v4d one = {1.0, 1.0, 1.0, 1.0}, floor = {-1.0, -1.0, -1.0, -1.0};
+  v4d p = one;
+  v4l invalid = {0, 0, 0, 0};
   for (int k = 0; k < n; ++k) {
-    for (int j = 0; j < N; ++j) {
-      const float ret = src[lo[j] + k];
-      if (ret >= -1.0f) {
-        p[j] *= 1.0 + double(ret);
-        ++c[j];
-      }
-    }
+    const v4d r = {double(s0[k]), double(s1[k]), double(s2[k]), double(s3[k])};
+    const v4l valid = r >= floor;  // all bits set where the return counts
+    p *= valid ? one + r : one;
+    invalid += ~valid & 1;
   }
-  for (int j = 0; j < N; ++j) {
-    out[j] = {p[j], c[j]};
+  for (int j = 0; j < 4; ++j) {
+    out[j] = {p[j], n - int(invalid[j])};
     compound(src, lo[j] + n, hi[j], &out[j]);
   }
 }
+
+bool have_avx2() {
+  static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+  return yes;
+}
+#endif
 
 }  // namespace
 
@@ -184,8 +191,9 @@ int kevr_trans_comp_returns(KEVR_TIMESERIES* source, KEVR_TIMESERIES* target, in
       t += n - 1;
       continue;
     }
-    // This month and the next ones that also span several periods of the
-    // series, up to kLanes, compounded side by side.
+    // This month and up to three next ones that also span several periods of
+    // the series: four of them are compounded side by side where the
+    // processor has the vectors for it, fewer one after another.
     constexpr int kLanes = 4;
     int lo[kLanes], hi[kLanes];
     lo[0] = std::max(f, beg);
@@ -195,11 +203,13 @@ int kevr_trans_comp_returns(KEVR_TIMESERIES* source, KEVR_TIMESERIES* target, in
                      several(f1, l1, &lo[lanes], &hi[lanes]);)
       ++lanes;
     Compound c[kLanes];
-    switch (lanes) {
-      case 4: compound_side_by_side<4>(src, lo, hi, c); break;
-      case 3: compound_side_by_side<3>(src, lo, hi, c); break;
-      case 2: compound_side_by_side<2>(src, lo, hi, c); break;
-      default: compound_side_by_side<1>(src, lo, hi, c); break;
+#ifdef KEVR_COMPOUND_AVX2
+    if (lanes == kLanes && have_avx2()) {
+      compound4(src, lo, hi, c);
+    } else
+#endif
+    {
+      for (int j = 0; j < lanes; ++j) compound(src, lo[j], hi[j], &c[j]);
     }
     for (int j = 0; j < lanes; ++j) store(t + j, c[j]);
     t += lanes - 1;
