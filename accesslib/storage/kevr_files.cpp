@@ -120,7 +120,8 @@ int kevr_file_pread_more(int fd, void* buf, int count, void* next, int more, int
       if (done < count) iov[n++] = {p + done, size_t(count - done)};
       const int64_t in_next = done < count ? 0 : done - count;
       if (more > in_next) iov[n++] = {q + in_next, size_t(more - in_next)};
-      const ssize_t r = ::preadv(fd, iov, n, off_t(offset) + off_t(done));
+      const off_t at = off_t(offset) + off_t(done);
+      const ssize_t r = n == 1 ? ::pread(fd, iov[0].iov_base, iov[0].iov_len, at) : ::preadv(fd, iov, n, at);
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
       done += r;
