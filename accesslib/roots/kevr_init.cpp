@@ -56,6 +56,7 @@ void kevr_cal_reset_for_tests(void) __attribute__((weak));
 void kevr_storage_reset_for_tests(void) __attribute__((weak));
 void kevr_objects_reset_for_tests(void) __attribute__((weak));
 void kevr_journal_reset_for_tests(void) __attribute__((weak));
+void kevr_itm_reset_for_tests(void) __attribute__((weak));
 
 namespace {
 
@@ -286,4 +287,5 @@ void kevr_reset_for_tests(void) {
   if (kevr_storage_reset_for_tests) kevr_storage_reset_for_tests();
   if (kevr_objects_reset_for_tests) kevr_objects_reset_for_tests();
   if (kevr_journal_reset_for_tests) kevr_journal_reset_for_tests();
+  if (kevr_itm_reset_for_tests) kevr_itm_reset_for_tests();
 }

@@ -1,0 +1,154 @@
+// Binding an item to the object it presents: a stored item to its object in
+// the set structure (the set type's pointer construction), a derived item to
+// a series, array or row of its own, a constant or key item to a row of its
+// own. Afterwards obj = src_obj, objtype is the object's kind and src_arr its
+// element storage.
+#include <cstring>
+
+#include "../objects/kevr_objects.h"
+#include "../objects/kevr_stored.h"
+#include "../stocksets/kevr_ind.h"
+#include "../stocksets/kevr_stk.h"
+#include "kevr_itm.h"
+
+int kevr_itm_bind_row(KEVR_ITM* itm, const void* data) {
+  static const char fn[] = "kevr_itm_bind_row";
+  if (itm == nullptr || itm->itm_info == nullptr || itm->itm_info->len <= 0) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  }
+  const KEVR_ITM_INFO& info = *itm->itm_info;
+  KEVR_ROW* row = static_cast<KEVR_ROW*>(itm->obj);
+  if (kevr_obj_init_row(&row, info.type, info.*KEVR_ITM_INFO_SUBTYPE, info.len, nullptr) != 0) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  }
+  if (data != nullptr) std::memcpy(row->arr, data, size_t(info.len));
+  itm->obj = itm->src_obj = row;
+  itm->objtype = KEVR_OBJ_ROW;
+  itm->src_arr = row->arr;
+  return 0;
+}
+
+namespace {
+
+// The object a stored item's data-item row points to after the set type's
+// pointer construction; null after a report.
+void* construct(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
+  static const char fn[] = "kevr_itm_bind_itm";
+  KEVR_ITM_SET* s = h != nullptr ? h->itm_set : nullptr;
+  int rc = -1;
+  if (s != nullptr && s->db_struct != nullptr) {
+    switch (s->settype) {
+      case KEVR_SETTYPE_STK:
+        rc = kevr_stk_pointer_construction(static_cast<KEVR_STK_STRUCT*>(s->db_struct), itm->data_itm);
+        break;
+      case KEVR_SETTYPE_IND:
+        rc = kevr_ind_pointer_construction(static_cast<KEVR_IND_STRUCT*>(s->db_struct), itm->data_itm);
+        break;
+      case KEVR_SETTYPE_ZMB:
+      case KEVR_SETTYPE_TRS: kevr_errprintf(9999, 1741, 101, 0, s->settype, fn); break;
+      default: break;
+    }
+  }
+  // An object the structure does not hold (an empty slot) cannot be bound
+  // either: the item would present nothing.
+  if (rc != 0 || itm->data_itm->objptr == nullptr) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return nullptr;
+  }
+  return itm->data_itm->objptr;
+}
+
+}  // namespace
+
+int kevr_itm_bind_itm(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
+  static const char fn[] = "kevr_itm_bind_itm";
+  if (itm == nullptr) {
+    std::fprintf(stderr, "Error - NUll itm pointer in kevr_itm_bind_itm\n");
+    return -1;
+  }
+  if (itm->data_itm == nullptr && itm->data_itm_derv == nullptr) {
+    if (kevr_itm_bind_row(itm, nullptr) != 0) {
+      kevr_errprintf(999, 50, 103, 0, fn);
+      return -1;
+    }
+  } else if (itm->data_itm != nullptr && itm->data_itm_derv == nullptr) {
+    void* obj = construct(h, itm);
+    if (obj == nullptr) return -1;
+    itm->src_obj = obj;
+  } else if (itm->data_itm_derv != nullptr && itm->data_itm == nullptr) {
+    const KEVR_ITM_INFO* info = itm->itm_info;
+    if (info == nullptr) {
+      kevr_errprintf(9999, 50, 103, 0, fn);
+      return -1;
+    }
+    switch (itm->data_itm_derv->kind) {
+      case KEVR_OBJ_TS: {
+        KEVR_CAL* cal = itm->disp_cal != nullptr ? itm->disp_cal->cal : nullptr;
+        auto* ts = static_cast<KEVR_TIMESERIES*>(itm->obj);
+        if (cal == nullptr ||
+            kevr_obj_init_ts(&ts, info->type, info->*KEVR_ITM_INFO_SUBTYPE, cal->maxarr, KEVR_CAL_ARR_DATE, info->len,
+                             cal, nullptr) != 0) {
+          itm->obj = ts;
+          kevr_errprintf(9999, 50, 103, 0, fn);
+          return -1;
+        }
+        itm->obj = ts;
+        if (kevr_util_clear_ts(ts, KEVR_CLEAR_SET) != 0) {
+          kevr_errprintf(9999, 50, 103, 0, fn);
+          return -1;
+        }
+        itm->src_obj = ts;
+        break;
+      }
+      case KEVR_OBJ_ARR: {
+        auto* a = static_cast<KEVR_ARRAY*>(itm->obj);
+        const int cap = itm->data_itm_derv->*KEVR_DATA_ITM_DERV_MAXARR;
+        if (cap <= 0 || kevr_obj_init_arr(&a, info->type, info->*KEVR_ITM_INFO_SUBTYPE, cap, info->len, nullptr) != 0) {
+          itm->obj = a;
+          kevr_errprintf(9999, 50, 103, 0, fn);
+          return -1;
+        }
+        itm->obj = itm->src_obj = a;
+        break;
+      }
+      case KEVR_OBJ_ROW:
+        if (kevr_itm_bind_row(itm, nullptr) != 0) {
+          kevr_errprintf(999, 50, 103, 0, fn);
+          return -1;
+        }
+        break;
+      default: break;  // no object: refused below
+    }
+  } else {
+    std::fprintf(stderr, "Error - NULL data_itm and data_itm_derv pointers\n");
+    return -1;
+  }
+
+  const int kind = itm->src_obj != nullptr ? *static_cast<const int*>(itm->src_obj) : 0;
+  switch (kind) {
+    case KEVR_OBJ_TS: itm->src_arr = static_cast<KEVR_TIMESERIES*>(itm->src_obj)->arr; break;
+    case KEVR_OBJ_ARR: itm->src_arr = static_cast<KEVR_ARRAY*>(itm->src_obj)->arr; break;
+    case KEVR_OBJ_ROW: itm->src_arr = static_cast<KEVR_ROW*>(itm->src_obj)->arr; break;
+    default:
+      std::fprintf(stderr, "Error - Invalid arrtype %d for itm %s found in kevr_itm_bind_itm\n", kind, itm->itm_name);
+      return -1;
+  }
+  itm->obj = itm->src_obj;
+  itm->objtype = kind;
+  return 0;
+}
+
+int kevr_itm_bind_detailitm(KEVR_ITM_HNDL* h, const char* ent_class, int keyset) {
+  static const char fn[] = "kevr_itm_bind_detailitm";
+  if (h == nullptr || ent_class == nullptr || h->itm_set == nullptr) {
+    kevr_errprintf(9999, 1332, 101, 0, "hndl or ent_class", fn);
+    return -1;
+  }
+  (void)keyset;
+  // Detail keys exist in merged (ZMB) sets only, whose layer this library
+  // does not hold.
+  kevr_errprintf(9999, 1741, 101, 0, h->itm_set->settype, fn);
+  return -1;
+}
