@@ -177,7 +177,9 @@ TEST_F(InitFileTest, AuthoredInitFileInitialisesAndLinksEveryTable) {
     for (int o = 0; o < conf_init.modtypes[i].numobjs; ++o)
       EXPECT_NE(conf_init.modtypes[i].objs[o].objtypeidx, KEVR_UNLINKED) << conf_init.modtypes[i].name;
   EXPECT_EQ(conf_init.numscdids, 5);
-  EXPECT_EQ(conf_init.numcalids, 2);
+  // Trading 100, 101, intraday 110 to 112, annual, quarterly, semi-annual and
+  // weekly calendars.
+  EXPECT_EQ(conf_init.numcalids, 9);
 }
 
 TEST_F(InitFileTest, ModloadBuildsTemplatesAndRefusesABadIndex) {

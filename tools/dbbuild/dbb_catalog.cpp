@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "kevr.h"
+
 namespace kevr_dbb {
 namespace {
 
@@ -93,9 +95,19 @@ Catalog catalog_for(const InitOptions& opt) {
   c.limits.maxroots = std::max(opt.maxroots, 50);
   c.limits.maxkeys = opt.maxkeys;
   c.setkinds.assign(std::begin(kSetKinds), std::end(kSetKinds));
+  // The trading calendars of the stock and index sets, the intraday
+  // calendars read with their time arrays, and the fiscal and weekly
+  // calendars of the item layer's applications.
   c.calendars = {
       {kDailyCal, opt.daily_periods + 1, 0, 0, "DAILY", "D", "Daily Trading Calendar"},
       {kMonthlyCal, opt.monthly_periods + 1, 0, 0, "MONTH", "M", "Monthly Trading Calendar"},
+      {110, 10001, 0, 0, "HOUR", "H", "Hourly Trading Calendar"},
+      {111, 10001, 0, 0, "MINUT", "L", "Minute Trading Calendar"},
+      {112, 10001, 0, 0, "TRADE", "R", "Trade Time Calendar"},
+      {KEVR_CALID_ANNUAL, 201, 0, 0, "ANNUL", "Y", "Annual Calendar"},
+      {KEVR_CALID_QUARTERLY, 801, 0, 0, "QUART", "Q", "Quarterly Calendar"},
+      {KEVR_CALID_SEMIANNUAL, 401, 0, 0, "SEMIA", "S", "Semi-annual Fiscal Calendar"},
+      {KEVR_CALID_WEEKLY, 5001, 0, 0, "WEEKL", "W", "Weekly Trading Calendar"},
   };
   c.secondaries.assign(std::begin(kSecondaries), std::end(kSecondaries));
   auto capacity_of = [&](int calid) { return calid == kMonthlyCal ? opt.monthly_periods + 1 : opt.daily_periods + 1; };
@@ -155,6 +167,8 @@ Catalog catalog_for(const InitOptions& opt) {
       }
     }
   }
+
+  add_item_rows(c, opt);
 
   std::sort(c.sets.begin(), c.sets.end(), [](const CatSet& a, const CatSet& b) { return a.setid < b.setid; });
   std::sort(c.modules.begin(), c.modules.end(),

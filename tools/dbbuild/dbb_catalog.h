@@ -95,6 +95,107 @@ struct CatSecondary {
   std::string name;
 };
 
+// ---- The item layer's rows (dbb_catalog_items.cpp) ---------------------------------
+// What the item layer reads to name data: applications and the sets they
+// read, groups of items, items with the widths and types of the record
+// fields or series elements they present, the keysets items are read from,
+// the data items binding an item and keyset to a module's object, key types,
+// calendars of the applications and the series counts of item modules.
+
+// An application: the set it reads and its default key type.
+struct CatApp {
+  int app_id;
+  int setid;
+  std::string name;     // its first 23 characters name the set
+  std::string keytype;  // the default key type
+};
+// An item as KEVR_ITM_INFO describes it.
+struct CatItem {
+  std::string name;
+  int type;          // element type (1 float, 2 int, 4 double, 5 text) or record type of a structure
+  int len;           // value width in bytes
+  int subtype = 0;
+  int keyset = 0;    // default keyset
+  int disptype = 0;  // 26: a YYYYMMDD date
+  int fmtlen = 0, fmtdec = 0;
+  std::string itm_type;    // "EB"/"EE": begin and end date of a structure
+  std::string label;       // at most 23 characters
+  std::string unit;        // "MONEY" for currency amounts
+  std::string itm_class;   // "MKT", "DIV", "IS", "CF", "BAL", "OTH"
+  std::string freq_type;   // "MTH", "ANN", "QTR", "SA", ...
+  std::string calarr;      // date format of a calendar item
+  std::string scope;       // "GBL": kept from one entity to the next
+  std::string derived = "N";  // "Y": computed from other items
+};
+// A group of an application with its items in order. A structure group
+// (kind "S") reads whole records of `structure`, its items being the
+// structure's members.
+struct CatGroup {
+  int app_id;
+  int seq;  // group number, 1-based within the application
+  std::string name, kind, label, ent_class, structure;
+  int keyset_base;  // added to an item's keyset below it
+  std::vector<std::string> items;
+};
+// A member of a structure: its byte offset in the record, its place in the
+// structure's key (0: not a key member).
+struct CatStructMember {
+  std::string structure, item;
+  int keyseq;
+  int offset;
+};
+// A keyset, its tag and its constant fields (item name, value).
+struct CatKeyset {
+  int keyset;
+  std::string tag;
+  std::vector<std::pair<std::string, std::string>> fields;
+};
+// A data item: where item `item` of keyset `keyset` lives in a set structure.
+struct CatDataItem {
+  std::string item;
+  int keyset;
+  int modid;
+  int objid;   // object id (the set type's pointer construction reads it)
+  int objnum;  // 1-based place among the module's objects of this id
+  int objseq;  // 1-based place in the module's object list
+  int calid;   // calendar of a series, 0 for rows and arrays
+  std::string fiscal;  // "F": stored by fiscal period
+  int linkcopy = 0;    // 1: copied by link ranges in composite reads
+  std::string rangetype;  // "F" fiscal or "C" calendar range of a linked item
+};
+// An entity class: the level of its key and the keyset base of detail keys.
+struct CatEntClass {
+  std::string name, level;
+  int keyset_base;
+};
+// A key item and the byte offset of its value in the key record.
+struct CatKeyItem {
+  std::string item;
+  int offset;
+};
+// One level of a key type: its key element, the record searched (230 to
+// 235) and its secondary index (0: the primary key).
+struct CatKeyElem {
+  int app_id;
+  std::string keytype;
+  int seq;
+  std::string keyelem, ent_class;
+  int rectype, scdid;
+  std::vector<CatKeyItem> inputs, outputs;
+};
+// A calendar item of an application for one frequency and display code.
+struct CatItemCal {
+  int app_id;
+  int seq;
+  std::string freqcd, fiscal_disp_cd, item;
+};
+// The series counts of an item module: per kind (item, integer item, text
+// item, footnote, data code) the time series and the other objects.
+struct CatItemModule {
+  int modid;
+  int counts[5][2];
+};
+
 // Every table in the order its reference array is sorted in.
 struct Catalog {
   CatLimits limits;
@@ -105,7 +206,22 @@ struct Catalog {
   std::vector<CatModObject> objects;    // by modid, then objseq
   std::vector<CatCalendar> calendars;   // by calid
   std::vector<CatSecondary> secondaries;  // by scdid
+  // The item layer's rows; each writer sorts them as its array is sorted.
+  std::vector<CatApp> apps;
+  std::vector<CatItem> items;
+  std::vector<CatGroup> groups;
+  std::vector<CatStructMember> members;
+  std::vector<CatKeyset> keysets;
+  std::vector<CatDataItem> dataitems;
+  std::vector<CatEntClass> entclasses;
+  std::vector<CatKeyElem> keyelems;
+  std::vector<CatItemCal> itemcals;
+  std::vector<CatItemModule> itemmodules;
 };
+
+// Adds the item layer's rows of every set of the catalog (stock 10 and 20,
+// the index sets, and the treasury and merged sets the item layer serves).
+void add_item_rows(Catalog& c, const InitOptions& opt);
 
 // The catalog of the options: stock set types 10 (daily) and 20 (monthly)
 // with their fifteen modules, each index set type of the options with its
@@ -114,6 +230,10 @@ Catalog catalog_for(const InitOptions& opt);
 
 // The text of kevrdb_init.dat for the catalog.
 std::string init_file_text(const Catalog& cat);
+
+// The reference files the library directory carries for applications whose
+// database holds none: by application kind, the same catalog.
+extern const char* const kFallbackReferences[2];
 
 // Writes the catalog as the reference file `path` with kevr_caref_save
 // (big-endian); the library need not be initialised. 0, or -1 with *err.

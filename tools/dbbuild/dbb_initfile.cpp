@@ -105,6 +105,8 @@ int write_libdir(const std::string& libdir, const std::string& msgfile, const In
       return -1;
     }
   }
+  for (const char* f : kFallbackReferences)
+    if (write_reference(dir + f, catalog_for(opt), err) != 0) return -1;
   if (!msgfile.empty()) {
     std::ifstream in(msgfile, std::ios::binary);
     std::ofstream out(dir + "kevr_error_msg.dat", std::ios::binary | std::ios::trunc);

@@ -13,12 +13,27 @@
 //                      kevr_ca_cal_freq (411) by frequency letter
 //   objects            kevr_data_itm (444), flagged "Y": the module's objects
 //   limits             kevr_db_rlse (452), kevr_ref_versn (453), kevr_ovu_parms (454)
+// and the item layer's rows (dbb_catalog_items.cpp):
+//   itemmodules        kevr_ca_itm_mod (407)
+//   apps               kevr_itm_app (420), kevr_keytype_info (425) with the default
+//   items              kevr_itm_info (433), kevr_itm_type (421) of their type codes
+//   itemcals           kevr_itm_cal (422)
+//   keysets            kevr_keyset (423), kevr_keyset_itm (443) of their fields
+//   entclasses         kevr_ent_class (424)
+//   keyelems           kevr_keytype_elem (426), kevr_keytype_map (427) of the input
+//                      key items, kevr_keytype_itm (428) of the output key items
+//   groups             kevr_grp_info (430), kevr_grp_struct (431) of structure
+//                      groups, kevr_itm_mbr (437) of their items
+//   members            kevr_struct_mbr (442)
+//   dataitems          kevr_data_itm (444), flagged "N"
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "dbb_catalog.h"
 #include "kevr.h"
+#include "kevr_ref_fields.h"
 #include "roots/kevr_ref_table.h"
 #include "storage/kevr_msg.h"  // err_msg: the text of the latest report
 
@@ -58,7 +73,186 @@ class RefImage {
   std::vector<KEVR_ARRAY> objects_;
 };
 
+// The item layer's rows of the catalog as reference rows.
+struct ItemRows {
+  std::vector<KEVR_CA_ITM_MOD> itmmods;
+  std::vector<KEVR_ITM_APP> apps;
+  std::vector<KEVR_ITM_TYPE> types;
+  std::vector<KEVR_ITM_CAL> cals;
+  std::vector<KEVR_KEYSET> keysets;
+  std::vector<KEVR_ENT_CLASS> entclasses;
+  std::vector<KEVR_KEYTYPE_INFO> keytypes;
+  std::vector<KEVR_KEYTYPE_ELEM> elems;
+  std::vector<KEVR_KEYTYPE_MAP> maps;
+  std::vector<KEVR_KEYTYPE_ITM> keyitems;
+  std::vector<KEVR_GRP_INFO> groups;
+  std::vector<KEVR_GRP_STRUCT> grpstructs;
+  std::vector<KEVR_ITM_INFO> infos;
+  std::vector<KEVR_ITM_MBR> mbrs;
+  std::vector<KEVR_STRUCT_MBR> structmbrs;
+  std::vector<KEVR_KEYSET_ITM> keysetitems;
+};
+
+ItemRows item_rows(const Catalog& c) {
+  ItemRows o;
+  for (const CatItemModule& m : c.itemmodules) {
+    KEVR_CA_ITM_MOD r{};
+    r.itmmodid = m.modid;
+    std::memcpy(r.objcnt, m.counts, sizeof r.objcnt);
+    o.itmmods.push_back(r);
+  }
+  for (const CatApp& a : c.apps) {
+    KEVR_ITM_APP r{};
+    r.app_id = a.app_id;
+    r.setid = a.setid;
+    put(r.name, a.name);
+    o.apps.push_back(r);
+  }
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"EB", "Begin date of a structure"}, {"EE", "End date of a structure"}, {"KY", "Key item"}};
+  for (const auto& t : kTypes) {
+    KEVR_ITM_TYPE r{};
+    put(r.itm_type, t.first);
+    put(r.desc, t.second);
+    o.types.push_back(r);
+  }
+  for (const CatItemCal& k : c.itemcals) {
+    KEVR_ITM_CAL r{};
+    r.app_id = k.app_id;
+    r.seq = k.seq;
+    put(r.freqcd, k.freqcd);
+    put(r.fiscal_disp_cd, k.fiscal_disp_cd);
+    put(r.itm_name, k.item);
+    o.cals.push_back(r);
+  }
+  for (const CatKeyset& k : c.keysets) {
+    KEVR_KEYSET r{};
+    r.keyset = k.keyset;
+    put(r.tag, k.tag);
+    o.keysets.push_back(r);
+    for (const auto& f : k.fields) {
+      KEVR_KEYSET_ITM i{};
+      i.keyset = k.keyset;
+      put(i.itm_name, f.first);
+      put(i.value, f.second);
+      o.keysetitems.push_back(i);
+    }
+  }
+  for (const CatEntClass& e : c.entclasses) {
+    KEVR_ENT_CLASS r{};
+    r.*KEVR_ENT_CLASS_KEYSET_BASE = e.keyset_base;
+    put(r.ent_class, e.name);
+    put(r.key_lvl, e.level);
+    o.entclasses.push_back(r);
+  }
+  for (const CatKeyElem& k : c.keyelems) {
+    if (k.seq == 1) {
+      KEVR_KEYTYPE_INFO r{};
+      r.app_id = k.app_id;
+      put(r.keytype, k.keytype);
+      for (const CatApp& a : c.apps)
+        if (a.app_id == k.app_id && a.keytype == k.keytype) put(r.dflt, "Y");
+      o.keytypes.push_back(r);
+    }
+    KEVR_KEYTYPE_ELEM e{};
+    e.app_id = k.app_id;
+    e.seq = k.seq;
+    e.rectype = k.rectype;
+    e.*KEVR_KEYTYPE_ELEM_SCDID = k.scdid;
+    put(e.keytype, k.keytype);
+    put(e.keyelem, k.keyelem);
+    put(e.ent_class, k.ent_class);
+    o.elems.push_back(e);
+    int seq = 0;
+    for (const CatKeyItem& i : k.inputs) {
+      KEVR_KEYTYPE_MAP r{};
+      r.app_id = k.app_id;
+      r.seq = ++seq;
+      r.*KEVR_KEYTYPE_MAP_OFFSET = i.offset;
+      put(r.keytype, k.keytype);
+      put(r.keyelem, k.keyelem);
+      put(r.itm_name, i.item);
+      o.maps.push_back(r);
+    }
+    seq = 0;
+    for (const CatKeyItem& i : k.outputs) {
+      KEVR_KEYTYPE_ITM r{};
+      r.app_id = k.app_id;
+      r.seq = ++seq;
+      r.*KEVR_KEYTYPE_ITM_OFFSET = i.offset;
+      put(r.keytype, k.keytype);
+      put(r.keyelem, k.keyelem);
+      put(r.itm_name, i.item);
+      o.keyitems.push_back(r);
+    }
+  }
+  for (const CatGroup& g : c.groups) {
+    KEVR_GRP_INFO r{};
+    r.app_id = g.app_id;
+    r.grp_seq_num = g.seq;
+    r.*KEVR_GRP_INFO_KEYSET_BASE = g.keyset_base;
+    put(r.grp_name, g.name);
+    put(r.grp_kind, g.kind);
+    put(r.label, g.label);
+    put(r.ent_class, g.ent_class);
+    put(r.desc, g.label);
+    o.groups.push_back(r);
+    if (!g.structure.empty()) {
+      KEVR_GRP_STRUCT s{};
+      s.int_0 = g.app_id;
+      put(s.grp_name, g.name);
+      put(s.struct_name, g.structure);
+      o.grpstructs.push_back(s);
+    }
+    int seq = 0;
+    for (const std::string& name : g.items) {
+      KEVR_ITM_MBR m{};
+      m.app_id = g.app_id;
+      m.seq = ++seq;
+      put(m.grp_name, g.name);
+      put(m.itm_name, name);
+      o.mbrs.push_back(m);
+    }
+  }
+  for (const CatItem& i : c.items) {
+    KEVR_ITM_INFO r{};
+    r.len = i.len;
+    r.type = i.type;
+    r.disptype = i.disptype;
+    r.*KEVR_ITM_INFO_SUBTYPE = i.subtype;
+    r.fmtlen = i.fmtlen;
+    r.fmtdec = i.fmtdec;
+    r.keyset = i.keyset;
+    // The library's NaN marks the two reals as not given.
+    const uint64_t nan_bits = 0x7FFFFFFFFFFFFFFFull;
+    std::memcpy(&r.dbl_48, &nan_bits, sizeof r.dbl_48);
+    std::memcpy(&r.dbl_56, &nan_bits, sizeof r.dbl_56);
+    put(r.itm_name, i.name);
+    put(r.itm_type, i.itm_type);
+    put(r.derived, i.derived);
+    put(r.short_label, i.label);
+    put(r.unit, i.unit);
+    put(r.itm_class, i.itm_class);
+    put(r.scope, i.scope);
+    put(r.freq_type, i.freq_type);
+    put(r.*KEVR_ITM_INFO_CALARR, i.calarr);
+    put(r.desc, i.label);
+    o.infos.push_back(r);
+  }
+  for (const CatStructMember& m : c.members) {
+    KEVR_STRUCT_MBR r{};
+    r.keyseq = m.keyseq;
+    r.*KEVR_STRUCT_MBR_OFFSET = m.offset;
+    put(r.struct_name, m.structure);
+    put(r.itm_name, m.item);
+    o.structmbrs.push_back(r);
+  }
+  return o;
+}
+
 }  // namespace
+
+const char* const kFallbackReferences[2] = {"kevr_ca_ref_dstkind.bin", "kevr_ca_ref_mstkind.bin"};
 
 int write_reference(const std::string& path, const Catalog& c, std::string* err) {
   std::vector<KEVR_CA_SET_TYPE> settypes;
@@ -146,6 +340,24 @@ int write_reference(const std::string& path, const Catalog& c, std::string* err)
     put(r.modflag, "Y");
     items.push_back(r);
   }
+  for (const CatDataItem& d : c.dataitems) {
+    KEVR_DATA_ITM r{};
+    r.keyset = d.keyset;
+    r.objid = d.objid;
+    r.objnum = d.objnum;
+    r.modid = d.modid;
+    r.modobjid = d.objid;
+    r.objseq = d.objseq;
+    r.calid = d.calid;
+    r.*KEVR_DATA_ITM_LINKCOPY = d.linkcopy;
+    put(r.itm_name, d.item);
+    put(r.*KEVR_DATA_ITM_RANGETYPE, d.rangetype);
+    put(r.fiscal, d.fiscal);
+    put(r.modflag, "N");
+    items.push_back(r);
+  }
+  ItemRows it = item_rows(c);
+
   const CatLimits& l = c.limits;
   std::vector<KEVR_DB_RLSE> rlse(1);
   put(rlse[0].ref_versn, l.refversion);
@@ -180,6 +392,22 @@ int write_reference(const std::string& path, const Catalog& c, std::string* err)
   img.bind(&ref, calids, ref.kevr_ca_cal_id_arr, ref.kevr_ca_cal_id);
   img.bind(&ref, freqs, ref.kevr_ca_cal_freq_arr, ref.kevr_ca_cal_freq);
   img.bind(&ref, items, ref.kevr_data_itm_arr, ref.kevr_data_itm);
+  img.bind(&ref, it.itmmods, ref.kevr_ca_itm_mod_arr, ref.kevr_ca_itm_mod);
+  img.bind(&ref, it.apps, ref.kevr_itm_app_arr, ref.kevr_itm_app);
+  img.bind(&ref, it.types, ref.kevr_itm_type_arr, ref.kevr_itm_type);
+  img.bind(&ref, it.cals, ref.kevr_itm_cal_arr, ref.kevr_itm_cal);
+  img.bind(&ref, it.keysets, ref.kevr_keyset_arr, ref.kevr_keyset);
+  img.bind(&ref, it.entclasses, ref.kevr_ent_class_arr, ref.kevr_ent_class);
+  img.bind(&ref, it.keytypes, ref.kevr_keytype_info_arr, ref.kevr_keytype_info);
+  img.bind(&ref, it.elems, ref.kevr_keytype_elem_arr, ref.kevr_keytype_elem);
+  img.bind(&ref, it.maps, ref.kevr_keytype_map_arr, ref.kevr_keytype_map);
+  img.bind(&ref, it.keyitems, ref.kevr_keytype_itm_arr, ref.kevr_keytype_itm);
+  img.bind(&ref, it.groups, ref.kevr_grp_info_arr, ref.kevr_grp_info);
+  img.bind(&ref, it.grpstructs, ref.kevr_grp_struct_arr, ref.kevr_grp_struct);
+  img.bind(&ref, it.infos, ref.kevr_itm_info_arr, ref.kevr_itm_info);
+  img.bind(&ref, it.mbrs, ref.kevr_itm_mbr_arr, ref.kevr_itm_mbr);
+  img.bind(&ref, it.structmbrs, ref.kevr_struct_mbr_arr, ref.kevr_struct_mbr);
+  img.bind(&ref, it.keysetitems, ref.kevr_keyset_itm_arr, ref.kevr_keyset_itm);
   img.bind(&ref, rlse, ref.kevr_db_rlse_arr, ref.kevr_db_rlse);
   img.bind(&ref, versn, ref.kevr_ref_versn_arr, ref.kevr_ref_versn);
   img.bind(&ref, parms, ref.kevr_ovu_parms_arr, ref.kevr_ovu_parms);

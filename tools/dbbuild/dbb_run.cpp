@@ -32,7 +32,13 @@ namespace kevr_dbb {
 namespace {
 
 constexpr const char* kStageTag = ".kevr_dbbuild.";
-const char* const kLibFiles[] = {"kevrdb_init.dat", "kevr_error_msg.dat"};
+// The library directory's files: the init file, the message file and the
+// fallback references of applications whose database holds no reference.
+const char* const kLibFiles[] = {"kevrdb_init.dat", "kevr_error_msg.dat", "kevr_ca_ref_dstkind.bin",
+                                 "kevr_ca_ref_mstkind.bin"};
+bool lib_file(const std::string& n) {
+  return std::find(std::begin(kLibFiles), std::end(kLibFiles), n) != std::end(kLibFiles);
+}
 
 std::string why_errno(int e) { return std::strerror(e); }
 
@@ -73,7 +79,7 @@ State state_of(const std::string& dir, bool lib_here, std::string* first) {
   bool root = false, other = false;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string n = e.path().filename().string();
-    if (lib_here && (n == kLibFiles[0] || n == kLibFiles[1])) continue;
+    if (lib_here && lib_file(n)) continue;
     if (n == KEVR_CONFIG_FILENAME) root = true;
     else if (!other) {
       other = true;
@@ -528,6 +534,11 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
     }
     conf_init.errprintflag = 5;
     err_msg[0] = 0;
+  }
+
+  for (const char* f : kFallbackReferences) {
+    if (stopped("write " + std::string(f))) return -1;
+    if (write_reference(st.lib_stage + "/" + f, catalog_for(opt), err) != 0) return -1;
   }
 
   // An extended root must not hold the set, and the new set's calendar must
