@@ -154,6 +154,26 @@ int kevr_itm_init_availitm(KEVR_ITM_HNDL* h) {
   return 0;
 }
 
+namespace {
+
+// The cut date of a root's information as YYYYMMDD: the text's leading
+// digits, or the date of the library's own date-time form ("Www Mmm dd
+// hh:mm:ss yyyy", in which roots keep their cut date); 0 when it is neither.
+long cut_date_of(const char* text) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end != text) return v;
+  static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  char mon[4] = {};
+  int day = 0, hh = 0, mi = 0, ss = 0, year = 0;
+  if (std::sscanf(text, "%*3s %3s %d %d:%d:%d %d", mon, &day, &hh, &mi, &ss, &year) != 6) return 0;
+  const char* m = std::strstr(months, mon);
+  if (m == nullptr || std::strlen(mon) != 3 || (m - months) % 3 != 0 || day < 1 || day > 31) return 0;
+  return long(year) * 10000 + long((m - months) / 3 + 1) * 100 + day;
+}
+
+}  // namespace
+
 int kevr_itm_set_hndl_daterng(KEVR_ITM_HNDL* h) {
   if (h == nullptr) {
     kevr_errprintf(9999, 1332, 101, 0, "hndl", "kevr_itm_set_hndl_daterng");
@@ -164,13 +184,11 @@ int kevr_itm_set_hndl_daterng(KEVR_ITM_HNDL* h) {
     kevr_errprintf(9999, 1332, 101, 0, "itm_set", "kevr_itm_set_hndl_daterng");
     return -1;
   }
-  const char* text = h->itm_set->root_info.cutoff_date;
-  char digits[sizeof h->itm_set->root_info.cutoff_date];
-  set_text(digits, sizeof digits, text);
-  char* end = nullptr;
-  const long cut = std::strtol(digits, &end, 10);
-  if (end == digits || cut < 10000001 || cut > 99999998) {
-    std::fprintf(stderr, "Error - invalid cut date %s\n", digits);
+  char text[sizeof h->itm_set->root_info.cutoff_date];
+  set_text(text, sizeof text, h->itm_set->root_info.cutoff_date);
+  const long cut = cut_date_of(text);
+  if (cut < 10000001 || cut > 99999998) {
+    std::fprintf(stderr, "Error - invalid cut date %s\n", text);
     return -1;
   }
   h->end_date = int(cut);
