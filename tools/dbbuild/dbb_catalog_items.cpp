@@ -359,11 +359,13 @@ void add_groups(Catalog& c, int app, int base, const char* ent_class, const std:
 
 struct Adder {
   Catalog& c;
+  int default_keyset = 0;  // of the items added: the groups' bases raise it to the set's keyset
 
-  void item(const CatItem& i) {
+  void item(CatItem i) {
     for (const CatItem& x : c.items)
       if (x.name == i.name) return;  // items shared by several sets are described once
-    c.items.push_back(i);
+    i.keyset = default_keyset;
+    c.items.push_back(std::move(i));
   }
   // The structures' items, and data items of every structure and member in
   // `keyset` at (modid, objid).
@@ -493,6 +495,9 @@ void add_treasury(Adder& a) {
 void add_merged(Adder& a) {
   const int app = 7, setid = 250, company = 1;
   a.c.apps.push_back({app, setid, "Merged Set", "gvkey"});
+  // Company data in keyset 1; the issue groups' base 50 makes it 51 for the
+  // first issue.
+  a.default_keyset = company;
   a.keyset(company, "STD", {{"INDFMT", "INDL"}, {"DATAFMT", "STD"}, {"POPSRC", "D"}, {"CONSOL", "C"}});
   // An issue's keyset is its number plus 50 (the IID entity class's base).
   a.keyset(51, "01", {{"IID", "01"}});
@@ -535,6 +540,7 @@ void add_merged(Adder& a) {
   counts(5021, 2, 0, 0);
   counts(5040, 1, 1, 0);
   counts(5100, 2, 0, 0);
+  a.default_keyset = 0;
 }
 
 }  // namespace
