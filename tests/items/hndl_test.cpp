@@ -166,3 +166,52 @@ TEST_F(HndlTest, KeysetElementReleasesItsHeaderChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clearing before a read: a structure group clears its structure items,
+// whose object the members share; another group its requested items; the
+// release takes the items, their own objects and the group's texts.
+class ClearTest : public HndlTest {};
+
+TEST_F(ClearTest, StructureGroupsClearTheirStructureItems) {
+  ref.set(kGrpInfo, std::vector<KEVR_GRP_INFO>{grp(5, 1, "PLAIN"), grp(5, 2, "STRUCT", "S")});
+  ref.set(kItmMbr, std::vector<KEVR_ITM_MBR>{mbr(5, 1, "PLAIN", "A"), mbr(5, 1, "STRUCT", "M")});
+  ASSERT_EQ(kevr_itm_init_grp(h), 0);
+  KEVR_ITM_GRP& plain = h->itm_grp[0];
+  KEVR_ITM_GRP& strct = h->itm_grp[1];
+  KEVR_ITM_INFO word = info("W", KEVR_ELEM_INT, 4);
+  const int v = 7;
+  KEVR_ITM* a = append(&plain.itm_list, item("A", 1, 1));
+  KEVR_ITM* s = append(&strct.struct_list, item("REC", 1, 2));
+  KEVR_ITM* m = append(&strct.itm_list, item("M", 1, 2));
+  for (KEVR_ITM* it : {a, s}) {
+    it->itm_info = &word;
+    ASSERT_EQ(kevr_itm_bind_row(it, &v), 0);
+  }
+  // The member presents its structure's row.
+  KEVR_STRUCT_MBR row{};
+  m->struct_mbr = &row;
+  m->itm_info = &word;
+  m->obj = m->src_obj = s->obj;
+  m->src_arr = s->src_arr;
+  m->objtype = KEVR_OBJ_ROW;
+  s->mbr_next = m;
+
+  ASSERT_EQ(kevr_itm_clear(h, 0), 0) << err_msg;
+  EXPECT_NE(*static_cast<int*>(a->src_arr), 7);
+  EXPECT_NE(*static_cast<int*>(m->src_arr), 7);
+
+  // Texts of the group are released with it.
+  strct.uniq_itm = static_cast<char**>(std::malloc(2 * sizeof(char*)));
+  strct.uniq_itm[0] = strdup("M");
+  strct.uniq_itm[1] = strdup("REC");
+  strct.uniq_itm_cnt = 2;
+  EXPECT_EQ(kevr_itm_free_grp(h), 0);
+  EXPECT_EQ(strct.uniq_itm, nullptr);
+  EXPECT_EQ(strct.itm_list, nullptr);
+  EXPECT_EQ(strct.struct_list, nullptr);
+  EXPECT_EQ(plain.itm_list, nullptr);
+}
+
+}  // namespace
