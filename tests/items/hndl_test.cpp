@@ -152,10 +152,11 @@ TEST_F(HndlTest, ClearingSkipsGlobalItemsAndRefusesUnknownKinds) {
 TEST_F(HndlTest, KeysetElementReleasesItsHeaderChain) {
   KEVR_ITM* elem = item("KEYSET", 1);
   KEVR_ITM_INFO row_info = info("HDR", KEVR_ELEM_TEXT, 24);
+  const char value[24] = "text";  // the row takes its width's bytes
   for (const char* name : {"H1", "H2", "H3"}) {
     KEVR_ITM* hdr = append(&elem->mbr_next, item(name, 1));
     hdr->itm_info = &row_info;
-    ASSERT_EQ(kevr_itm_bind_row(hdr, "text"), 0);  // each header owns a row
+    ASSERT_EQ(kevr_itm_bind_row(hdr, value), 0);  // each header owns a row
   }
   EXPECT_EQ(kevr_itm_free_keyset_elem(elem), 0);
   EXPECT_EQ(elem->mbr_next, nullptr);
