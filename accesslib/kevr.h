@@ -26,3 +26,6 @@
 #include "derived/kevr_adj.h"
 // Translations of series between calendars.
 #include "derived/kevr_trans.h"
+// The item layer: item handles over the reference data of a database, the
+// generic set dispatch, item indexes, binding and release.
+#include "items/kevr_itm.h"

@@ -108,7 +108,8 @@ struct KEVR_ITM {
   int keyset;
   int beg_date, end_date;
   int begind, endind;
-  int reserved_int[5];
+  int own_obj;  // 1 when obj is the item's own (made by its binding), released with it
+  int reserved_int[4];
   int objtype;  // 2 time series, 3 array, 5 row
   int subno;
   int grp_seq;  // 1-based group number; 0 none, -1 key and source items
@@ -125,7 +126,7 @@ struct KEVR_ITM {
   KEVR_ITM_CALRNG* disp_cal;
   KEVR_DATA_ITM_DERV* data_itm_derv;
   KEVR_ITM_DERV* derv;  // owned
-  void* obj;            // the object presented
+  void* obj;            // the object presented; the item's own when own_obj is 1
   void* work_obj;       // owned
   void* src_obj;
   void* src_arr;
@@ -234,10 +235,14 @@ int kevr_itm_init_availitm(KEVR_ITM_HNDL* h);
 int kevr_itm_set_hndl_daterng(KEVR_ITM_HNDL* h);
 int kevr_itm_free_keyset_elem(KEVR_ITM* elem);
 int kevr_itm_clear_itm(KEVR_ITM* itm, int flag);
-// Releases one item record with everything it owns (its own object, work
-// object, derived sources and parameters); objects of the set structure and
-// of a structure it is a member of are not its own. A null item gives 0.
+// Releases one item record with everything it owns (the object its binding
+// made for it, its work object, derived sources and parameters); an object it
+// presents from the set structure, its structure or another item is not its
+// own. A null item gives 0.
 int kevr_itm_free_itm(KEVR_ITM** itm);
+// Releases the object an item's binding made for it (nothing when obj is not
+// its own); obj, and src_obj when it was the same, become null. 0 or -1.
+int kevr_itm_release_own_obj(KEVR_ITM* itm);
 // Releases every record of a chain linked by `next`; the head becomes null.
 int kevr_itm_free_itmlist(KEVR_ITM** head);
 
@@ -301,7 +306,3 @@ int kevr_itm_close(KEVR_ITM_HNDL** h);
 int kevr_itm_free_all(KEVR_ITM_HNDL** h);
 int kevr_itm_free_grp(KEVR_ITM_HNDL* h);
 int kevr_itm_free_key(KEVR_ARRAY** key_lvl_arr);
-
-// Test support: forgets the process-wide state of the item layer (the
-// reference-load flag and the keyset-lookup arrays).
-void kevr_itm_reset_for_tests(void);

@@ -18,13 +18,14 @@ int kevr_itm_bind_row(KEVR_ITM* itm, const void* data) {
     return -1;
   }
   const KEVR_ITM_INFO& info = *itm->itm_info;
-  KEVR_ROW* row = static_cast<KEVR_ROW*>(itm->obj);
+  KEVR_ROW* row = itm->own_obj == 1 ? static_cast<KEVR_ROW*>(itm->obj) : nullptr;
   if (kevr_obj_init_row(&row, info.type, info.*KEVR_ITM_INFO_SUBTYPE, info.len, nullptr) != 0) {
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
   if (data != nullptr) std::memcpy(row->arr, data, size_t(info.len));
   itm->obj = itm->src_obj = row;
+  itm->own_obj = 1;
   itm->objtype = KEVR_OBJ_ROW;
   itm->src_arr = row->arr;
   return 0;
@@ -76,6 +77,8 @@ int kevr_itm_bind_itm(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
   } else if (itm->data_itm != nullptr && itm->data_itm_derv == nullptr) {
     void* obj = construct(h, itm);
     if (obj == nullptr) return -1;
+    // An object of its own made by an earlier binding gives way to the set's.
+    if (itm->own_obj == 1 && kevr_itm_release_own_obj(itm) != 0) return -1;
     itm->src_obj = obj;
   } else if (itm->data_itm_derv != nullptr && itm->data_itm == nullptr) {
     const KEVR_ITM_INFO* info = itm->itm_info;
@@ -86,15 +89,16 @@ int kevr_itm_bind_itm(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
     switch (itm->data_itm_derv->kind) {
       case KEVR_OBJ_TS: {
         KEVR_CAL* cal = itm->disp_cal != nullptr ? itm->disp_cal->cal : nullptr;
-        auto* ts = static_cast<KEVR_TIMESERIES*>(itm->obj);
+        auto* ts = itm->own_obj == 1 ? static_cast<KEVR_TIMESERIES*>(itm->obj) : nullptr;
         if (cal == nullptr ||
             kevr_obj_init_ts(&ts, info->type, info->*KEVR_ITM_INFO_SUBTYPE, cal->maxarr, KEVR_CAL_ARR_DATE, info->len,
                              cal, nullptr) != 0) {
-          itm->obj = ts;
+          if (ts != nullptr) itm->obj = ts, itm->own_obj = 1;
           kevr_errprintf(9999, 50, 103, 0, fn);
           return -1;
         }
         itm->obj = ts;
+        itm->own_obj = 1;
         if (kevr_util_clear_ts(ts, KEVR_CLEAR_SET) != 0) {
           kevr_errprintf(9999, 50, 103, 0, fn);
           return -1;
@@ -103,14 +107,15 @@ int kevr_itm_bind_itm(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
         break;
       }
       case KEVR_OBJ_ARR: {
-        auto* a = static_cast<KEVR_ARRAY*>(itm->obj);
+        auto* a = itm->own_obj == 1 ? static_cast<KEVR_ARRAY*>(itm->obj) : nullptr;
         const int cap = itm->data_itm_derv->*KEVR_DATA_ITM_DERV_MAXARR;
         if (cap <= 0 || kevr_obj_init_arr(&a, info->type, info->*KEVR_ITM_INFO_SUBTYPE, cap, info->len, nullptr) != 0) {
-          itm->obj = a;
+          if (a != nullptr) itm->obj = a, itm->own_obj = 1;
           kevr_errprintf(9999, 50, 103, 0, fn);
           return -1;
         }
         itm->obj = itm->src_obj = a;
+        itm->own_obj = 1;
         break;
       }
       case KEVR_OBJ_ROW:

@@ -265,17 +265,29 @@ int free_derv(KEVR_ITM_DERV** pderv) {
 
 }  // namespace
 
+int kevr_itm_release_own_obj(KEVR_ITM* it) {
+  if (it == nullptr || it->own_obj != 1) return 0;
+  if (it->src_obj == it->obj) {
+    it->src_obj = nullptr;
+    it->src_arr = nullptr;
+  }
+  if (free_object(&it->obj) != 0) {
+    kevr_errprintf(9999, 50, 103, 0, "kevr_itm_release_own_obj");
+    return -1;
+  }
+  it->own_obj = 0;
+  it->objtype = 0;
+  return 0;
+}
+
 int kevr_itm_free_itm(KEVR_ITM** pitm) {
   if (pitm == nullptr || *pitm == nullptr) return 0;
   KEVR_ITM* it = *pitm;
   int rc = 0;
-  // An item owns its object unless the object lives in the set structure
-  // (stored items) or belongs to the structure item it is a member of.
-  const bool owns_obj = it->data_itm == nullptr && it->struct_mbr == nullptr;
-  if (owns_obj) {
-    if (it->src_obj == it->obj) it->src_obj = nullptr;
-    if (free_object(&it->obj) != 0) rc = -1;
-  }
+  // Only an object the item's binding made is its own: stored items present
+  // objects of the set structure, members their structure's, keyset
+  // elements an item's.
+  if (kevr_itm_release_own_obj(it) != 0) rc = -1;
   if (it->work_obj != nullptr && it->work_obj != it->obj && free_object(&it->work_obj) != 0) rc = -1;
   if (free_derv(&it->derv) != 0) rc = -1;
   if (rc != 0) {

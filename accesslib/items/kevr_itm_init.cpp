@@ -22,6 +22,9 @@
 using namespace kevr_itm_detail;
 
 void kevr_itm_ref_reset_for_tests();
+// Test support, called by kevr_reset_for_tests: forgets the process-wide
+// state of the item layer (the reference-load flag, the keyset-lookup arrays).
+void kevr_itm_reset_for_tests(void);
 
 namespace {
 

@@ -186,3 +186,43 @@ TEST_F(BindTest, SetRecordClearFreeAndReuse) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object is released by the item whose binding made it, once: a keyset
+// element given a derived item's object, or an item rebound to the set's
+// object, leaves it alone (the sanitizer build shows a double release or a
+// leak).
+TEST_F(BindTest, SharedObjectsAreReleasedOnceByTheirOwner) {
+  KEVR_ITM_INFO flt = info("RET", KEVR_ELEM_FLOAT, 4);
+  KEVR_DATA_ITM_DERV arr = dderv(1, "RET", KEVR_OBJ_ARR, 5);
+  KEVR_ITM* derived = item("RET", 1);
+  derived->itm_info = &flt;
+  derived->data_itm_derv = &arr;
+  ASSERT_EQ(kevr_itm_bind_itm(h, derived), 0);
+  KEVR_ITM* elem = item("KEYSET", 1);
+  elem->data_itm_derv = &arr;
+  elem->obj = elem->src_obj = derived->obj;
+  elem->objtype = derived->objtype;
+  EXPECT_EQ(kevr_itm_free_itm(&elem), 0);
+  EXPECT_EQ(static_cast<KEVR_ARRAY*>(derived->obj)->maxarr, 5);  // still there
+
+  // Rebound as a stored item, its own object goes and the set's stays.
+  ASSERT_EQ(kevr_itm_init_set(&h->itm_set, 10, KEVR_SETTYPE_STK, "Daily"), 0);
+  auto* stk = static_cast<KEVR_STK_STRUCT*>(h->itm_set->db_struct);
+  KEVR_TIMESERIES prices{};
+  float elems[2] = {};
+  prices.objtype = KEVR_OBJ_TS;
+  prices.arr = elems;
+  stk->prc_ts = &prices;
+  KEVR_DATA_ITM d = ditm(1, "RET", 202);
+  derived->data_itm = &d;
+  derived->data_itm_derv = nullptr;
+  ASSERT_EQ(kevr_itm_bind_itm(h, derived), 0);
+  EXPECT_EQ(derived->obj, &prices);
+  EXPECT_EQ(derived->own_obj, 0);
+  EXPECT_EQ(kevr_itm_free_itm(&derived), 0);
+  stk->prc_ts = nullptr;
+}
+
+}  // namespace
