@@ -143,7 +143,7 @@ TEST_F(ItemCatalogTest, StructuresKeysetsKeysAndItemModulesAreConsistent) {
     KEVR_CA_ITM_MOD* m = nullptr;
     if (kevr_ref_itmmod_lookup(&ref, d.modid, &m) != 0) continue;
     const int kind = d.objid == 2031 || d.objid == 3005 ? 0 : d.objid == 2033 || d.objid == 3006 ? 1 : 2;
-    EXPECT_LE(d.objnum, m->objcnt[kind][0] + m->objcnt[kind][1]) << d.itm_name;
+    EXPECT_LE(d.objnum, m->objcnt[2 * kind] + m->objcnt[2 * kind + 1]) << d.itm_name;
   }
   // The fiscal items name the fiscal-year items of their calendars.
   for (auto [calid, fyr] : {std::pair{300, "FYRA"}, std::pair{310, "FYRQ"}, std::pair{400, "FYRS"}}) {
