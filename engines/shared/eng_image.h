@@ -134,36 +134,41 @@ struct KEVR_QTN;
 
 // The first fields of ENGKEVR_LIBSTATE, the security-price engine's state of
 // one assigned libref (the engine's library handle in ENG_LIBENTRY.libstate),
-// up to `cals`. The engine's state begins with exactly these fields.
+// up to `cals`. They are listed once here: ENGKEVR_LIBSTATE_HEAD is what the
+// date modules read, and the engine's own state (engines/security/engkevr.h)
+// begins with the same list, checked offset by offset.
+#define ENGKEVR_LIBSTATE_HEAD_FIELDS                                                  \
+  KEVR_QTN *linkqtn;       /* second QTN structure of a linked read, or null */       \
+  ENG_ASGARGS *asgargs;    /* the copy of the assign's arguments */                   \
+  ENG_KEYENT *keylist;     /* numkeys entries, or null */                             \
+  int32_t stkkevrnum;      /* root numbers of the open sets, -1 none */               \
+  int32_t indkevrnum;                                                                 \
+  int32_t qtnkevrnum;                                                                 \
+  int32_t begdt;           /* RANGE, YYYYMMDD; -1 none */                             \
+  int32_t enddt;                                                                      \
+  int32_t fiscal;          /* 1 when the RANGE dates are fiscal */                    \
+  int32_t setid;           /* -1 when absent */                                       \
+  int32_t deftype;         /* kind of member-definition file in use */                \
+  int32_t define;          /* 1 with DEFINE */                                        \
+  int32_t catprint;        /* 1 with CATPRINT, -1 once the catalog copy is read */    \
+  int32_t catalogset;      /* 1 with CATALOG */                                       \
+  char linkpath[256];      /* KEVRLINKPATH, NUL-terminated; empty when none */        \
+  int32_t numkeys;                                                                    \
+  int32_t seqread;         /* 1 when all entities are read in sequence */             \
+  int32_t nummems;         /* member definitions */                                   \
+  int32_t drwork[12];      /* work values of the date restriction */                  \
+  int32_t linkread;        /* 1 for SETID 200 with a PERMNO or PERMCO key */          \
+  void *gconfig;           /* the access library's current-root tables, */           \
+  void *gmodule;           /*   copied by the calendar open */                        \
+  void *gcalarr;                                                                      \
+  void *gscdarr;                                                                      \
+  void *gset;                                                                         \
+  void *gsetmod;                                                                      \
+  KEVR_CAL *cals;          /* the module's six calendars (slot 1 daily, 2 monthly, */ \
+                           /* 3 annual, 4 quarterly, 5 weekly); null until loaded */
+
 struct ENGKEVR_LIBSTATE_HEAD {
-  KEVR_QTN *linkqtn;       // second QTN structure of a linked read, or null
-  ENG_ASGARGS *asgargs;    // the copy of the assign's arguments
-  ENG_KEYENT *keylist;     // numkeys entries, or null
-  int32_t stkkevrnum;      // root numbers of the open sets, -1 none
-  int32_t indkevrnum;
-  int32_t qtnkevrnum;
-  int32_t begdt;           // RANGE, YYYYMMDD; -1 none
-  int32_t enddt;
-  int32_t fiscal;          // 1 when the RANGE dates are fiscal
-  int32_t setid;           // -1 when absent
-  int32_t deftype;         // kind of member-definition file in use
-  int32_t define;          // 1 with DEFINE
-  int32_t catprint;        // 1 with CATPRINT
-  int32_t catalogset;      // 1 with CATALOG
-  char linkpath[256];      // KEVRLINKPATH, NUL-terminated; empty when none
-  int32_t numkeys;
-  int32_t seqread;         // 1 when all entities are read in sequence
-  int32_t nummems;         // member definitions
-  int32_t drwork[12];      // work values of the date restriction
-  int32_t linkread;        // 1 for SETID 200 with a PERMNO or PERMCO key
-  void *gconfig;           // the access library's current-root tables,
-  void *gmodule;           //   copied by the calendar open
-  void *gcalarr;
-  void *gscdarr;
-  void *gset;
-  void *gsetmod;
-  KEVR_CAL *cals;          // the module's six calendars (slot 1 daily, 2 monthly,
-                           // 3 annual, 4 quarterly, 5 weekly); null until loaded
+  ENGKEVR_LIBSTATE_HEAD_FIELDS
 };
 static_assert(std::is_standard_layout_v<ENGKEVR_LIBSTATE_HEAD>);
 static_assert(offsetof(ENGKEVR_LIBSTATE_HEAD, stkkevrnum) == 24 &&

@@ -1,0 +1,166 @@
+// The engine's five trading-day calendars: opened from the calendar root at
+// every assign and copied into the module's array `cal`, which the date
+// modules read through the library state's `cals`.
+//
+// The calendar root is the directory in KEVRDB_QELCAL (the current directory
+// when it is unset); when it cannot be opened, the assigned database's own
+// calendars are used. A failure of the environment, of the library's
+// initialisation, of the root open or of copying a calendar latches
+// `calfailed`: from then on no assign of the module image succeeds.
+#include <cstdlib>
+#include <cstring>
+
+#include "engkevr.h"
+#include "engkevr_dates.h"
+#include "kevr_root_table.h"
+#include "roots/kevr_config.h"
+#include "storage/kevr_msg.h"
+
+KEVR_CAL cal[ENGKEVR_CAL_SLOTS];
+
+namespace {
+
+constexpr int kFail = ENG_RC_FAIL;
+constexpr int kDirSize = 256;
+
+// The library's held-back error text, into str_error and the log.
+void flush_library_text() {
+  str_error[0] = '\0';
+  kevr_errprintf(2, 0, 104, KEVR_DEST_BUFFER, str_error, KEVR_ERR_MSG_SIZE, "kevr_qel_cal_open");
+  xpslog("%s", str_error);
+}
+
+int latch(ENG_CONTEXT *ctx) {
+  ctx->calfailed = 1;
+  return kFail;
+}
+
+}  // namespace
+
+int my_kevr_calnum_search(int calid) {
+  switch (calid) {
+    case KEVR_CALID_DAILY: return 1;
+    case KEVR_CALID_MONTHLY: return 2;
+    case KEVR_CALID_ANNUAL: return 3;
+    case KEVR_CALID_QUARTERLY: return 4;
+    case KEVR_CALID_WEEKLY: return 5;
+    default:
+      ypmlog(705, 128, calid);
+      return -1;
+  }
+}
+
+int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state) {
+  if (ctx->calfailed != 0) return kFail;
+  if (ctx->calkevrnum != -1 && state->cals != nullptr) return 0;
+
+  char dir[kDirSize];
+  std::memset(dir, 0, sizeof dir);
+
+  if (std::getenv("KEVR_LIB") == nullptr) ypmlog(705, 185);
+  for (const char *name : {"KEVR_ENV_ROOT", "KEVR_ENV_ELOG", "KEVR_ENV_ULOG", "KEVR_LIB"}) {
+    if (std::getenv(name) == nullptr) {
+      ypmlog(705, 185);
+      return latch(ctx);
+    }
+  }
+  if (const char *qelcal = std::getenv("KEVRDB_QELCAL")) {
+    const int n = wzstlen(qelcal);
+    if (n >= kDirSize) {
+      xpslog("KEVRDB_QELCAL names a directory of %d characters; at most 255 are taken %n", n);
+      return latch(ctx);
+    }
+    std::memcpy(dir, qelcal, static_cast<size_t>(n));
+  }
+
+  if (kevr_init() == -1) {
+    ctx->calfailed = 1;
+    ypmlog(705, 183);
+    xpslog("Error calling kevr_init() in kevr_qel_cal_open %n");
+    flush_library_text();
+    return kFail;
+  }
+
+  // The calendar directory, or the assigned database when that fails.
+  const char *chosen = dir;
+  ctx->calkevrnum = kevr_openroot(dir, "r");
+  if (ctx->calkevrnum == -1) {
+    const char *own = state->asgargs != nullptr && state->asgargs->path != nullptr ? *state->asgargs->path : nullptr;
+    kevr_set_config_dir(own);
+    kevr_init_ref();
+    chosen = own != nullptr ? own : "";
+  }
+  ctx->calkevrnum = kevr_openroot(chosen, "r");
+  if (ctx->calkevrnum == -1) {
+    ctx->calfailed = 1;
+    xpslog("Error calling kevr_openroot() in kevr_qel_cal_open %n");
+    flush_library_text();
+    return kFail;
+  }
+  const int root = ctx->calkevrnum;
+
+  // The library's current-root tables, as they stand after the open.
+  if (config == nullptr) {
+    xpslog("kevr_get_globals error: config is null %n");
+    return kFail;
+  }
+  state->gconfig = config;
+  KEVR_CONFIG_ROOT *r = kevr_root_get(root, 0, KEVR_ROOT_QUIET, "kevr_qel_cal_open");
+  if (r == nullptr) return kFail;
+  if (module == nullptr) {
+    xpslog("kevr_get_globals error: module is null %n");
+    return kFail;
+  }
+  state->gmodule = module;
+  if (calarr == nullptr) {
+    xpslog("kevr_get_globals error:calarr is null %n");
+    return kFail;
+  }
+  state->gcalarr = calarr;
+  state->gscdarr = nullptr;
+  if (set == nullptr) {
+    xpslog("kevr_get_globals error: set is null %n");
+    return kFail;
+  }
+  state->gset = set;
+  if (setmod == nullptr) {
+    xpslog("kevr_get_globals error:setmod is null %n");
+    return kFail;
+  }
+  state->gsetmod = setmod;
+
+  calarr = static_cast<KEVR_CONFIG_CAL **>(r->caldesc.tab);
+  const int ncals = r->caldesc.tabcount;
+  for (int i = 0; i < ncals; ++i) {
+    KEVR_CONFIG_CAL *entry = calarr != nullptr ? calarr[i] : nullptr;
+    if (entry == nullptr) return kFail;
+    KEVR_CAL *loaded = kevr_cal_load(root, entry->calid, KEVR_CAL_ARR_DATE);
+    if (loaded == nullptr) {
+      xpslog("Error calling kevr_cal_load() in kevr_qel_cal_open %n");
+      flush_library_text();
+      return kFail;
+    }
+    // A calendar that is none of the five has no slot; the five stay as they are.
+    const int slot = my_kevr_calnum_search(loaded->calid);
+    if (slot < 1) continue;
+    KEVR_CAL *c = &cal[slot];
+    const bool had_dates = (c->caltype & KEVR_CAL_ARR_DATE) != 0;
+    if (kevr_cal_init(c, KEVR_CAL_ARR_DATE, loaded->maxarr) == -1) {
+      ctx->calfailed = 1;
+      xpslog("Error calling kevr_cal_init() in kevr_qel_cal_open %n");
+      flush_library_text();
+      return kFail;
+    }
+    // The date array exists now: the object says so, so that the copy
+    // releases it when it re-creates the arrays.
+    if (!had_dates && c->caldt != nullptr) c->caltype |= KEVR_CAL_ARR_DATE;
+    if (kevr_cal_copy(c, loaded) == -1) {
+      ctx->calfailed = 1;
+      xpslog("Error calling kevr_cal_copy() in kevr_qel_cal_open %n");
+      flush_library_text();
+      return kFail;
+    }
+  }
+  state->cals = cal;
+  return 0;
+}
