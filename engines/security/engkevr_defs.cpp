@@ -357,7 +357,12 @@ int my_kevr_member_load(ENGKEVR_LIBSTATE *st, int second) {
     st->nummems = control->imemcnt;
     const bool listed = st->catprint == 1 || st->catalogset == 1;
     if (listed) engkevr_list_header(st, control);
-    ypmlog(705, 229, st->catlib, st->catname, st->catentry, st->cattype);
+    char lib[33], cat[33], ent[33], typ[33];
+    unpad(lib, st->catlib, 32);
+    unpad(cat, st->catname, 32);
+    unpad(ent, st->catentry, 32);
+    unpad(typ, st->cattype, 32);
+    ypmlog(705, 229, lib, cat, ent, typ);
     int rc = loadc2m(st);
     if (engkevr_catalog_close(st) != 0) rc = -1;
     if (listed) ypselec(0, 0);

@@ -118,13 +118,16 @@ int engkevr_inset_open(ENGKEVR_LIBSTATE *state, const char *value, ENGKEVR_INSET
                                                     : xoopen(&req, &state->insetds);
   if (rc != 0) {
     state->insetds = nullptr;
+    char libname[9], memname[33];
+    copy_cut(libname, lib, 8);
+    copy_cut(memname, member, 32);
     if (rc == QEL_RC_NODATALIB) {
       xprrlog(0, rc);
-      ypmlog(705, 28, req.libref);
+      ypmlog(705, 28, libname);
     } else if (rc == QEL_RC_NODATASET || rc == static_cast<int>(0x80003809)) {
-      ypmlog(705, 30, req.member, req.libref);
+      ypmlog(705, 30, memname, libname);
     } else if (rc == QEL_RC_OPENREFUSED) {
-      ypmlog(705, 31, req.member, req.libref);
+      ypmlog(705, 31, memname, libname);
     } else {
       ypmlog(705, 32, rc);
     }

@@ -111,6 +111,8 @@ ENGKEVR_CURSOR *start_cursor(ENG_MEMBER *m) {
   return c;
 }
 
+// Both open routines answer 0, kFail, or 1 when a walk must move on (the
+// database holds no data of the member).
 int open_series(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d,
                 const KEVR_QEL_FIELD *fields, int mode) {
   if (st->setid == 20 && named(d, "NUMTRD")) {
@@ -123,6 +125,9 @@ int open_series(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KE
   }
   KEVR_TIMESERIES *src = get_timeseries(st, &d);
   if (src == nullptr) {
+    // A walk passes over a series this database does not hold, as it does
+    // over an array; opened by name, such a member fails.
+    if (mode != 0) return 1;
     char name[33];
     engkevr_member_name(m, name);
     ypmlog(705, 46, Name256(name).t);
@@ -176,7 +181,6 @@ int open_series(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KE
   return 0;
 }
 
-// 0, kFail, or 1 when a walk must move on (the member has no data here).
 int open_array(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d, int mode) {
   bool known = true;
   KEVR_ARRAY *src = source_array(st, d, &known);
