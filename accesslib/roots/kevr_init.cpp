@@ -222,6 +222,15 @@ int kevr_deinit(void) {
     kevr_errprintf(9999, 50, 103, 0, "kevr_deinit");
     return -1;
   }
+  // No root is open: the root table goes too, and the message files and
+  // cache, so that a module image that is unloaded afterwards leaves nothing
+  // behind. The next kevr_init builds them again.
+  std::free(config);
+  config = nullptr;
+  std::free(fd_log);
+  fd_log = nullptr;
+  max_num_roots = 0;
+  kevr_msg_release();
   root_init_flag = 0;
   return 0;
 }

@@ -522,7 +522,7 @@ int kevr_errprintf_v(int errnum, int msgnum, int msgclass, int dest,
   return result;
 }
 
-void kevr_msg_reset_for_tests(void) {
+void kevr_msg_release(void) {
   for (int k = 0; k < msg_file_count; ++k) {
     if (msg_file[k].fp) std::fclose(msg_file[k].fp);
     msg_file[k] = KEVR_MSG_FILE{};
@@ -533,6 +533,10 @@ void kevr_msg_reset_for_tests(void) {
     msg_que[k] = KEVR_MSG_QUE{};
   }
   msg_que_count = 0;
+}
+
+void kevr_msg_reset_for_tests(void) {
+  kevr_msg_release();
   err_msg[0] = '\0';
   str_error[0] = '\0';
   trace = TraceState{};

@@ -69,6 +69,10 @@ int kevr_errprintf_msg_file_info(KEVR_MSG_FILE* entry);
 int kevr_msg_format(char* out, size_t outsize, const char* fmt,
                     const KEVR_MSG_ARG* args, int nargs);
 
+// Closes the message files and empties the message cache; the next report
+// opens the files again.
+void kevr_msg_release(void);
+
 // Fresh message state: closes the message files, empties the cache, err_msg,
 // str_error and the trace state.
 void kevr_msg_reset_for_tests(void);

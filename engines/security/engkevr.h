@@ -245,7 +245,11 @@ inline constexpr char ENGKEVR_CAL_LIBREF[9] = "_KEVRDTM";
 
 // ---- Routines ---------------------------------------------------------------------------
 
-// The engine's calendars and str_error (engkevr_calopen.cpp).
+// The context of the module image, kept by the entry for the termination
+// (engkevr_term.cpp).
+extern ENG_CONTEXT *engkevr_context;
+
+// The engine's calendars (engkevr_calopen.cpp).
 extern KEVR_CAL cal[6];
 int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state);
 int my_kevr_calnum_search(int calid);

@@ -44,6 +44,7 @@ int qelekevr(int /*request*/, QEL_LOADREC *load) {
     ctx->calkevrnum = -1;
     ctx->firstasg = 1;
     ctx->calfailed = 0;
+    engkevr_context = ctx;
   }
   return 0;
 }

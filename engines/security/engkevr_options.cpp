@@ -139,11 +139,6 @@ ENG_KEYENT *new_entry(ENGKEVR_LIBSTATE *st, int *filled) {
 
 }  // namespace
 
-// The security-price engine's keys, for the routines both engines share.
-const ENG_KEYKINDS eng_keykinds = {
-    8, (1u << KEVR_KEY_CUSIP) | (1u << KEVR_KEY_HCUSIP) | (1u << KEVR_KEY_TICKER), "Error: Bad key type",
-    offsetof(ENGKEVR_CURSOR, keykind)};
-
 const char *getKeyName(int kind, int setid) {
   static const char *const names[] = {"PERMNO", "PERMCO", "CUSIP", "HCUSIP",
                                       "SICCD",  "TICKER", "INDNO", "GVKEY"};

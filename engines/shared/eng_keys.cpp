@@ -2,7 +2,6 @@
 // member's message text, the pending-key list, the note and termination.
 #include "eng_keys.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -16,7 +15,7 @@ int32_t eng_key_value(double v) {
 }
 
 void getKey(const ENG_CURKEY *cur, char *buf) {
-  const ENG_KEYKINDS &k = eng_keykinds;
+  const ENG_ENGINE &k = eng_engine;
   const int kind = cur->keykind;
   const bool textkind = kind >= 1 && kind <= k.maxkind && kind < 32 && ((k.textkinds >> kind) & 1u) != 0;
   const size_t textlen = strnlen(cur->keytext, ENG_KEYTEXT_SIZE);
@@ -52,8 +51,11 @@ void *freeLinkedList(void *pool, ENG_KEYNODE *head) {
 
 int engnot(ENG_MEMBER *m, void *note) {
   if (m == nullptr || m->cursor == nullptr || note == nullptr) return 0;
-  std::memcpy(note, static_cast<const char *>(m->cursor) + eng_keykinds.curkey, sizeof(ENG_CURKEY));
+  std::memcpy(note, static_cast<const char *>(m->cursor) + eng_engine.curkey, sizeof(ENG_CURKEY));
   return 0;
 }
 
-int engtrm(void) { return 0; }
+int engtrm(void) {
+  if (eng_engine.terminate != nullptr) eng_engine.terminate();
+  return 0;
+}

@@ -2,9 +2,10 @@
 // arguments, the key-list entry, and the small routines around them (the key
 // as text for messages, the member's message text, the pending-key list, the
 // note and the termination routine). eng_keys.cpp is compiled into each
-// engine module; the few things in which the engines differ (their key kinds
-// and the text for a kind they do not know) come from the engine as one
-// ENG_KEYKINDS record that each module defines.
+// engine module; the few things in which the engines differ (their key
+// kinds, the text for a kind they do not know, where their cursor keeps the
+// current key, what they release at termination) come from the engine as
+// one ENG_ENGINE record that each module defines.
 #pragma once
 
 #include <cstddef>
@@ -68,19 +69,21 @@ struct ENG_KEYNODE {
 };
 static_assert(sizeof(ENG_KEYNODE) == 16);
 
-// What an engine tells the shared routines about its keys: kinds 1 to
-// `maxkind` exist; `textkinds` has bit k set for each kind k given as text;
-// `badkind` is the text for a kind outside the range; `curkey` is where the
-// engine's cursor holds its ENG_CURKEY.
-struct ENG_KEYKINDS {
+// What an engine tells the shared routines: key kinds 1 to `maxkind` exist;
+// `textkinds` has bit k set for each kind k given as text; `badkind` is the
+// text for a kind outside the range; `curkey` is where the engine's cursor
+// holds its ENG_CURKEY; `terminate`, when not null, releases what the module
+// image still holds when QEL terminates the engine.
+struct ENG_ENGINE {
   int32_t maxkind;
   uint32_t textkinds;
   const char *badkind;
   size_t curkey;
+  void (*terminate)(void);
 };
 
 // Defined once by each engine module.
-extern const ENG_KEYKINDS eng_keykinds;
+extern const ENG_ENGINE eng_engine;
 
 // Numeric key value of an option or data-set value: the value truncated when
 // 0 <= value <= 2147483647, else 0 (missing values and NaNs included).
@@ -103,5 +106,5 @@ void *freeLinkedList(void *pool, ENG_KEYNODE *head);
 // ENGNOT: the 32 bytes of the cursor's current key into the note.
 int engnot(ENG_MEMBER *m, void *note);
 
-// ENGTRM: nothing to do; the frame deletes its pool.
+// ENGTRM: the engine's own release (the frame deletes its pool after it).
 int engtrm(void);
