@@ -99,6 +99,18 @@ int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state) {
   }
   const int root = ctx->calkevrnum;
 
+  // An open of a root that is open already leaves the library's current-root
+  // pointers as the last operation left them, null after another root was
+  // closed: they are pointed at the calendar root's tables, as a first open
+  // of it points them, so that a later assign does not fail on them.
+  if (KEVR_CONFIG_ROOT *r = config != nullptr ? kevr_root_get(root, 0, KEVR_ROOT_QUIET, "kevr_qel_cal_open") : nullptr) {
+    module = static_cast<KEVR_MODULE **>(r->moddesc.tab);
+    set = static_cast<KEVR_SET **>(r->setdesc.tab);
+    calarr = static_cast<KEVR_CONFIG_CAL **>(r->caldesc.tab);
+    if (setmod == nullptr && set != nullptr && r->setdesc.tabcount > 0 && set[0] != nullptr)
+      setmod = static_cast<KEVR_SETMOD **>(set[0]->moddesc.tab);
+  }
+
   // The library's current-root tables, as they stand after the open.
   if (config == nullptr) {
     xpslog("kevr_get_globals error: config is null %n");

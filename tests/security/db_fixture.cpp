@@ -1,0 +1,147 @@
+#include "db_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kevr_dbbuild.h"
+#include "kevr_testing.h"
+#include "roots/kevr_config.h"
+#include "runner.h"
+#include "storage/kevr_files.h"
+
+namespace sectest {
+namespace fs = std::filesystem;
+
+namespace {
+
+void set_env(const Databases &d) {
+  setenv("KEVR_LIB", d.lib.c_str(), 1);
+  setenv("KEVR_ENV_ROOT", d.stk.c_str(), 1);
+  setenv("KEVR_ENV_ELOG", d.dir.c_str(), 1);
+  setenv("KEVR_ENV_ULOG", d.dir.c_str(), 1);
+  setenv("KEVRDB_QELCAL", d.cal.c_str(), 1);
+  unsetenv("KEVR_MSGFILE");
+}
+
+std::string source_file(const std::string &rel) { return kevr_testing::read_text(std::string(KEVR_SOURCE_DIR) + "/" + rel); }
+
+void build(const std::string &root, const std::string &text, int setid) {
+  kevr_dbb::Description d;
+  std::string err;
+  if (kevr_dbb::parse(text, &d, &err) != 0 || kevr_dbb::build(root, d, setid, &err) != 0)
+    ADD_FAILURE() << "building " << root << ": " << err;
+}
+
+Databases make_databases() {
+  Databases d;
+  d.dir = kevr_testing::make_temp_dir("kevr_security_") + "/";
+  d.lib = d.dir + "lib/";
+  d.stk = d.dir + "stk/";
+  d.mstk = d.dir + "mstk/";
+  d.ind = d.dir + "ind/";
+  d.cal = d.dir + "cal/";
+  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.cal}) fs::create_directories(p);
+  const std::string stocks = source_file("tools/dbbuild/sample_stocks.txt");
+  const std::string indexes = source_file("tools/dbbuild/sample_indexes.txt");
+  kevr_dbb::Description sd, id;
+  std::string err;
+  kevr_dbb::parse(stocks, &sd, &err);
+  kevr_dbb::parse(indexes, &id, &err);
+  kevr_dbb::InitOptions opt = kevr_dbb::options_for(sd);
+  for (kevr_dbb::IndexLayout &l : opt.index_sets)
+    if (l.setid == id.index_set.setid) l = id.index_set;
+  if (kevr_dbb::write_libdir(d.lib, std::string(KEVR_BUILD_LIBDIR) + "kevr_error_msg.dat", opt, &err) != 0)
+    ADD_FAILURE() << err;
+  for (const char *f : {"stk_inp.dat", "ind_inp.dat", "qtn_inp.dat", "kevrinp.dat"})
+    fs::copy_file(std::string(KEVR_SOURCE_DIR) + "/engines/security/defs/" + f, d.lib + f);
+  set_env(d);
+  kevr_reset_for_tests();
+  if (kevr_init() != 0) ADD_FAILURE() << "the library does not initialise from " << d.lib;
+  build(d.stk, stocks, 10);
+  build(d.mstk, stocks, 20);
+  build(d.ind, indexes, 400);
+  build(d.cal, stocks, 10);
+  return d;
+}
+
+}  // namespace
+
+const Databases &databases() {
+  static const Databases d = make_databases();
+  set_env(d);
+  return d;
+}
+
+void DbTest::SetUp() {
+  EngineTest::SetUp();
+  host->add_module_dir(MODULE_DIR);
+  catdir = kevr_testing::make_temp_dir("kevr_seccat_");
+  fs::copy(std::string(KEVR_CATALOG_DIR) + "/qelhelp", catdir + "/qelhelp", fs::copy_options::recursive);
+  host->catalogs().set_root(catdir);
+  std::strcpy(ovu_initdir, db.lib.c_str());
+}
+
+void DbTest::TearDown() {
+  EngineTest::TearDown();
+  kevr_testing::remove_tree(catdir);
+  for (const std::string &f : extra_files) std::remove(f.c_str());
+}
+
+void DbTest::lib_file(const std::string &name, const std::string &text) {
+  kevr_testing::write_text(db.lib + name, text);
+  extra_files.push_back(db.lib + name);
+}
+
+int DbTest::run(const std::string &program) { return qelhost::run_program(*host, program, out); }
+
+std::string DbTest::take() {
+  std::string s = out.str();
+  out.str("");
+  return s;
+}
+
+Library::Library(ENG_CONTEXT *c, const std::string &dir, const std::vector<Opt> &opts, const char *libref)
+    : ctx(c), args(std::make_unique<AsgArgs>(opts, dir, libref)) {
+  rc = engasg(ctx, &state, args->libref, &args->path, &args->pathlen, args->args.nnum, args->args.numnames,
+              args->args.numvals, args->args.nchar, args->args.charnames, args->args.charvals);
+  if (rc != 0) state = nullptr;
+}
+
+int Library::release() {
+  if (state == nullptr) return 0;
+  void *s = state;
+  state = nullptr;
+  return engdas(ctx, s);
+}
+
+Member::Member(ENG_CONTEXT *ctx, void *libstate, const char *n) {
+  pool = ympoolc(0, 1024, QEL_POOL_ENGINE);
+  frame.context = ctx;
+  block.frame = &frame;
+  m.block = &block;
+  m.libstate = libstate;
+  m.pool = pool;
+  m.msg = msg;
+  m.openmode = 1;
+  set_name(n);
+}
+
+Member::~Member() {
+  engcls(&m, 0, 0);
+  ympoold(pool);
+}
+
+void Member::set_name(const char *n) {
+  std::memset(m.namebuf.text, ' ', sizeof m.namebuf.text);
+  std::memcpy(m.namebuf.text, n, std::strlen(n));
+  m.name = m.namebuf.text;
+  m.namelen = static_cast<int32_t>(std::strlen(n));
+}
+
+std::string Member::name() const {
+  std::string s(m.namebuf.text, 8);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace sectest

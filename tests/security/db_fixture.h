@@ -1,0 +1,86 @@
+// Databases made by the builder for the engine tests, built once per test
+// program: a daily stock set (SETID 10) and a monthly one (SETID 20) from the
+// builder's sample stocks, an index set (SETID 400) from its sample indexes,
+// and a library directory with the init file, the message file and the
+// shipped definition files. The environment names them as QEL would see it.
+// Each test gets a Host of its own with a catalog directory of its own that
+// starts with the build's default catalog.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine_fixture.h"
+#include "host.h"
+
+namespace sectest {
+
+struct Databases {
+  std::string dir;   // everything below, ends in '/'
+  std::string lib;   // KEVR_LIB
+  std::string stk;   // SETID 10
+  std::string mstk;  // SETID 20
+  std::string ind;   // SETID 400
+  std::string cal;   // KEVRDB_QELCAL: a root of its own
+};
+
+// Built on first use; the environment variables are set each time.
+const Databases &databases();
+
+class DbTest : public EngineTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a file into the library directory (definition files of a test);
+  // removed again after the test.
+  void lib_file(const std::string &name, const std::string &text);
+  // Runs a qel program through the real modules; the runner's exit status.
+  int run(const std::string &program);
+  std::string take();
+
+  const Databases &db = databases();
+  std::string catdir;
+  std::vector<std::string> extra_files;
+};
+
+// An in-process library of the engine: engasg with the options on a
+// directory, engdas at the end (unless done already).
+struct Library {
+  ENG_CONTEXT *ctx;
+  std::unique_ptr<AsgArgs> args;
+  void *state = nullptr;
+  int rc = 0;
+  Library(ENG_CONTEXT *c, const std::string &dir, const std::vector<Opt> &opts, const char *libref = "S");
+  ~Library() { release(); }
+  int release();
+  ENGKEVR_LIBSTATE *st() const { return static_cast<ENGKEVR_LIBSTATE *>(state); }
+};
+
+// A member handle as the frame makes one, on a pool of the Host.
+struct Member {
+  ENG_FRAME frame{};
+  ENG_MEMBLOCK block{};
+  ENG_MEMBER m{};
+  char msg[ENG_MSG_SIZE] = {};
+  void *pool = nullptr;
+  Member(ENG_CONTEXT *ctx, void *libstate, const char *name = "");
+  ~Member();
+  void set_name(const char *name);
+  std::string text() const { return m.msglen > 0 ? std::string(msg, strnlen(msg, m.msglen)) : ""; }
+  std::string name() const;
+  ENGKEVR_CURSOR *cursor() const { return static_cast<ENGKEVR_CURSOR *>(m.cursor); }
+};
+
+// A context as the engine's entry starts it.
+inline ENG_CONTEXT fresh_context() {
+  ENG_CONTEXT c{};
+  c.calkevrnum = -1;
+  c.firstasg = 1;
+  return c;
+}
+
+}  // namespace sectest

@@ -1,0 +1,122 @@
+// The real module qelekevr loaded by the stand-in and driven by `qel`
+// programs on the builder's databases: assign without DEFINE from the
+// default catalog, member lists and descriptions, DEFINE with CATALOG and
+// CATPRINT, INSET keys, shared roots and the calendar library.
+#include "db_fixture.h"
+
+namespace sectest {
+namespace {
+
+class RoadTest : public DbTest {
+ protected:
+  std::string libname(const std::string &ref, const std::string &dir, const std::string &opts) {
+    return "libname " + ref + " qelekevr '" + dir + "' " + opts + ";\n";
+  }
+};
+
+bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+TEST_F(RoadTest, PlainAssignListsAndDescribesTheMembers) {
+  EXPECT_EQ(run(libname("s", db.stk, "SETID=10 PERMNO=10001") +
+                "proc contents data=s._all_;\nproc contents data=s.prc;\nlibname s clear;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "NOTE: KEVR access library ver323 version 3.23.0 of 20120620.")) << o;
+  EXPECT_TRUE(has(o, "Member definitions are read from catalog QELHELP.DATAFMT, entry ZQV920S.FILEFMT.")) << o;
+  EXPECT_TRUE(has(o, "Libref S was assigned with engine QELEKEVR.")) << o;
+  for (const char *line : {" 1  STKHEAD  DATA", " 2  NAMES    DATA", "PRC      DATA", "PORT1    DATA"})
+    EXPECT_TRUE(has(o, line)) << line << "\n" << o;
+  EXPECT_FALSE(has(o, "ALTPRCDT  DATA")) << o;
+  EXPECT_TRUE(has(o, "Variables of S.PRC\nLabel: Price or Bid/Ask Average\n")) << o;
+  EXPECT_TRUE(has(o, "2  CALDT     Num     8  KEVRDTD8.  Calendar Trading Date")) << o;
+  EXPECT_TRUE(has(o, "3  PRC       Num     8             Price or Bid/Ask Average")) << o;
+  EXPECT_TRUE(has(o, "Record length: 24")) << o;
+  EXPECT_TRUE(has(o, "Libref S was de-assigned.")) << o;
+}
+
+TEST_F(RoadTest, IndexLibraryDescribesItsGroupMembers) {
+  EXPECT_EQ(run(libname("x", db.ind, "SETID=400 INDNO=1000010") + "proc contents data=x._all_;\n"
+                "proc contents data=x.tret;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "entry ZQV920I.FILEFMT")) << o;
+  EXPECT_TRUE(has(o, "INDHEAD  DATA")) << o;
+  EXPECT_TRUE(has(o, "REBAL    DATA")) << o;
+  EXPECT_TRUE(has(o, "12  TRET10    Num     8             Total Return, Portfolio 10")) << o;
+  EXPECT_TRUE(has(o, "2  CALDT     Num     8  KEVRDTM8.")) << o;
+}
+
+TEST_F(RoadTest, DefineWithCatalogThenAPlainAssignReadsTheCopy) {
+  lib_file("stk297.dat", std::string("Version|2\n") +
+                             "RET|3|Return|6|0|2|stk|kevr_timeseries_num|kevr_float_num|kevr_return_num|32|2|0|0|0|0\n"
+                             "1|8|PERMNO|6|PERMNO|6| |0|0|0| |0|0|0|1|-1|4|0|0|kevr_integer_num|0\n"
+                             "1|8|RET|3|Return|6| |0|0|0| |0|0|8|2|0|4|0|0|kevr_float_num|2\n");
+  EXPECT_EQ(run(libname("d", db.stk, "SETID=10 DEFINE=1 CATALOG='MYLIB.MYCAT.ZQV297S'") + "libname d clear;\n" +
+                libname("p", db.stk, "SETID=10 CATALOG='MYLIB.MYCAT.ZQV297S' CATPRINT=1") +
+                "proc contents data=p._all_;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "Member definitions are read from catalog MYLIB.MYCAT, entry ZQV297S.FILEFMT.")) << o;
+  for (const char *line : {"The QELEKEVR Engine", "CATALOG='MYLIB   .MYCAT   .ZQV297S .FILEFMT ' ;",
+                           "version = 2 ", "....MEMBER I.... = 0 ", "name =\"RET\" ", "namestr.nname =\"PERMNO\" "})
+    EXPECT_TRUE(has(o, line)) << line << "\n" << o;
+  EXPECT_TRUE(has(o, "Members of library P\n#  Name  Type\n1  RET   DATA\n")) << o;
+}
+
+TEST_F(RoadTest, InsetKeysFromAWorkDataSet) {
+  EXPECT_EQ(run("data work.keys;\ninput permno beg end;\ndatalines;\n10001 19980101 19980131\n10003 . .\n;\n" +
+                libname("s", db.stk, "SETID=10 INSET='keys,permno,permno,beg,end'") +
+                libname("t", db.stk, "SETID=10 INSET='s.keys'") + libname("u", db.stk, "SETID=10 INSET='keys,nosuch'")),
+            1)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "Libref S was assigned")) << o;
+  // A data set of another library than WORK cannot be opened for reading.
+  EXPECT_TRUE(has(o, "The INSET= data set keys of library s cannot be opened for reading.")) << o;
+  EXPECT_TRUE(has(o, "Libref T was not assigned")) << o;
+  // A key variable the data set lacks: QEL's text, then every security is read.
+  EXPECT_TRUE(has(o, "Variable NOSUCH is not in data set WORK.KEYS.")) << o;
+  EXPECT_TRUE(has(o, "No keys were given: all PERMNOs are read in sequence.")) << o;
+  EXPECT_TRUE(has(o, "Libref U was assigned")) << o;
+}
+
+TEST_F(RoadTest, ALibrefStaysReadableWhenAnotherOnItsRootGoes) {
+  EXPECT_EQ(run(libname("a", db.stk, "SETID=10") + libname("b", db.stk, "SETID=10") + "libname a clear;\n" +
+                "proc contents data=b.ret;\nlibname b clear;\n" + libname("c", db.stk, "SETID=10") +
+                "proc contents data=c.vol;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "Variables of B.RET")) << o;
+  EXPECT_TRUE(has(o, "Variables of C.VOL")) << o;
+}
+
+TEST_F(RoadTest, CalendarLibraryHasNoMembers) {
+  EXPECT_EQ(run("libname _kevrdtm qelekevr '" + db.cal + "';\nproc contents data=_kevrdtm._all_;\n"
+                "proc contents data=_kevrdtm.prc;\n"),
+            1)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "The calendar library has no SETID: only the trading-day calendars are loaded.")) << o;
+  EXPECT_TRUE(has(o, "Libref _KEVRDTM was assigned with engine QELEKEVR.")) << o;
+  EXPECT_TRUE(has(o, "Members of library _KEVRDTM")) << o;
+  EXPECT_TRUE(has(o, "Member PRC")) << o;
+  EXPECT_TRUE(has(o, "is not defined for this library.")) << o;
+}
+
+TEST_F(RoadTest, AssignFailuresAreReported) {
+  EXPECT_EQ(run(libname("s", db.stk, "PERMNO=1") + libname("t", db.stk, "SETID=400 PERMNO=1") +
+                libname("u", db.dir + "nothere", "SETID=10")),
+            1);
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "The LIBNAME option SETID is required.")) << o;
+  EXPECT_TRUE(has(o, "A PERMNO key is not valid for this SETID.")) << o;
+  EXPECT_TRUE(has(o, "could not be opened for SETID 10.")) << o;
+  EXPECT_TRUE(has(o, "Libref U was not assigned")) << o;
+}
+
+}  // namespace
+}  // namespace sectest
