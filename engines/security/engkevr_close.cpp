@@ -74,8 +74,14 @@ int engcls(ENG_MEMBER *m, int disposition, int kind) {
     }
     return 0;
   }
-  // Kind 4 (a member the walk opened) and a normal close release the same.
   const int rc = engkevr_release_objects(m);
+  if (kind == 4) {
+    // A member of a walk that QEL opened: its objects go like a normal
+    // close's; the cursor stays with the walk's member, since it holds the
+    // walk's position, and goes when the walk ends.
+    if (ENGKEVR_CURSOR *c = engkevr_cursor_of(m)) freeLinkedList(m->pool, &c->pending);
+    return rc;
+  }
   engkevr_release_cursor(m);
   return rc;
 }

@@ -193,9 +193,26 @@ TEST_F(MembersTest, OpenSetsTheMemberFields) {
   // The same handle opened again gives back what the first open made.
   ASSERT_EQ(engopn(&m.m, 0), 0);
   EXPECT_EQ(m.cursor()->ntsobjs, 1);
-  // A member the walk opened (close kind 4) releases its objects.
-  EXPECT_EQ(engcls(&m.m, 0, 4), 0);
-  EXPECT_EQ(m.m.cursor, nullptr);
+}
+
+// QEL opens the member a walk stands on and closes it with kind 4: its
+// objects go, the walk goes on from where it was.
+TEST_F(MembersTest, AWalkGoesOnAfterQelClosesItsMember) {
+  ENG_CONTEXT ctx = fresh_context();
+  Library s(&ctx, db.stk, walkdefs(10));
+  ASSERT_EQ(s.rc, 0);
+  Member w(&ctx, s.state);
+  ASSERT_EQ(engopn(&w.m, 1), 0);
+  ASSERT_EQ(engopn(&w.m, 2), 0);
+  ASSERT_EQ(w.name(), "NUMTRD");
+  Member other(&ctx, s.state, "PRC");
+  ASSERT_EQ(engopn(&other.m, 0), 0);  // moves the shared position back to 0
+  EXPECT_EQ(engcls(&w.m, 0, 4), 0);
+  EXPECT_EQ(w.cursor()->tsobjs, nullptr);
+  ASSERT_EQ(engopn(&w.m, 2), 0);
+  EXPECT_EQ(w.name(), "PORT9");
+  EXPECT_EQ(engcls(&w.m, 55, 5), 0);
+  EXPECT_EQ(w.m.cursor, nullptr);
 }
 
 TEST_F(MembersTest, IndexGroupsGetAnObjectPerPortfolio) {
