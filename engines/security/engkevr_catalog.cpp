@@ -40,8 +40,15 @@ int engkevr_catalog_open(ENGKEVR_LIBSTATE *state, const char *path, int pathlen,
                  reading ? QEL_CATM_READ : QEL_CATM_WRITE, 1024, path, pathlen, 257, &state->catmemhndl);
   if (rc == 0 && reading) {
     KEVR_CONTROL stored;
-    if (!read_record(state, &stored, sizeof stored)) rc = -1;
-    else *control = stored;
+    if (!read_record(state, &stored, sizeof stored)) {
+      rc = -1;
+    } else {
+      // Texts of a stored record end within their fields, whatever the writer left.
+      stored.catname[sizeof stored.catname - 1] = '\0';
+      stored.entryname[sizeof stored.entryname - 1] = '\0';
+      stored.description[sizeof stored.description - 1] = '\0';
+      *control = stored;
+    }
   }
   if (rc != 0) {
     xprrlog(0, rc);
@@ -75,6 +82,9 @@ int loadc2m(ENGKEVR_LIBSTATE *state) {
       ypmlog(705, 132);
       return -1;
     }
+    // The label ends within its field (the rest of a label is blank).
+    if (std::memchr(slot.member.label, '\0', sizeof slot.member.label) == nullptr)
+      slot.member.label[sizeof slot.member.label - 1] = '\0';
     const int n = slot.member.numvars;
     if (print) engkevr_list_member(&slot.member, i);
     if (n < 0 || n >= KEVR_MAX_VARS) {

@@ -265,6 +265,48 @@ TEST_F(DefsTest, CatalogCopiesThatDoNotFitAreRefused) {
   EXPECT_EQ(count(132), 1);
 }
 
+// A stored copy whose texts fill their fields without a terminator is read
+// and listed within the fields.
+TEST_F(DefsTest, StoredTextsEndWithinTheirFields) {
+  KEVR_CONTROL c{};
+  c.imemcnt = 1;
+  std::memset(c.catname, 'C', sizeof c.catname);
+  std::memset(c.entryname, 'E', sizeof c.entryname);
+  std::memset(c.description, 'D', sizeof c.description);
+  KEVR_KEVR_FIELD m{};
+  std::memset(m.name, ' ', sizeof m.name);
+  std::memcpy(m.name, "RET", 3);
+  m.namelen = 3;
+  std::memset(m.label, 'L', sizeof m.label);
+  m.labeln = 79;
+  m.numvars = 1;
+  m.settype = 1;
+  m.objtype = 2;
+  KEVR_QEL_FIELD f{};
+  std::memset(f.nametext, 'N', sizeof f.nametext);
+  std::memset(f.labeltext, 'B', sizeof f.labeltext);
+  std::memset(f.formtext, 'F', sizeof f.formtext);
+  f.nnamelen = 8;
+  f.nlablen = 79;
+  f.nformlen = 8;
+  f.nlng = 8;
+  f.ntype = 1;
+  f.intype = 1;
+  auto bytes = [](const void *p, size_t n) {
+    return std::vector<unsigned char>(static_cast<const unsigned char *>(p), static_cast<const unsigned char *>(p) + n);
+  };
+  qelhost::CatalogStore::Entry e;
+  e.records = {{330, bytes(&c, sizeof c)}, {327, bytes(&m, sizeof m)}, {329, bytes(&f, sizeof f)}};
+  std::string detail;
+  ASSERT_EQ(host->catalogs().write_entry("MYLIB", "MYCAT", "ZQV298S", "FILEFMT", e, detail), 0) << detail;
+  StatePtr st;
+  ASSERT_EQ(load({O::n("SETID", 10), O::n("CATPRINT", 1), O::t("CATALOG", "MYLIB.MYCAT.ZQV298S")}, &st), 0) << out.str();
+  EXPECT_EQ(std::strlen(st->members[0].fields[0].nametext), 8u);
+  EXPECT_EQ(std::strlen(st->members[0].member.label), 79u);
+  EXPECT_EQ(std::strlen(st->controls[1].description), 255u);
+  EXPECT_NE(print_text().find("namestr.NFORM = FFFFFFFF "), std::string::npos) << print_text();
+}
+
 TEST_F(DefsTest, EntryCharactersThatNameAFileAreLettersOrDigits) {
   StatePtr st;
   EXPECT_EQ(load({O::n("SETID", 10), O::n("DEFINE", 1), O::t("CATALOG", "MYLIB.MYCAT.ZQV_1_S")}, &st), -1);
