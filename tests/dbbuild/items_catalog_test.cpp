@@ -56,6 +56,12 @@ class ItemCatalogTest : public kevr_testing::FreshLibraryTest {
     std::snprintf(key.itm_name, sizeof key.itm_name, "%s", name.c_str());
     return find(ref.kevr_data_itm_arr, key, kevr_cmp_data_itm);
   }
+  const KEVR_DATA_ITM_DERV* derived(const std::string& name, int keyset) {
+    KEVR_DATA_ITM_DERV key{};
+    key.keyset = keyset;
+    std::snprintf(key.itm_name, sizeof key.itm_name, "%s", name.c_str());
+    return find(ref.kevr_data_itm_derv_arr, key, kevr_cmp_data_itm_derv);
+  }
 };
 
 TEST_F(ItemCatalogTest, EveryApplicationIsServedByItsGroupsItemsAndDataItems) {
@@ -70,8 +76,19 @@ TEST_F(ItemCatalogTest, EveryApplicationIsServedByItsGroupsItemsAndDataItems) {
                         "MINDHDR", "INDHDRG", "INDHDR", "ZMB_SEC"})
     EXPECT_EQ(groups.count(g), 1u) << g;
 
+  auto is_group = [&](int app, const std::string& name) {
+    for (const kevr_dbb::CatGroup& g : cat.groups)
+      if (g.app_id == app && g.name == name) return true;
+    return false;
+  };
   for (const kevr_dbb::CatGroup& g : cat.groups) {
     EXPECT_FALSE(g.items.empty()) << g.name;
+    if (g.kind == "R" || g.kind == "I") {
+      // A group of elements names groups of its application or items.
+      EXPECT_EQ(g.seq, 0) << g.name;
+      for (const std::string& name : g.items) EXPECT_TRUE(is_group(g.app_id, name) || info(name) != nullptr) << name;
+      continue;
+    }
     for (const std::string& name : g.items) {
       const KEVR_ITM_INFO* i = info(name);
       ASSERT_NE(i, nullptr) << g.name << " " << name;
@@ -79,7 +96,10 @@ TEST_F(ItemCatalogTest, EveryApplicationIsServedByItsGroupsItemsAndDataItems) {
       // Items are read from the item's keyset, raised to the group's base.
       const int keyset = i->keyset < g.keyset_base ? i->keyset + g.keyset_base : i->keyset;
       const int ks = keyset;
-      EXPECT_NE(data(name, ks), nullptr) << g.name << " " << name << " keyset " << ks;
+      if (i->derived[0] == 'Y')
+        EXPECT_NE(derived(name, ks), nullptr) << g.name << " " << name << " keyset " << ks;
+      else
+        EXPECT_NE(data(name, ks), nullptr) << g.name << " " << name << " keyset " << ks;
       KEVR_KEYSET key{};
       key.keyset = ks;
       EXPECT_NE(find(ref.kevr_keyset_arr, key, kevr_cmp_kevr_keyset), nullptr) << ks;
@@ -142,8 +162,33 @@ TEST_F(ItemCatalogTest, StructuresKeysetsKeysAndItemModulesAreConsistent) {
     const KEVR_DATA_ITM& d = ref.kevr_data_itm[i];
     KEVR_CA_ITM_MOD* m = nullptr;
     if (kevr_ref_itmmod_lookup(&ref, d.modid, &m) != 0) continue;
-    const int kind = d.objid == 2031 || d.objid == 3005 ? 0 : d.objid == 2033 || d.objid == 3006 ? 1 : 2;
+    const int kind = d.objid == 2031 || d.objid == 3005   ? 0
+                     : d.objid == 2033 || d.objid == 3006 ? 1
+                     : d.objid == 2035 || d.objid == 2037 ? 3
+                     : d.objid == 2036 || d.objid == 2038 ? 4
+                                                          : 2;
     EXPECT_LE(d.objnum, m->objcnt[2 * kind] + m->objcnt[2 * kind + 1]) << d.itm_name;
+  }
+  // Derived items: their sources are data items of the source keyset, their
+  // parameters exist, in places 1, 2, ...; related items are items of a group.
+  for (const kevr_dbb::CatSource& x : cat.sources) {
+    EXPECT_NE(derived(x.item, x.keyset), nullptr) << x.item;
+    EXPECT_NE(data(x.source, x.source_keyset), nullptr) << x.item << " reads " << x.source;
+  }
+  for (const kevr_dbb::CatParamRef& x : cat.paramrefs) {
+    EXPECT_NE(derived(x.item, x.keyset), nullptr) << x.item;
+    KEVR_ITM_PARAM key{};
+    std::snprintf(key.param, sizeof key.param, "%s", x.param.c_str());
+    EXPECT_NE(find(ref.kevr_itm_param_arr, key, kevr_cmp_itm_param), nullptr) << x.param;
+    EXPECT_GE(x.pos, 1) << x.item;
+  }
+  for (const kevr_dbb::CatRelation& r : cat.relations) {
+    EXPECT_NE(info(r.parent), nullptr) << r.parent;
+    EXPECT_TRUE(r.type == "FN" || r.type == "DC") << r.type;
+    bool offered = false;
+    for (const kevr_dbb::CatGroup& g : cat.groups)
+      for (const std::string& name : g.items) offered = offered || name == r.item;
+    EXPECT_TRUE(offered) << r.item;
   }
   // The fiscal items name the fiscal-year items of their calendars.
   for (auto [calid, fyr] : {std::pair{300, "FYRA"}, std::pair{310, "FYRQ"}, std::pair{400, "FYRS"}}) {

@@ -129,13 +129,16 @@ struct CatItem {
 };
 // A group of an application with its items in order. A structure group
 // (kind "S") reads whole records of `structure`, its items being the
-// structure's members.
+// structure's members. A group of elements (kind "R" or "I", number 0: no
+// group of the handle) names further groups, groups of elements or single
+// items in `items`, expanded in that order when an item list names it.
 struct CatGroup {
   int app_id;
   int seq;  // group number, 1-based within the application
   std::string name, kind, label, ent_class, structure;
   int keyset_base;  // added to an item's keyset below it
   std::vector<std::string> items;
+  std::string printopt, printflag;  // print option that selects the group, and its flag
 };
 // A member of a structure: its byte offset in the record, its place in the
 // structure's key (0: not a key member).
@@ -162,6 +165,44 @@ struct CatDataItem {
   std::string fiscal;  // "F": stored by fiscal period
   int linkcopy = 0;    // 1: copied by link ranges in composite reads
   std::string rangetype;  // "F" fiscal or "C" calendar range of a linked item
+};
+// A derived item in a keyset: the kind of object it computes (2 series, 3
+// array, 5 row), its derivation code and, for a series, its calendar.
+struct CatDerived {
+  std::string item;
+  int keyset;
+  int kind;
+  int dervcd;
+  int calid = 0;
+  int maxarr = 0;  // rows of an array
+};
+// A source of a derived item: (item, keyset) is computed from (source,
+// source_keyset).
+struct CatSource {
+  std::string item;
+  int keyset;
+  std::string source;
+  int source_keyset;
+};
+// A parameter of derived items: its value type (2 int, 4 double, other
+// text), the field it sets ("ex_caldt": a YYYYMMDD date), its default
+// ("REQ": the parameter must be given) and its bounds.
+struct CatParam {
+  std::string name;
+  int type;
+  std::string field, dflt, min, max;
+};
+// The 1-based place of a parameter in the parameter text of a derived item.
+struct CatParamRef {
+  std::string item;
+  int keyset;
+  std::string param;
+  int pos;
+};
+// A related item: a footnote ("FN") or data code ("DC") of a parent item,
+// added beside it by the item lists' "f" and "d" options.
+struct CatRelation {
+  std::string item, parent, type;
 };
 // An entity class: the level of its key and the keyset base of detail keys.
 struct CatEntClass {
@@ -217,6 +258,11 @@ struct Catalog {
   std::vector<CatKeyElem> keyelems;
   std::vector<CatItemCal> itemcals;
   std::vector<CatItemModule> itemmodules;
+  std::vector<CatDerived> derived;
+  std::vector<CatSource> sources;
+  std::vector<CatParam> params;
+  std::vector<CatParamRef> paramrefs;
+  std::vector<CatRelation> relations;
 };
 
 // Adds the item layer's rows of every set of the catalog (stock 10 and 20,

@@ -17,6 +17,18 @@
 // Keysets: a stock, index or treasury item is read from the keyset of its
 // set (10, 20, 100, 400 .. 460: the group's keyset base); merged company data
 // from keyset 1 and an issue's from 51, 52, 53 (the issue's number plus 50).
+//
+// Beside the stored items: derived items of the daily stock set (index
+// levels and returns computed from prices, with their sources and
+// parameters), groups of elements that name groups and items of an
+// application (stock "PRCRET" and "DAILYALL", merged "FUNDAMENTALS"), the
+// stock groups' print options, the footnote and data-code items of two
+// merged items with their relations, and the header items of keysets.
+//
+//   derived item   group     sources              parameters (place)
+//   TLVL           LEVELS    RET, PRC             basedate (1, required), baseamt (2)
+//   ALVL           LEVELS    RETX, PRC            basedate (1, required), baseamt (2)
+//   CRET           RETURNS   DISTS, NAMES, PRC    validexch (1), gapwindow (2)
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -301,7 +313,7 @@ const std::vector<Series>& treasury_series() {
   return s;
 }
 // Merged series: object 2031 double items, 2033 integer items, 2034 text
-// items; fiscal items on the annual (300), quarterly (310) and semi-annual
+// items, 2035 footnotes, 2036 data codes; fiscal items on the annual (300), quarterly (310) and semi-annual
 // (400) calendars, security items (module 5100) monthly.
 const std::vector<Series>& merged_series() {
   static const std::vector<Series> s = {
@@ -312,6 +324,10 @@ const std::vector<Series>& merged_series() {
       {money(num("AT", 4, 8, "Assets, total"), "BAL", "ANN"), 5010, 2031, 1, KEVR_CALID_ANNUAL, "F"},
       {money(num("LT", 4, 8, "Liabilities, total"), "BAL", "ANN"), 5010, 2031, 2, KEVR_CALID_ANNUAL, "F"},
       {money(num("SALE", 4, 8, "Sales, net"), "IS", "ANN"), 5011, 2031, 1, KEVR_CALID_ANNUAL, "F"},
+      {text("AT_FN", 4, "Assets, total, footnote"), 5010, 2035, 1, KEVR_CALID_ANNUAL, "F"},
+      {num("AT_DC", 2, 4, "Assets, total, data code"), 5010, 2036, 1, KEVR_CALID_ANNUAL, "F"},
+      {text("SALE_FN", 4, "Sales, net, footnote"), 5011, 2035, 1, KEVR_CALID_ANNUAL, "F"},
+      {num("SALE_DC", 2, 4, "Sales, net, data code"), 5011, 2036, 1, KEVR_CALID_ANNUAL, "F"},
       {money(num("NI", 4, 8, "Net income"), "IS", "ANN"), 5011, 2031, 2, KEVR_CALID_ANNUAL, "F"},
       {money(num("OANCF", 4, 8, "Operating cash flow"), "CF", "ANN"), 5012, 2031, 1, KEVR_CALID_ANNUAL, "F"},
       {money(num("ATQ", 4, 8, "Assets, total, quarterly"), "BAL", "QTR"), 5020, 2031, 1, KEVR_CALID_QUARTERLY, "F"},
@@ -333,6 +349,7 @@ struct Group {
   const char* structure;  // of a structure group
   const char* label;
   std::vector<const char*> items;  // data groups; a structure group takes its members
+  const char* printopt = "";       // the print option that selects the group
 };
 
 std::vector<std::string> members_of(const std::vector<Structure>& all, const char* name) {
@@ -346,7 +363,8 @@ std::vector<std::string> members_of(const std::vector<Structure>& all, const cha
 void add_groups(Catalog& c, int app, int base, const char* ent_class, const std::vector<Structure>& structures,
                 const std::vector<Group>& groups, int seq = 0) {
   for (const Group& g : groups) {
-    CatGroup r{app, ++seq, g.name, g.kind, g.label, ent_class, g.structure ? g.structure : "", base, {}};
+    CatGroup r{app, ++seq, g.name, g.kind, g.label, ent_class, g.structure ? g.structure : "", base, {},
+               g.printopt, *g.printopt != '\0' ? "Y" : ""};
     if (g.structure != nullptr)
       r.items = members_of(structures, g.structure);
     else
@@ -387,6 +405,23 @@ struct Adder {
     }
     c.dataitems.push_back(d);
   }
+  // A derived series item of `keyset` on calendar `calid`, computed by
+  // derivation `dervcd` from its sources, with its parameters in text order.
+  void derived(CatItem i, int keyset, int dervcd, int calid, const std::vector<const char*>& sources,
+               const std::vector<const char*>& params) {
+    i.derived = "Y";
+    const std::string name = i.name;
+    item(std::move(i));
+    c.derived.push_back({name, keyset, 2, dervcd, calid});
+    for (const char* src : sources) c.sources.push_back({name, keyset, src, keyset});
+    int pos = 0;
+    for (const char* p : params) c.paramrefs.push_back({name, keyset, p, ++pos});
+  }
+  // A group of elements: its members are groups, groups of elements or items.
+  void elements(int app, const char* name, const char* kind, const char* ent_class,
+                std::vector<std::string> members) {
+    c.groups.push_back({app, 0, name, kind, name, ent_class, "", 0, std::move(members), "", ""});
+  }
   void keyset(int ks, const char* tag, std::vector<std::pair<std::string, std::string>> fields) {
     c.keysets.push_back({ks, tag, std::move(fields)});
   }
@@ -418,15 +453,31 @@ void add_stock(Adder& a, int app, int setid) {
   a.structure(st[0], setid, header, 501);
   for (size_t e = 1; e < st.size(); ++e) a.structure(st[e], setid, events, 99 + int(e));  // 100 names .. 103 delist
   for (const Series& s : stock_series()) a.series(s, setid, s.modid + family, calid);
+  std::vector<const char*> returns = {"RET", "RETX"};
+  if (daily) {
+    a.derived(num("TLVL", 1, 4, "Total return index level"), setid, 50001, calid, {"RET", "PRC"},
+              {"basedate", "baseamt"});
+    a.derived(num("ALVL", 1, 4, "Price index level"), setid, 50001, calid, {"RETX", "PRC"}, {"basedate", "baseamt"});
+    a.derived(num("CRET", 1, 4, "Return from prices and distributions", 2), setid, 50006, calid,
+              {"DISTS", "NAMES", "PRC"}, {"validexch", "gapwindow"});
+    returns.push_back("CRET");
+  }
   add_groups(a.c, app, setid, "SEC", st,
-             {{daily ? "STKHDR_ALL" : "MSTKHDR_ALL", "S", "STKHDR", "Security header", {}},
-              {"PRICES", "", nullptr, "Prices", {"PRC", "BIDLO", "ASKHI", "BID", "ASK", "ALTPRC", "SPREAD"}},
-              {"RETURNS", "", nullptr, "Returns", {"RET", "RETX"}},
-              {"VOLUMES", "", nullptr, "Volumes", {"VOL", "NUMTRD"}},
-              {"NAMES", "S", "NAMES", "Name history", {}},
-              {"DISTS", "S", "DISTS", "Distributions", {}},
-              {"SHARES", "S", "SHARES", "Shares outstanding", {}},
-              {"DELIST", "S", "DELIST", "Delisting", {}}});
+             {{daily ? "STKHDR_ALL" : "MSTKHDR_ALL", "S", "STKHDR", "Security header", {}, "hh"},
+              {"PRICES", "", nullptr, "Prices", {"PRC", "BIDLO", "ASKHI", "BID", "ASK", "ALTPRC", "SPREAD"}, "pp"},
+              {"RETURNS", "", nullptr, "Returns", returns, "pr"},
+              {"VOLUMES", "", nullptr, "Volumes", {"VOL", "NUMTRD"}, "pv"},
+              {"NAMES", "S", "NAMES", "Name history", {}, "hn"},
+              {"DISTS", "S", "DISTS", "Distributions", {}, "di"},
+              {"SHARES", "S", "SHARES", "Shares outstanding", {}, "sh"},
+              {"DELIST", "S", "DELIST", "Delisting", {}, "de"}});
+  // The index levels need a base date; they are a group of their own, so a
+  // list naming the returns does not need one.
+  if (daily) add_groups(a.c, app, setid, "SEC", st, {{"LEVELS", "", nullptr, "Index levels", {"TLVL", "ALVL"}, "pl"}}, 8);
+  if (daily) {
+    a.elements(app, "PRCRET", "R", "SEC", {"PRICES", "RETURNS"});
+    a.elements(app, "DAILYALL", "R", "SEC", {"PRCRET", "VOL", "NAMES"});
+  }
   const char* cusip_key = daily ? "tcusip" : "cusip";
   a.keytype(app, "permno", "PERMNO", "SEC", 230, 0, {{"KYPERMNO", 0}}, {{"KYPERMNO", 0}});
   a.keytype(app, cusip_key, "CUSIP", "SEC", 231, KEVR_STK_SCD_CUSIP, {{"KYCUSIP", 0}}, {{"KYCUSIP", 0}});
@@ -517,6 +568,16 @@ void add_merged(Adder& a) {
               {"QUARTERLY", "", nullptr, "Quarterly fundamentals", {"FYRQ", "CURCDQ", "SALEQ", "NIQ", "ATQ"}},
               {"SEMIANNUAL", "", nullptr, "Semi-annual fundamentals", {"FYRS", "SALES"}}});
   add_groups(a.c, app, 50, "IID", st, {{"ZMB_SEC", "", nullptr, "Security monthly data", {"PRCCM", "CSHOM"}}}, 4);
+  // Footnotes and data codes: a group of their own (kind "D"), which a
+  // single footnote item named in a list goes to; "f" and "d" put them
+  // beside their parent items.
+  add_groups(a.c, app, 0, "COMPANY", st,
+             {{"FOOTNOTES", "D", nullptr, "Footnotes and data codes", {"AT_FN", "AT_DC", "SALE_FN", "SALE_DC"}}}, 5);
+  for (const char* parent : {"AT", "SALE"}) {
+    a.c.relations.push_back({std::string(parent) + "_FN", parent, "FN"});
+    a.c.relations.push_back({std::string(parent) + "_DC", parent, "DC"});
+  }
+  a.elements(app, "FUNDAMENTALS", "I", "COMPANY", {"ANNUAL", "QUARTERLY", "SEMIANNUAL"});
   a.keytype(app, "gvkey", "GVKEY", "COMPANY", 232, 0, {{"KYGVKEY", 0}, {"KYIID", 4}}, {{"KYGVKEY", 0}});
   a.keytype(app, "gvkey", "IID", "IID", 232, 0, {}, {{"KYIID", 4}, {"KYGVIIDKEY", 12}}, 2);
   a.keytype(app, "gvkeyx", "GVKEYX", "COMPANY", 230, 0, {{"KYGVKEYX", 0}}, {{"KYGVKEYX", 0}});
@@ -527,14 +588,15 @@ void add_merged(Adder& a) {
     a.c.itemcals.push_back({app, 1, f, "F", "CALDT"});
   }
   a.c.itemcals.push_back({app, 1, "M", "C", "CALDT"});
-  // Module series counts: (double, integer, text) items of each item module.
-  auto counts = [&](int modid, int dbl, int in, int tx) {
-    a.c.itemmodules.push_back({modid, {{dbl, 0}, {in, 0}, {tx, 0}, {0, 0}, {0, 0}}});
+  // Module series counts: (double, integer, text) items, footnotes and data
+  // codes of each item module.
+  auto counts = [&](int modid, int dbl, int in, int tx, int fn = 0, int dc = 0) {
+    a.c.itemmodules.push_back({modid, {{dbl, 0}, {in, 0}, {tx, 0}, {fn, 0}, {dc, 0}}});
   };
   counts(5003, 0, 1, 1);
   counts(5004, 0, 1, 1);
-  counts(5010, 2, 0, 0);
-  counts(5011, 2, 0, 0);
+  counts(5010, 2, 0, 0, 1, 1);
+  counts(5011, 2, 0, 0, 1, 1);
   counts(5012, 1, 0, 0);
   counts(5020, 1, 0, 0);
   counts(5021, 2, 0, 0);
@@ -554,9 +616,17 @@ void add_item_rows(Catalog& c, const InitOptions& opt) {
   add_treasury(a);
   add_merged(a);
 
-  // Items every application reads: the keysets' constant fields, the key
-  // items and the calendar item.
-  for (const char* f : {"SETID", "INDFMT", "DATAFMT", "POPSRC", "CONSOL", "IID"}) a.item(text(f, 8, f));
+  // Items every application reads: the keysets' constant fields and the
+  // header items of keysets (constants the item layer makes, read from no
+  // set: described as derived items without derived rows), the key items and
+  // the calendar item.
+  auto constant = [](CatItem i) {
+    i.derived = "Y";
+    return i;
+  };
+  for (const char* f : {"SETID", "INDFMT", "DATAFMT", "POPSRC", "CONSOL", "IID"}) a.item(constant(text(f, 8, f)));
+  a.item(constant(num("KEYSET", KEVR_ELEM_INT, 4, "Keyset")));
+  a.item(constant(text("KEYSET_TAG", 24, "Keyset tag")));
   for (const char* k : {"KYPERMNO", "KYPERMCO", "KYSICCD", "KYINDNO", "KYTREASNOX", "KYGVKEY", "KYGVKEYX"})
     a.item(key_int(k, k + 2));
   for (const char* k : {"KYCUSIP", "KYTICKER", "KYHCUSIP", "KYTREASNO", "KYTCUSIP", "KYGVIIDKEY"})
@@ -566,6 +636,11 @@ void add_item_rows(Catalog& c, const InitOptions& opt) {
   caldt.calarr = "YYYYMMDD";
   a.item(caldt);
   c.entclasses = {{"COMPANY", "M", 0}, {"IID", "D", 50}, {"IND", "M", 0}, {"SEC", "M", 0}, {"TRS", "M", 0}};
+  // Parameters of the derived items.
+  c.params = {{"basedate", KEVR_ELEM_INT, "ex_caldt", "REQ", "19250101", "20991231"},
+              {"baseamt", KEVR_ELEM_DOUBLE, "base_amt", "100", "0", "1000000"},
+              {"validexch", KEVR_ELEM_INT, "validexch", "7", "1", "7"},
+              {"gapwindow", KEVR_ELEM_INT, "gapwindow", "10", "0", "100"}};
 }
 
 }  // namespace kevr_dbb

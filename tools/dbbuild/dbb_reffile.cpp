@@ -23,9 +23,14 @@
 //   keyelems           kevr_keytype_elem (426), kevr_keytype_map (427) of the input
 //                      key items, kevr_keytype_itm (428) of the output key items
 //   groups             kevr_grp_info (430), kevr_grp_struct (431) of structure
-//                      groups, kevr_itm_mbr (437) of their items
+//                      groups, kevr_itm_mbr (437) of their items, or
+//                      kevr_grp_mbr (432) of the members of groups of elements
 //   members            kevr_struct_mbr (442)
 //   dataitems          kevr_data_itm (444), flagged "N"
+//   derived            kevr_data_itm_derv (446)
+//   sources            kevr_itm_src (436)
+//   params, paramrefs  kevr_itm_param (447), kevr_itm_param_xref (448)
+//   relations          kevr_itm_rel (434)
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -91,6 +96,12 @@ struct ItemRows {
   std::vector<KEVR_ITM_MBR> mbrs;
   std::vector<KEVR_STRUCT_MBR> structmbrs;
   std::vector<KEVR_KEYSET_ITM> keysetitems;
+  std::vector<KEVR_GRP_MBR> grpmbrs;
+  std::vector<KEVR_DATA_ITM_DERV> dervs;
+  std::vector<KEVR_ITM_SRC> srcs;
+  std::vector<KEVR_ITM_PARAM> params;
+  std::vector<KEVR_ITM_PARAM_XREF> xrefs;
+  std::vector<KEVR_ITM_REL> rels;
 };
 
 ItemRows item_rows(const Catalog& c) {
@@ -196,6 +207,8 @@ ItemRows item_rows(const Catalog& c) {
     put(r.label, g.label);
     put(r.ent_class, g.ent_class);
     put(r.desc, g.label);
+    put(r.*KEVR_GRP_INFO_PRINTOPT, g.printopt);
+    put(r.*KEVR_GRP_INFO_PRINTFLAG, g.printflag);
     o.groups.push_back(r);
     if (!g.structure.empty()) {
       KEVR_GRP_STRUCT s{};
@@ -205,6 +218,17 @@ ItemRows item_rows(const Catalog& c) {
       o.grpstructs.push_back(s);
     }
     int seq = 0;
+    if (g.kind == "R" || g.kind == "I") {
+      for (const std::string& name : g.items) {
+        KEVR_GRP_MBR m{};
+        m.seq = ++seq;
+        m.app_id = g.app_id;
+        put(m.grp_name, g.name);
+        put(m.mbr_name, name);
+        o.grpmbrs.push_back(m);
+      }
+      continue;
+    }
     for (const std::string& name : g.items) {
       KEVR_ITM_MBR m{};
       m.app_id = g.app_id;
@@ -246,6 +270,49 @@ ItemRows item_rows(const Catalog& c) {
     put(r.struct_name, m.structure);
     put(r.itm_name, m.item);
     o.structmbrs.push_back(r);
+  }
+  for (const CatDerived& d : c.derived) {
+    KEVR_DATA_ITM_DERV r{};
+    r.keyset = d.keyset;
+    r.kind = d.kind;
+    r.dervcd = d.dervcd;
+    r.*KEVR_DATA_ITM_DERV_MAXARR = d.maxarr;
+    r.*KEVR_DATA_ITM_DERV_CALID = d.calid;
+    put(r.itm_name, d.item);
+    o.dervs.push_back(r);
+  }
+  for (const CatSource& x : c.sources) {
+    KEVR_ITM_SRC r{};
+    r.*KEVR_ITM_SRC_KEYSET = x.keyset;
+    r.*KEVR_ITM_SRC_SRCKEYSET = x.source_keyset;
+    put(r.itm_name, x.item);
+    put(r.*KEVR_ITM_SRC_SRCITEM, x.source);
+    o.srcs.push_back(r);
+  }
+  for (const CatParam& x : c.params) {
+    KEVR_ITM_PARAM r{};
+    r.param_type = x.type;
+    put(r.param, x.name);
+    put(r.param_name, x.field);
+    put(r.dflt, x.dflt);
+    put(r.minval, x.min);
+    put(r.maxval, x.max);
+    o.params.push_back(r);
+  }
+  for (const CatParamRef& x : c.paramrefs) {
+    KEVR_ITM_PARAM_XREF r{};
+    r.keyset = x.keyset;
+    r.parmpos = x.pos;
+    put(r.itm_name, x.item);
+    put(r.param, x.param);
+    o.xrefs.push_back(r);
+  }
+  for (const CatRelation& x : c.relations) {
+    KEVR_ITM_REL r{};
+    put(r.itm_name, x.item);
+    put(r.parnt_itm, x.parent);
+    put(r.reltype, x.type);
+    o.rels.push_back(r);
   }
   return o;
 }
@@ -408,6 +475,12 @@ int write_reference(const std::string& path, const Catalog& c, std::string* err)
   img.bind(&ref, it.mbrs, ref.kevr_itm_mbr_arr, ref.kevr_itm_mbr);
   img.bind(&ref, it.structmbrs, ref.kevr_struct_mbr_arr, ref.kevr_struct_mbr);
   img.bind(&ref, it.keysetitems, ref.kevr_keyset_itm_arr, ref.kevr_keyset_itm);
+  img.bind(&ref, it.grpmbrs, ref.kevr_grp_mbr_arr, ref.kevr_grp_mbr);
+  img.bind(&ref, it.dervs, ref.kevr_data_itm_derv_arr, ref.kevr_data_itm_derv);
+  img.bind(&ref, it.srcs, ref.kevr_itm_src_arr, ref.kevr_itm_src);
+  img.bind(&ref, it.params, ref.kevr_itm_param_arr, ref.kevr_itm_param);
+  img.bind(&ref, it.xrefs, ref.kevr_itm_param_xref_arr, ref.kevr_itm_param_xref);
+  img.bind(&ref, it.rels, ref.kevr_itm_rel_arr, ref.kevr_itm_rel);
   img.bind(&ref, rlse, ref.kevr_db_rlse_arr, ref.kevr_db_rlse);
   img.bind(&ref, versn, ref.kevr_ref_versn_arr, ref.kevr_ref_versn);
   img.bind(&ref, parms, ref.kevr_ovu_parms_arr, ref.kevr_ovu_parms);
