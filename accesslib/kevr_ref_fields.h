@@ -72,3 +72,13 @@ inline constexpr auto KEVR_KEYTYPE_ELEM_SCDID = &KEVR_KEYTYPE_ELEM::int_12;
 inline constexpr auto KEVR_ENT_CLASS_KEYSET_BASE = &KEVR_ENT_CLASS::ent_level;
 static_assert(offsetof(KEVR_KEYTYPE_MAP, int_8) == 8 && offsetof(KEVR_KEYTYPE_ITM, int_8) == 8 &&
               offsetof(KEVR_KEYTYPE_ELEM, int_12) == 12);
+
+// ---- KEVR_ITM_SRC (436) ---------------------------------------------------------------
+// A source of a derived item: the derived item's keyset, the source item and
+// the keyset the source is read from (kevr_itm_load_srclist). Rows sort by
+// item name, keyset, source name and source keyset.
+inline constexpr auto KEVR_ITM_SRC_KEYSET = &KEVR_ITM_SRC::int_0;
+inline constexpr auto KEVR_ITM_SRC_SRCKEYSET = &KEVR_ITM_SRC::int_4;
+inline constexpr auto KEVR_ITM_SRC_SRCITEM = &KEVR_ITM_SRC::text_32;
+static_assert(offsetof(KEVR_ITM_SRC, int_0) == 0 && offsetof(KEVR_ITM_SRC, int_4) == 4 &&
+              offsetof(KEVR_ITM_SRC, itm_name) == 8 && offsetof(KEVR_ITM_SRC, text_32) == 32);

@@ -119,7 +119,7 @@ struct KEVR_ITM {
   KEVR_ITM_INFO* itm_info;
   KEVR_DATA_ITM* data_itm;
   KEVR_KEYSET* keyset_ref;
-  void* reserved_ptr1;
+  KEVR_ITM_INFO* own_info;  // a private copy of the item's reference row (kevr_itm_load_tsitm); owned
   KEVR_STRUCT_MBR* struct_mbr;
   KEVR_STRUCT_MBR* beg_mbr;
   KEVR_STRUCT_MBR* end_mbr;

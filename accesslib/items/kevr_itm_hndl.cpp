@@ -294,6 +294,7 @@ int kevr_itm_free_itm(KEVR_ITM** pitm) {
     kevr_errprintf(9999, 50, 103, 0, "kevr_itm_free_itm");
     return -1;
   }
+  std::free(it->own_info);
   std::free(it);
   *pitm = nullptr;
   return 0;
