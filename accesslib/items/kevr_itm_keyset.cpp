@@ -92,10 +92,19 @@ int kevr_itm_load_keysetlist(KEVR_ITM_HNDL* h) {
       }
     }
     set_text(g.keyset_mode, sizeof g.keyset_mode, mode.c_str());
-    if (g.keyset_elem != nullptr && g.keyset_elem->next == nullptr && g.keyset_elem->keyset == 0 &&
-        kevr_itm_free_keyset_elem(g.keyset_elem) != 0) {
-      kevr_errprintf(9999, 50, 103, 0, "kevr_itm_free_grp(keyset_elem)");
-      return -1;
+    if (g.keyset_elem != nullptr && g.keyset_elem->next == nullptr && g.keyset_elem->keyset == 0) {
+      if (kevr_itm_free_keyset_elem(g.keyset_elem) != 0) {
+        kevr_errprintf(9999, 50, 103, 0, "kevr_itm_free_grp(keyset_elem)");
+        return -1;
+      }
+    } else {
+      // A keyset-0 element left without headers while it was alone gets them
+      // once the group has further keysets.
+      for (KEVR_ITM* e = g.keyset_elem; e != nullptr; e = e->next)
+        if (e->keyset == 0 && e->mbr_next == nullptr && kevr_itm_load_keyset_elem_list(h, e, nullptr) != 0) {
+          kevr_errprintf(9999, 50, 103, 0, fn);
+          return -1;
+        }
     }
   }
   return 0;

@@ -555,7 +555,8 @@ int kevr_itm_load_itmparam(KEVR_ITM_HNDL* /*h*/, KEVR_ITM_PARAM_LIST** list, KEV
 namespace {
 
 // The value of a constant item as a row of its item's width: an int or a
-// text converted to the item's element type, a text cut to width - 1.
+// text converted to the item's element type; a text takes the whole width,
+// the rest of the row NUL, like the fixed-width text fields it stands for.
 std::vector<char> constant_row(const KEVR_ITM_INFO& info, const void* value, int value_type) {
   std::vector<char> row(size_t(info.len > 0 ? info.len : 1), 0);
   const bool given_int = value_type == KEVR_ELEM_INT;
@@ -580,7 +581,7 @@ std::vector<char> constant_row(const KEVR_ITM_INFO& info, const void* value, int
     }
     default: {
       const std::string s = given_int ? std::to_string(ival) : std::string(text);
-      put(s.data(), std::min(s.size(), row.size() - 1));
+      put(s.data(), s.size());
       break;
     }
   }
