@@ -569,7 +569,8 @@ int kevr_itm_find_grpseqnum(KEVR_ITM_HNDL* h, const char* itm_name, int* grpnum)
   const int n = rows_of<KEVR_ITM_AVAIL>(a);
   KEVR_ITM_AVAIL key{};  // group number 0: the first row of the name
   set_text(key.itm_name, sizeof key.itm_name, itm_name);
-  const int at = n > 0 ? kevr_bsearch(&key, a->arr, n, a->size, kevr_cmp_itm_avail, KEVR_SEARCH_EXACT) : -2;
+  const bool fits = strnlen(itm_name, 24) <= 23;  // a longer name is no item's
+  const int at = n > 0 && fits ? kevr_bsearch(&key, a->arr, n, a->size, kevr_cmp_itm_avail, KEVR_SEARCH_EXACT) : -2;
   if (at < 0) {
     std::fprintf(stderr, "\n%s is not a valid data item\n", itm_name);
     return -1;

@@ -183,7 +183,7 @@ int kevr_itm_detail::load_itm(KEVR_ITM_HNDL* h, const ItmList& list, const char*
   }
   char name[24];
   set_text(name, sizeof name, itm_name);
-  const KEVR_ITM_INFO* info = find_info(h->ca_ref, name);
+  const KEVR_ITM_INFO* info = find_info(h->ca_ref, itm_name);
   if (info == nullptr) {
     std::fprintf(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", itm_name);
     kevr_errprintf(9999, 0, 103, 0, fn);
@@ -268,7 +268,7 @@ int kevr_itm_load_tsitm(KEVR_ITM_HNDL* h, KEVR_ITM** out, const char* itm_name, 
     return -1;
   }
   const KEVR_CA_REF* ref = h->ca_ref;
-  const KEVR_ITM_INFO* info = find_info(ref, name);
+  const KEVR_ITM_INFO* info = find_info(ref, itm_name);
   if (info == nullptr) {
     std::fprintf(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", itm_name);
     kevr_errprintf(9999, 0, 103, 0, fn);

@@ -44,6 +44,10 @@ void report_no_group(const KEVR_ITM_HNDL* h, int pos, const char* itm_name, cons
 
 namespace {
 
+// Rows keep names of at most 23 characters: a longer name is none of them,
+// though its first 23 characters may be one.
+bool name_fits(const char* name) { return name != nullptr && strnlen(name, 24) <= 23; }
+
 template <class Row>
 const Row* search(const KEVR_ARRAY* a, const Row& key, KEVR_CMP_FN cmp) {
   const int n = rows_of<Row>(a);
@@ -55,7 +59,7 @@ const Row* search(const KEVR_ARRAY* a, const Row& key, KEVR_CMP_FN cmp) {
 }  // namespace
 
 const KEVR_ITM_INFO* find_info(const KEVR_CA_REF* ref, const char* name) {
-  if (ref == nullptr || name == nullptr) return nullptr;
+  if (ref == nullptr || !name_fits(name)) return nullptr;
   KEVR_ITM_INFO key{};
   set_text(key.itm_name, sizeof key.itm_name, name);
   return search(ref->kevr_itm_info_arr, key, kevr_cmp_itm_info);
@@ -69,7 +73,7 @@ const KEVR_KEYSET* find_keyset(const KEVR_CA_REF* ref, int keyset) {
 }
 
 const KEVR_DATA_ITM* find_data_itm(const KEVR_CA_REF* ref, int keyset, const char* name) {
-  if (ref == nullptr || name == nullptr) return nullptr;
+  if (ref == nullptr || !name_fits(name)) return nullptr;
   KEVR_DATA_ITM key{};
   key.keyset = keyset;
   set_text(key.itm_name, sizeof key.itm_name, name);
@@ -77,7 +81,7 @@ const KEVR_DATA_ITM* find_data_itm(const KEVR_CA_REF* ref, int keyset, const cha
 }
 
 const KEVR_DATA_ITM_DERV* find_data_itm_derv(const KEVR_CA_REF* ref, int keyset, const char* name) {
-  if (ref == nullptr || name == nullptr) return nullptr;
+  if (ref == nullptr || !name_fits(name)) return nullptr;
   KEVR_DATA_ITM_DERV key{};
   key.keyset = keyset;
   set_text(key.itm_name, sizeof key.itm_name, name);
@@ -92,7 +96,7 @@ const KEVR_CA_OBJ_ID* find_obj_id(const KEVR_CA_REF* ref, int objid) {
 }
 
 const KEVR_ITM_VARNT* find_varnt(const KEVR_CA_REF* ref, int subno, const char* name) {
-  if (ref == nullptr || name == nullptr) return nullptr;
+  if (ref == nullptr || !name_fits(name)) return nullptr;
   KEVR_ITM_VARNT key{};
   key.subno = subno;
   set_text(key.itm_name, sizeof key.itm_name, name);
@@ -100,14 +104,14 @@ const KEVR_ITM_VARNT* find_varnt(const KEVR_CA_REF* ref, int subno, const char* 
 }
 
 const KEVR_ITM_PARAM* find_param(const KEVR_CA_REF* ref, const char* param) {
-  if (ref == nullptr || param == nullptr) return nullptr;
+  if (ref == nullptr || !name_fits(param)) return nullptr;
   KEVR_ITM_PARAM key{};
   set_text(key.param, sizeof key.param, param);
   return search(ref->kevr_itm_param_arr, key, kevr_cmp_itm_param);
 }
 
 const KEVR_GRP_INFO* find_grp_info(const KEVR_CA_REF* ref, int app_id, const char* name) {
-  if (ref == nullptr || name == nullptr) return nullptr;
+  if (ref == nullptr || !name_fits(name)) return nullptr;
   KEVR_GRP_INFO key{};
   key.app_id = app_id;
   set_text(key.grp_name, sizeof key.grp_name, name);

@@ -27,7 +27,7 @@ bool structure_group(const KEVR_ITM_GRP* g);
 void report_no_group(const KEVR_ITM_HNDL* h, int pos, const char* itm_name, const char* fn);
 
 // ---- Reference rows (null when absent) --------------------------------------------------
-// Names are looked up by their first 23 characters, as the rows keep them.
+// Rows keep names of at most 23 characters; a longer name finds no row.
 const KEVR_ITM_INFO* find_info(const KEVR_CA_REF* ref, const char* name);
 const KEVR_KEYSET* find_keyset(const KEVR_CA_REF* ref, int keyset);
 const KEVR_DATA_ITM* find_data_itm(const KEVR_CA_REF* ref, int keyset, const char* name);

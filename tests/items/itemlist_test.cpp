@@ -97,6 +97,7 @@ TEST_F(ItemListTest, MergedLists) {
       {
           // The issue group's base 50 makes keysets 1 to 3 the issues' 51 to 53.
           {"PRCCM.1-3", 0, {"ZMB_SEC PRCCM/51", "ZMB_SEC PRCCM/52", "ZMB_SEC PRCCM/53"}},
+          {"CSHOM.2-3;PRCCM.51 53", 0, {"ZMB_SEC CSHOM/52", "ZMB_SEC CSHOM/53", "ZMB_SEC PRCCM/51", "ZMB_SEC PRCCM/53"}},
           {"ZMB_SEC.51", 0, {"ZMB_SEC PRCCM/51", "ZMB_SEC CSHOM/51"}},
           // "*" in an issue group: the k keysets, else the default keyset.
           {"ZMB_SEC.*", 0, {"ZMB_SEC PRCCM/51", "ZMB_SEC CSHOM/51"}},

@@ -19,6 +19,13 @@ class LoadTest : public CatalogTest {
     CatalogTest::SetUp();
     add_merged_objects(cat);
     add_summary_keyset(cat);
+    // An item of the longest name rows keep.
+    kevr_dbb::CatItem longest;
+    longest.name = "ABCDEFGHIJKLMNOPQRSTUVW";
+    longest.type = KEVR_ELEM_DOUBLE;
+    longest.len = 8;
+    cat.items.push_back(longest);
+    cat.dataitems.push_back({longest.name, 1, 5010, 2031, 1, 1, KEVR_CALID_ANNUAL, "", 0, ""});
   }
   // The parameter values of a derived entry: "name=value".
   static std::vector<std::string> params(const KEVR_ITM* it) {
@@ -77,6 +84,10 @@ TEST_F(LoadTest, MatchFlagsAndTheFiscalYearRule) {
       {"ATQ", 1, 3, 0, true, true, ""},  // the flag decides only for a missing row
       {"NOSUCH", 1, 0, -1, false, false, "Error - Item NOSUCH not found in KEVR_ITM_INFO\n"},
       {"ATQ", 4, 2, -1, false, false, "Error - keyset 4 not found in KEVR_KEYSET struct\n"},
+      // Names are at most 23 characters: a longer one is not its first 23.
+      {"ABCDEFGHIJKLMNOPQRSTUVW", 1, 0, 0, true, true, ""},
+      {"ABCDEFGHIJKLMNOPQRSTUVWX", 1, 0, -1, false, false,
+       "Error - Item ABCDEFGHIJKLMNOPQRSTUVWX not found in KEVR_ITM_INFO\n"},
   };
   for (const Case& c : cases) {
     KEVR_ITM* list = nullptr;
