@@ -29,3 +29,6 @@
 // The item layer: item handles over the reference data of a database, the
 // generic set dispatch, item indexes, binding and release.
 #include "items/kevr_itm.h"
+// Loading a handle's items: item lists, entries from the reference data,
+// keyset elements and their header items, filled and ordered group lists.
+#include "items/kevr_itm_load.h"

@@ -60,15 +60,11 @@ int kevr_itm_free_grp(KEVR_ITM_HNDL* h) {
       kevr_errprintf(9999, 50, 103, 0, "kevr_itm_free_grp(itm_list)");
       return -1;
     }
-    for (KEVR_ITM* e = grp.keyset_elem; e != nullptr; e = e->next) {
+    for (KEVR_ITM* e = grp.keyset_elem; e != nullptr; e = e->next)
       if (kevr_itm_free_keyset_elem(e) != 0) {
         kevr_errprintf(9999, 50, 103, 0, "kevr_itm_free_grp(keyset_elem)");
         return -1;
       }
-      // An element presents the object of its keyset's first item, which
-      // that item releases.
-      e->obj = e->src_obj = e->src_arr = nullptr;
-    }
     if (kevr_itm_free_itmlist(&grp.keyset_elem) != 0 || kevr_itm_free_itmlist(&grp.struct_list) != 0) {
       kevr_errprintf(9999, 50, 103, 0, "kevr_itm_free_grp(keyset_elem)");
       return -1;
