@@ -104,15 +104,15 @@ TEST(Describe, RefusesADescriptionThatIsNotOfTheSet) {
     const char* expect;  // "" when the description fits
   };
   const char* const stock = "weekdays 19980102 3\nsecurity 1\nend\n";
-  const char* const index = "weekdays 19980102 3\n\nindexset 420 calendar=daily\nindex 1\nend\n";
+  const char* const index = "weekdays 19980102 3\n\nindexset 440 calendar=daily\nindex 1\nend\n";
   const Case cases[] = {
       {"stocks as set 10", stock, 10, ""},
       {"stocks as set 20", stock, 20, ""},
-      {"index series as their set", index, 420, ""},
+      {"index series as their set", index, 440, ""},
       {"empty", "", 10, "the description holds no security"},
       {"comments only", "# nothing\n\n", 400, "the description holds no index series"},
-      {"index series as a stock set", index, 10, "line 3: the description holds index series of set 420; build them with --setid 420"},
-      {"index series as another index set", index, 400, "line 3: the description's index series are of set 420, not of set 400"},
+      {"index series as a stock set", index, 10, "line 3: the description holds index series of set 440; build them with --setid 440"},
+      {"index series as another index set", index, 400, "line 3: the description's index series are of set 440, not of set 400"},
       {"an index without indexset", "weekdays 19980102 3\nindex 1\nend\n", 20, "line 2: the description holds index series of set 400"},
       {"stocks as an index set", stock, 460, "line 2: the description holds stock securities"},
       {"no calendar", "security 1\nend\n", 10, "has no calendar"},
@@ -130,6 +130,13 @@ TEST(Describe, RefusesADescriptionThatIsNotOfTheSet) {
       EXPECT_NE(err.find(c.expect), std::string::npos) << c.what << ": " << err;
     }
   }
+  // A layout made in code on the other calendar than its set id's.
+  kevr_dbb::Description d;
+  std::string err;
+  ASSERT_EQ(kevr_dbb::parse(index, &d, &err), 0) << err;
+  d.index_set.monthly = true;
+  EXPECT_EQ(kevr_dbb::check_for_set(d, 440, &err), -1);
+  EXPECT_NE(err.find("line 3: set 440 is a daily index set"), std::string::npos) << err;
 }
 
 TEST(Generate, SameArgumentsSameDescription) {

@@ -25,7 +25,12 @@ TEST(GenerateLimits, ArgumentsBeyondTheUsageAreRefused) {
       {3, kevr_dbb::kGenMaxDays + 1, 10, "the number of days must be 1 to 40000, not 40001"},
       {3, 0, 10, "not 0"},
       {3, kevr_dbb::kGenMaxMonths + 1, 20, "the number of months must be 1 to 9000"},
-      {3, kevr_dbb::kGenMaxMonths + 1, 460, "the number of months"},
+      // Index sets count their periods by the calendar their set id dates by.
+      {3, kevr_dbb::kGenMaxMonths + 1, 400, "the number of months must be 1 to 9000"},
+      {3, kevr_dbb::kGenMaxMonths + 1, 420, "the number of months must be 1 to 9000"},
+      {3, kevr_dbb::kGenMaxDays, 440, ""},
+      {3, kevr_dbb::kGenMaxDays + 1, 440, "the number of days must be 1 to 40000"},
+      {3, kevr_dbb::kGenMaxDays + 1, 460, "the number of days must be 1 to 40000"},
       {kevr_dbb::kGenMaxIndexes + 1, 10, 400, "the number of index series must be 1 to 10000"},
       {1000, 2001, 10, "are more than 2000000 daily records"},
   };

@@ -9,6 +9,8 @@
 #include "kevr_testing.h"
 #include "kevr_testing_db.h"
 #include "kevr_root_table.h"
+#include "roots/kevr_config.h"
+#include "roots/kevr_ref.h"
 #include "storage/kevr_msg.h"
 
 namespace {
@@ -36,7 +38,7 @@ std::string sample_text() { return read_text(KEVR_SOURCE_DIR "/tools/dbbuild/sam
 TEST(DescribeIndexes, SampleParsesAndFormatsBackToTheSameText) {
   const Description d = parsed(sample_text());
   ASSERT_TRUE(d.has_index_set);
-  EXPECT_EQ(d.index_set.setid, 400);
+  EXPECT_EQ(d.index_set.setid, 440);
   EXPECT_FALSE(d.index_set.monthly);
   EXPECT_EQ(d.index_set.rebals, 2);
   EXPECT_EQ(d.index_set.series[9], 2);
@@ -83,6 +85,8 @@ TEST(DescribeIndexes, RefusesMalformedIndexDescriptionsNamingTheLine) {
       {"list array zero", "index 1\nlist array=0 lkey=5\nend\n", "array numbers start at 1"},
       {"not an index set id", "indexset 10 series=1\n", "indexset SETID"},
       {"bad calendar", "indexset 400 calendar=weekly\n", "calendar=daily or calendar=monthly"},
+      {"calendar against the set's frequency", "indexset 440 calendar=monthly\n", "set 440 is a daily index set"},
+      {"monthly set described daily", "indexset 400 calendar=daily\n", "set 400 is a monthly index set"},
       {"zero series", "indexset 400 series=0\n", "series counts must be 1 to 1000"},
       {"indexset after an index", "index 1\nend\nindexset 400\n", "before the first index"},
       {"indexset twice", "indexset 400\nindexset 420\n", "given twice"},
@@ -116,11 +120,11 @@ TEST(DescribeIndexes, RefusesMalformedIndexDescriptionsNamingTheLine) {
 }
 
 TEST(GenerateIndexes, SameArgumentsSameDescriptionAndLevelsCompoundReturns) {
-  const std::string a = kevr_dbb::format(kevr_dbb::generate_indexes(6, 300, 3));
-  EXPECT_EQ(kevr_dbb::format(kevr_dbb::generate_indexes(6, 300, 3)), a);
-  EXPECT_NE(kevr_dbb::format(kevr_dbb::generate_indexes(6, 300, 4)), a);
+  const std::string a = kevr_dbb::format(kevr_dbb::generate_indexes(6, 300, 3, 440));
+  EXPECT_EQ(kevr_dbb::format(kevr_dbb::generate_indexes(6, 300, 3, 440)), a);
+  EXPECT_NE(kevr_dbb::format(kevr_dbb::generate_indexes(6, 300, 4, 440)), a);
 
-  const Description d = kevr_dbb::generate_indexes(6, 300, 3);
+  const Description d = kevr_dbb::generate_indexes(6, 300, 3, 440);
   ASSERT_EQ(d.indexes.size(), 6u);
   EXPECT_EQ(d.index_set.series[0], 2);
   int gaps = 0;
@@ -142,13 +146,23 @@ TEST(GenerateIndexes, SameArgumentsSameDescriptionAndLevelsCompoundReturns) {
   }
   EXPECT_GT(gaps, 0);  // missing returns appear now and then
 
-  // Monthly sets run on month ends.
-  const Description m = kevr_dbb::generate_indexes(1, 14, 3, 460, 1);
-  EXPECT_TRUE(m.index_set.monthly);
-  ASSERT_EQ(m.calendar.size(), 14u);
-  EXPECT_EQ(m.calendar[0], 19800131);
-  EXPECT_EQ(m.calendar[1], 19800229);  // a leap-year Friday
-  EXPECT_EQ(m.calendar[4], 19800530);  // the 31st is a Saturday
+  // The monthly sets 400 and 420 run on month ends, the daily 440 and 460
+  // on weekdays: periods 1, 2 and 5 of each.
+  const int month_ends[3] = {19800131, 19800229, 19800530};  // a leap-year Friday; the 31st a Saturday
+  const int weekdays[3] = {19800102, 19800103, 19800108};
+  for (int setid : {400, 420, 440, 460}) {
+    SCOPED_TRACE(setid);
+    const bool monthly = setid < 440;
+    const Description m = kevr_dbb::generate_indexes(1, 14, 3, setid, 1);
+    EXPECT_EQ(m.index_set.monthly, monthly);
+    ASSERT_EQ(m.calendar.size(), 14u);
+    const int* want = monthly ? month_ends : weekdays;
+    EXPECT_EQ(m.calendar[0], want[0]);
+    EXPECT_EQ(m.calendar[1], want[1]);
+    EXPECT_EQ(m.calendar[4], want[2]);
+  }
+  // A description without an indexset line is of the monthly set 400.
+  EXPECT_TRUE(parsed("index 1\nend\n").index_set.monthly);
 }
 
 class IndBuildTest : public stktest::StkTest {
@@ -265,18 +279,18 @@ TEST_F(IndBuildTest, SampleDescriptionReadsBackFieldForFieldReadOnly) {
   const Description d = parsed(sample_text());
   init_for(d);
   std::string err;
-  ASSERT_EQ(kevr_dbb::build(root, d, 400, &err), 0) << err;
+  ASSERT_EQ(kevr_dbb::build(root, d, 440, &err), 0) << err;
   // Module files are named after the set's own modules, whose ids are those
-  // the item layer expects of index set 400.
-  EXPECT_TRUE(std::filesystem::exists(root + "ind400_header_mod_4000.bin"));
-  EXPECT_TRUE(std::filesystem::exists(root + "ind400_lists_mod_4015.bin"));
-  EXPECT_TRUE(std::filesystem::exists(root + "ind400_iinds_mod_4090.bin"));
+  // the item layer expects of index set 440.
+  EXPECT_TRUE(std::filesystem::exists(root + "ind440_header_mod_4400.bin"));
+  EXPECT_TRUE(std::filesystem::exists(root + "ind440_lists_mod_4415.bin"));
+  EXPECT_TRUE(std::filesystem::exists(root + "ind440_iinds_mod_4490.bin"));
   expect_reads_back(d);
   // Gaps and empty series, spelled out for the first index.
-  const int k = kevr_ind_open(root.c_str(), 400, &ind, IND_ALL_MODULES, "R", 0);
+  const int k = kevr_ind_open(root.c_str(), 440, &ind, IND_ALL_MODULES, "R", 0);
   ASSERT_GE(k, 0) << err_msg;
   int key = 1000010;
-  ASSERT_EQ(kevr_ind_read(k, 400, &key, 0, &ind, IND_ALL_MODULES), 0) << err_msg;
+  ASSERT_EQ(kevr_ind_read(k, 440, &key, 0, &ind, IND_ALL_MODULES), 0) << err_msg;
   EXPECT_EQ(ind.tind_ts[0]->beg, 1);
   EXPECT_EQ(ind.tind_ts[0]->end, 4);  // 2, 5 and 7 January: periods 1, 2, 4
   EXPECT_EQ(ind.tind[0][3], -99.0f);
@@ -285,7 +299,7 @@ TEST_F(IndBuildTest, SampleDescriptionReadsBackFieldForFieldReadOnly) {
   EXPECT_EQ(ind.usdcnt[1][3], 2);
   EXPECT_EQ(ind.usdval[0][4], 75000000.0);
   key = 1000020;
-  ASSERT_EQ(kevr_ind_read(k, 400, &key, 0, &ind, IND_ALL_MODULES), 0) << err_msg;
+  ASSERT_EQ(kevr_ind_read(k, 440, &key, 0, &ind, IND_ALL_MODULES), 0) << err_msg;
   EXPECT_EQ(ind.indhdr_rec->hgrp6[0], 0);  // not the previous index's 42
   EXPECT_EQ(ind.usdcnt_ts[1]->beg, 0);
   EXPECT_EQ(ind.rebal_arr[0]->num, 0);
@@ -295,16 +309,16 @@ TEST_F(IndBuildTest, SampleDescriptionReadsBackFieldForFieldReadOnly) {
   EXPECT_EQ(ind.tind[0][10], 105.0f);
   EXPECT_EQ(ind.tret_ts[0]->beg, 10);
   EXPECT_EQ(ind.tret[0][10], 0.05f);
-  EXPECT_EQ(kevr_ind_close(k, 400, &ind), 0) << err_msg;
+  EXPECT_EQ(kevr_ind_close(k, 440, &ind), 0) << err_msg;
 }
 
 TEST_F(IndBuildTest, GeneratedIndexSetsAreReproducibleAndReadBack) {
-  auto gen = [](int setid) { return kevr_dbb::generate_indexes(8, setid == 400 ? 260 : 36, 21, setid, 2); };
+  auto gen = [](int setid) { return kevr_dbb::generate_indexes(8, setid == 440 ? 260 : 36, 21, setid, 2); };
   // One library directory for a daily and a monthly set of two series each.
-  kevr_dbb::InitOptions opt = kevr_dbb::options_for(gen(400));
+  kevr_dbb::InitOptions opt = kevr_dbb::options_for(gen(440));
   opt.index_sets[1] = gen(420).index_set;
-  init_for(gen(400), opt);
-  for (int setid : {400, 420}) {
+  init_for(gen(440), opt);
+  for (int setid : {440, 420}) {
     SCOPED_TRACE(setid);
     const Description d = gen(setid);
     root = dir + "db" + std::to_string(setid) + "/";
@@ -341,51 +355,51 @@ TEST_F(IndBuildTest, GeneratedIndexSetsAreReproducibleAndReadBack) {
 TEST_F(IndBuildTest, UnequalSeriesCountsAreRefusedWhenTheSetOpens) {
   // A layout the parser refuses, made by hand: the library refuses it too, at
   // the count of the first module that differs, and the builder says so.
-  Description d = parsed("weekdays 19980102 5\nindexset 400 series=2\nindex 7\nvalue 19980102 tind=1\nend\n");
+  Description d = parsed("weekdays 19980102 5\nindexset 440 series=2\nindex 7\nvalue 19980102 tind=1\nend\n");
   d.index_set.series[4] = 3;  // trets
   init_for(d);
   std::string err;
-  EXPECT_EQ(kevr_dbb::build(root, d, 400, &err), -1);
+  EXPECT_EQ(kevr_dbb::build(root, d, 440, &err), -1);
   EXPECT_TRUE(reported_at(3828)) << err_msg;
-  EXPECT_NE(err.find("set 400 does not open for writing"), std::string::npos) << err;
+  EXPECT_NE(err.find("set 440 does not open for writing"), std::string::npos) << err;
   for (int i = 0; i < max_num_roots; ++i) EXPECT_EQ(config[i], nullptr) << i;  // nothing left open
 }
 
 TEST_F(IndBuildTest, RefusesAnotherSetADateOffTheCalendarAndAnExistingSet) {
-  Description d = parsed("weekdays 19980102 3\nindex 5\nvalue 19980105 tind=1\nend\n");
+  Description d = parsed("weekdays 19980102 3\nindexset 440\nindex 5\nvalue 19980105 tind=1\nend\n");
   // The parser refuses a date off the calendar; the build does too, for
   // descriptions made in code.
   d.indexes[0].values[0].date = 19980103;
   init_for(d);
   std::string err;
-  EXPECT_EQ(kevr_dbb::build(root, d, 420, &err), -1);
-  EXPECT_NE(err.find("the description's index set is 400, not 420"), std::string::npos) << err;
-  EXPECT_EQ(kevr_dbb::build(root, d, 400, &err), -1);
+  EXPECT_EQ(kevr_dbb::build(root, d, 460, &err), -1);
+  EXPECT_NE(err.find("the description's index set is 440, not 460"), std::string::npos) << err;
+  EXPECT_EQ(kevr_dbb::build(root, d, 440, &err), -1);
   EXPECT_NE(err.find("INDNO 5: 19980103 is not a date of the calendar"), std::string::npos) << err;
   for (int i = 0; i < max_num_roots; ++i) EXPECT_EQ(config[i], nullptr) << i;
-  EXPECT_EQ(kevr_dbb::build(root, d, 400, &err), -1);
+  EXPECT_EQ(kevr_dbb::build(root, d, 440, &err), -1);
   EXPECT_NE(err.find("exists already"), std::string::npos) << err;
 }
 
 TEST_F(IndBuildTest, ArraysTakeRecordsUpToTheirCapacityLessTheTemplateRow) {
   // Arrays of three rows keep their last row for the missing-value template.
   kevr_dbb::InitOptions opt = kevr_dbb::options_for(parsed("weekdays 19980102 3\n"));
-  opt.index_sets[0].rebal_capacity = 3;
+  opt.index_sets[2].rebal_capacity = 3;  // 440
   init_for(parsed("weekdays 19980102 3\n"), opt);
   for (int records : {2, 3}) {
     SCOPED_TRACE(records);
-    std::string text = "weekdays 19980102 3\nindex 9\n";
+    std::string text = "weekdays 19980102 3\nindexset 440\nindex 9\n";
     for (int i = 0; i < records; ++i) text += "rebal rbegdt=19980102 renddt=1998010" + std::to_string(5 + i) + "\n";
     const Description d = parsed(text + "end\n");
     const std::string db = dir + "db" + std::to_string(records) + "/";
     std::filesystem::create_directories(db);
     std::string err;
     if (records == 2) {
-      ASSERT_EQ(kevr_dbb::build(db, d, 400, &err), 0) << err;
+      ASSERT_EQ(kevr_dbb::build(db, d, 440, &err), 0) << err;
       root = db;
       expect_reads_back(d);
     } else {
-      EXPECT_EQ(kevr_dbb::build(db, d, 400, &err), -1);
+      EXPECT_EQ(kevr_dbb::build(db, d, 440, &err), -1);
       EXPECT_NE(err.find("INDNO 9: more rebalancing or list records than the arrays hold"), std::string::npos)
           << err;
     }
@@ -412,13 +426,78 @@ TEST_F(IndBuildTest, InitFileDescribesEveryIndexSetTypeWithUniqueModuleIds) {
     // Series per module: the description's layout for 440, one elsewhere.
     const KEVR_MODTYPE& trets = conf_init.modtypes[st.mods[7].modtypeidx];
     EXPECT_EQ(trets.numobjs, st.settype == 440 ? 3 : 1) << st.name;
-    EXPECT_EQ(trets.objs[0].calid, st.settype == 420 || st.settype == 460 ? 101 : 100) << st.name;
+    EXPECT_EQ(trets.objs[0].calid, st.settype == 400 || st.settype == 420 ? 101 : 100) << st.name;
     const KEVR_MODTYPE& lists = conf_init.modtypes[st.mods[2].modtypeidx];
     EXPECT_EQ(lists.numobjs, st.settype == 440 ? 2 : 1) << st.name;
   }
   for (int i = 0; i < conf_init.nummodtypes; ++i)
     for (int o = 0; o < conf_init.modtypes[i].numobjs; ++o)
       EXPECT_NE(conf_init.modtypes[i].objs[o].objtypeidx, KEVR_UNLINKED) << conf_init.modtypes[i].name;
+}
+
+// Each index set on the calendar its set id dates by, the same in the init
+// file, in the root's reference file and in the calendar saved with the set:
+// 400 and 420 on the monthly calendar 101, 440 and 460 on the daily 100.
+TEST_F(IndBuildTest, EachIndexSetIsBuiltOnTheCalendarItsSetIdDatesBy) {
+  auto gen = [](int setid) { return kevr_dbb::generate_indexes(2, 6, 9, setid, 1); };
+  init_for(gen(440));
+  // The calendar id of the first series module of set `setid` in a linked
+  // configuration (0 when the set type is missing).
+  auto calid_of = [](const KEVR_INIT_CONFIG& c, int setid) {
+    for (int t = 0; t < c.numsettypes; ++t) {
+      const KEVR_SETTYPE& st = c.settypes[t];
+      if (st.settype != setid) continue;
+      for (int m = 0; m < st.nummods; ++m) {
+        const int idx = st.mods[m].modtypeidx;
+        if (st.mods[m].modbit == IND_TRETURNS && idx >= 0 && idx < c.nummodtypes && c.modtypes[idx].numobjs > 0)
+          return c.modtypes[idx].objs[0].calid;
+      }
+    }
+    return 0;
+  };
+  for (int setid : {400, 420, 440, 460}) {
+    SCOPED_TRACE(setid);
+    const int want = setid < 440 ? KEVR_CALID_MONTHLY : KEVR_CALID_DAILY;
+    const Description d = gen(setid);
+    ASSERT_EQ(d.calendar[0], setid < 440 ? 19800131 : 19800102);
+    EXPECT_EQ(calid_of(conf_init, setid), want) << "in the init file";
+
+    root = dir + "db" + std::to_string(setid) + "/";
+    std::filesystem::create_directories(root);
+    std::string err;
+    ASSERT_EQ(kevr_dbb::build(root, d, setid, &err), 0) << err;
+
+    KEVR_CA_REF ref{};
+    KEVR_INIT_CONFIG from_ref{};
+    ASSERT_EQ(kevr_caref_load((root + KEVR_REF_FILENAME).c_str(), &ref), 0) << err_msg;
+    ASSERT_EQ(kevr_init_config_from_ref(&from_ref, &ref), 0) << err_msg;
+    kevr_link_config(&from_ref);
+    EXPECT_EQ(calid_of(from_ref, setid), want) << "in the reference file";
+    kevr_freeconfig(&from_ref);
+    kevr_freeref(&ref);
+    // Reading the reference aside pointed the table globals at it.
+    settp_in = conf_init.settypes;
+    modtp_in = conf_init.modtypes;
+    objtp_in = conf_init.objtypes;
+    caltp_in = conf_init.caltypes;
+    scdtp_in = conf_init.scdtypes;
+    setid_in = conf_init.setids;
+    modid_in = conf_init.modids;
+    calid_in = conf_init.calids;
+    scdid_in = conf_init.scdids;
+
+    const int k = kevr_ind_open(root.c_str(), setid, &ind, IND_ALL_MODULES, "R", 0);
+    ASSERT_GE(k, 0) << err_msg;
+    int key = d.indexes[0].indno;
+    ASSERT_EQ(kevr_ind_read(k, setid, &key, 0, &ind, IND_ALL_MODULES), 0) << err_msg;
+    const KEVR_CAL* cal = ind.tind_ts[0]->cal;
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->calid, want) << "the saved calendar";
+    ASSERT_EQ(cal->ndays, int(d.calendar.size()));
+    EXPECT_TRUE(std::equal(d.calendar.begin(), d.calendar.end(), cal->caldt + 1));
+    EXPECT_EQ(kevr_ind_close(k, setid, &ind), 0) << err_msg;
+    kevr_ind_free_ind(&ind, 0);
+  }
 }
 
 }  // namespace

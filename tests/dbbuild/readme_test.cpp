@@ -65,7 +65,7 @@ TEST(Readme, BuilderCommandsWorkAsWritten) {
   // What the README says the commands leave.
   const std::string db = dir + "/build/db/";
   for (const char* f : {"lib/kevrdb_init.dat", "lib/kevr_error_msg.dat", "stocks/kevr_config.bin",
-                        "stocks/kevr_ca_ref_2.bin", "stocks/dstk_prices_mod_202.bin", "stocks/ind400_tinds_mod_4070.bin",
+                        "stocks/kevr_ca_ref_2.bin", "stocks/dstk_prices_mod_202.bin", "stocks/ind440_tinds_mod_4470.bin",
                         "generated/kevr_config.bin", "generated/kevr_ca_ref_2.bin"})
     EXPECT_TRUE(fs::exists(db + f)) << f;
   for (const auto& e : fs::directory_iterator(db))

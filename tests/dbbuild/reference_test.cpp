@@ -164,7 +164,7 @@ TEST_F(ReferenceTest, BuiltDatabaseOpensThroughItsReferenceAlone) {
   kevr_set_messaging_dir(lib.c_str());
   ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(lib, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
   ASSERT_EQ(kevr_dbb::build(stocks, sd, 10, opt, &err), 0) << err << err_msg;
-  ASSERT_EQ(kevr_dbb::build(indexes, id, 400, opt, &err), 0) << err << err_msg;
+  ASSERT_EQ(kevr_dbb::build(indexes, id, 440, opt, &err), 0) << err << err_msg;
   EXPECT_TRUE(std::filesystem::exists(stocks + "kevr_ca_ref_2.bin"));
 
   for (const std::string& db : {stocks, indexes}) {
@@ -188,14 +188,14 @@ TEST_F(ReferenceTest, BuiltDatabaseOpensThroughItsReferenceAlone) {
       EXPECT_EQ(kevr_stk_close(k, 10, &stk), 0) << err_msg;
     } else {
       KEVR_IND_STRUCT ind{};
-      const int k = kevr_ind_open(db.c_str(), 400, &ind, IND_ALL_MODULES, "R", 0);
+      const int k = kevr_ind_open(db.c_str(), 440, &ind, IND_ALL_MODULES, "R", 0);
       ASSERT_GE(k, 0) << err_msg;
       int key = 1000010;
-      ASSERT_EQ(kevr_ind_read(k, 400, &key, 0, &ind, IND_ALL_MODULES), 0) << err_msg;
+      ASSERT_EQ(kevr_ind_read(k, 440, &key, 0, &ind, IND_ALL_MODULES), 0) << err_msg;
       EXPECT_STREQ(ind.indhdr_rec->htext1, "ORCHARD BROAD MARKET");
       EXPECT_EQ(ind.ts_num, 2);
       EXPECT_EQ(ind.tind[1][3], 204.0f);
-      EXPECT_EQ(kevr_ind_close(k, 400, &ind), 0) << err_msg;
+      EXPECT_EQ(kevr_ind_close(k, 440, &ind), 0) << err_msg;
     }
   }
 }

@@ -120,9 +120,13 @@ TEST_F(ToolTest, RefusedInputLeavesEveryDirectoryAsItWas) {
        "line 4: day 19980103 is not a trading day of the calendar"},
       {"an empty description", "", {}, 1, "the description holds no security"},
       {"index series without their set id", read_text(kSamples + "sample_indexes.txt"), {}, 1,
-       "the description holds index series of set 400; build them with --setid 400"},
+       "the description holds index series of set 440; build them with --setid 440"},
       {"securities as an index set", read_text(kSamples + "sample_stocks.txt"), {"--setid", "400"}, 1,
        "the description holds stock securities"},
+      {"the daily index groups as the monthly ones", read_text(kSamples + "sample_indexes.txt"), {"--setid", "400"}, 1,
+       "the description's index series are of set 440, not of set 400"},
+      {"a daily index set described monthly", week + "indexset 460 calendar=monthly\nindex 1\nend\n",
+       {"--setid", "460"}, 1, "line 2: set 460 is a daily index set"},
       {"prc=nan", week + "security 1\nday 19980102 prc=nan\nend\n", {}, 1, "line 3: bad value of prc=nan"},
       {"prc=inf", week + "security 1\nday 19980102 prc=inf\nend\n", {}, 1, "line 3: bad value of prc=inf"},
       {"a negative share count", week + "security 1\nshare shrout=-1500\nend\n", {}, 1,
@@ -175,8 +179,8 @@ TEST_F(ToolTest, HelpAndMisuse) {
   EXPECT_EQ(help.err, "");
   for (const char* s : {"--lib DIR", "--root DIR", "--setid ID", "--replace", "--msgfile FILE", "--describe FILE",
                         "--generate COUNT PERIODS [SEED]", "--write-description FILE", "--help", "10  daily stock set",
-                        "20  monthly stock set", "400 daily index set", "420 monthly index set",
-                        "440 daily index set", "460 monthly index set", "KEVR_LIB"})
+                        "20  monthly stock set", "400 monthly index groups", "420 monthly index series",
+                        "440 daily index groups", "460 daily index series", "KEVR_LIB"})
     EXPECT_NE(help.out.find(s), std::string::npos) << s;
   struct Case {
     std::vector<std::string> args;
@@ -224,8 +228,8 @@ TEST_F(ToolTest, ExistingRootIsRefusedExtendedOrBuiltAnew) {
 
   // An index set on another daily calendar: refused, since the sets of a
   // root share their calendar.
-  r = build(file("other.txt", "weekdays 19990104 3\nindexset 400\nindex 1\nvalue 19990104 tind=1\nend\n"),
-            {"--setid", "400"});
+  r = build(file("other.txt", "weekdays 19990104 3\nindexset 440\nindex 1\nvalue 19990104 tind=1\nend\n"),
+            {"--setid", "440"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("the calendar 100 of " + root + " (19980102 to 19980212, 30 dates) and the description's "
                        "(19990104 to 19990106, 3 dates) differ"),
@@ -236,11 +240,11 @@ TEST_F(ToolTest, ExistingRootIsRefusedExtendedOrBuiltAnew) {
 
   // Another set on the start of the calendar: the root gains it and keeps
   // the first, calendar included.
-  r = build(kSamples + "sample_indexes.txt", {"--setid", "400"});
+  r = build(kSamples + "sample_indexes.txt", {"--setid", "440"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("(added to the root)"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(root + "/dstk_prices_mod_202.bin"));
-  EXPECT_TRUE(fs::exists(root + "/ind400_tinds_mod_4070.bin"));
+  EXPECT_TRUE(fs::exists(root + "/ind440_tinds_mod_4470.bin"));
   // Both sets read, through the library directory and through the root's
   // reference alone.
   for (bool through_reference : {false, true}) {
@@ -258,11 +262,11 @@ TEST_F(ToolTest, ExistingRootIsRefusedExtendedOrBuiltAnew) {
       if (stk.prc_ts->cal->ndays != 30 || stk.prc_ts->cal->caldt[30] != 19980212) return 15;
       kevr_stk_close(k, 10, &stk);
       KEVR_IND_STRUCT ind{};
-      k = kevr_ind_open((root + "/").c_str(), 400, &ind, IND_ALL_MODULES, "R", 0);
+      k = kevr_ind_open((root + "/").c_str(), 440, &ind, IND_ALL_MODULES, "R", 0);
       key = 1000020;
-      if (k < 0 || kevr_ind_read(k, 400, &key, 0, &ind, IND_ALL_MODULES) != 0) return 13;
+      if (k < 0 || kevr_ind_read(k, 440, &key, 0, &ind, IND_ALL_MODULES) != 0) return 13;
       if (ind.ts_num != 2 || ind.tind[0][ind.tind_ts[0]->end] != 105.0f) return 14;
-      kevr_ind_close(k, 400, &ind);
+      kevr_ind_close(k, 440, &ind);
       return 0;
     });
     EXPECT_EQ(rc, 0) << (through_reference ? "through the reference" : "through the library directory");
@@ -276,7 +280,7 @@ TEST_F(ToolTest, ExistingRootIsRefusedExtendedOrBuiltAnew) {
   EXPECT_NE(r.out.find("20 securities over 300 trading days in set 10 of " + root + " (the root built anew)"),
             std::string::npos)
       << r.out;
-  EXPECT_FALSE(fs::exists(root + "/ind400_tinds_mod_4070.bin"));
+  EXPECT_FALSE(fs::exists(root + "/ind440_tinds_mod_4470.bin"));
   kevr_dbb::Description d;
   std::string err;
   EXPECT_EQ(kevr_dbb::parse(read_text(dir + "/gen.txt"), &d, &err), 0) << err;
@@ -311,7 +315,7 @@ TEST_F(ToolTest, RootBeingWrittenIsNotExtended) {
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
   const Snapshot before = snapshot(dir);
-  r = build(kSamples + "sample_indexes.txt", {"--setid", "400"});
+  r = build(kSamples + "sample_indexes.txt", {"--setid", "440"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(root + " cannot be read now"), std::string::npos) << r.err;
   EXPECT_TRUE(snapshot(dir) == before);
@@ -321,7 +325,7 @@ TEST_F(ToolTest, RootBeingWrittenIsNotExtended) {
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
   // Once the writer is done, the root gains the set.
-  r = build(kSamples + "sample_indexes.txt", {"--setid", "400"});
+  r = build(kSamples + "sample_indexes.txt", {"--setid", "440"});
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -401,8 +405,8 @@ TEST_F(ToolTest, RunFailedOrKilledAtAnyStepLeavesNoRootOrThePreviousOne) {
   };
   const Scenario scenarios[] = {
       {"a new root", &stocks, 10, false, false},
-      {"a root extended", &indexes, 400, false, true},
-      {"a root built anew", &indexes, 400, true, true},
+      {"a root extended", &indexes, 440, false, true},
+      {"a root built anew", &indexes, 440, true, true},
   };
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.what);

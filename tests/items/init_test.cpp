@@ -44,7 +44,7 @@ class ItmDbTest : public kevr_testing::FreshLibraryTest {
     opt = kevr_dbb::options_for(id);
     ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
     ASSERT_EQ(kevr_dbb::build(stocks, sd, 10, opt, &err), 0) << err << err_msg;
-    ASSERT_EQ(kevr_dbb::build(indexes, id, 400, opt, &err), 0) << err << err_msg;
+    ASSERT_EQ(kevr_dbb::build(indexes, id, 440, opt, &err), 0) << err << err_msg;
     err_msg[0] = '\0';
   }
   void TearDown() override {
@@ -142,12 +142,12 @@ TEST_F(ItmDbTest, HandleOnAStockDatabase) {
 }
 
 TEST_F(ItmDbTest, HandleOnAnIndexDatabase) {
-  ASSERT_EQ(kevr_itm_init(&h, indexes.c_str(), 33, "ind1"), 0) << err_msg;
+  ASSERT_EQ(kevr_itm_init(&h, indexes.c_str(), 35, "ind1"), 0) << err_msg;
   EXPECT_STREQ(h->keytype, "indno");
   EXPECT_EQ(h->itm_set->settype, KEVR_SETTYPE_IND);
-  EXPECT_STREQ(h->itm_grp[0].grp_info->grp_name, "MINDHDRG");
+  EXPECT_STREQ(h->itm_grp[0].grp_info->grp_name, "INDHDRG");
   open_all_modules();
-  EXPECT_GT(bind_every_item(400), 20);
+  EXPECT_GT(bind_every_item(440), 20);
 }
 
 TEST_F(ItmDbTest, ReferenceByDirectoryOrFallback) {
@@ -226,7 +226,7 @@ TEST_F(ItmDbTest, ManyHandlesLeaveNothingBehind) {
   // The sanitizer build reports any block a handle leaves; every root is
   // closed again, so the root table ends as it began.
   for (int i = 0; i < 1000; ++i) {
-    ASSERT_EQ(kevr_itm_init(&h, i % 2 ? stocks.c_str() : indexes.c_str(), i % 2 ? 31 : 33, "app"), 0)
+    ASSERT_EQ(kevr_itm_init(&h, i % 2 ? stocks.c_str() : indexes.c_str(), i % 2 ? 31 : 35, "app"), 0)
         << i << ": " << err_msg;
     ASSERT_EQ(kevr_itm_close(&h), 0) << i << ": " << err_msg;
     ASSERT_EQ(h, nullptr);

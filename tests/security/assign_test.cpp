@@ -43,7 +43,7 @@ TEST_F(AssignTest, TwoLibrefsShareOneRootAndTheLastClosesIt) {
 
 TEST_F(AssignTest, IndexLibraryCountsItsRoot) {
   ENG_CONTEXT ctx = fresh_context();
-  Library a(&ctx, db.ind, {O::n("SETID", 400)});
+  Library a(&ctx, db.ind, {O::n("SETID", 440)});
   ASSERT_EQ(a.rc, 0) << out.str();
   EXPECT_EQ(a.st()->deftype, KEVR_DEF_INDEX);
   const int root = a.st()->indkevrnum;

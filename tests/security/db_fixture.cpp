@@ -59,7 +59,7 @@ Databases make_databases() {
   if (kevr_init() != 0) ADD_FAILURE() << "the library does not initialise from " << d.lib;
   build(d.stk, stocks, 10);
   build(d.mstk, stocks, 20);
-  build(d.ind, indexes, 400);
+  build(d.ind, indexes, 440);
   build(d.cal, stocks, 10);
   return d;
 }

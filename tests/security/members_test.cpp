@@ -217,7 +217,7 @@ TEST_F(MembersTest, AWalkGoesOnAfterQelClosesItsMember) {
 
 TEST_F(MembersTest, IndexGroupsGetAnObjectPerPortfolio) {
   ENG_CONTEXT ctx = fresh_context();
-  Library x(&ctx, db.ind, {O::n("SETID", 400)});
+  Library x(&ctx, db.ind, {O::n("SETID", 440)});
   ASSERT_EQ(x.rc, 0) << out.str();
   Member rebal(&ctx, x.state, "REBAL");
   ASSERT_EQ(engopn(&rebal.m, 0), 0) << rebal.text();

@@ -36,7 +36,7 @@ TEST_F(RoadTest, PlainAssignListsAndDescribesTheMembers) {
 }
 
 TEST_F(RoadTest, IndexLibraryDescribesItsGroupMembers) {
-  EXPECT_EQ(run(libname("x", db.ind, "SETID=400 INDNO=1000010") + "proc contents data=x._all_;\n"
+  EXPECT_EQ(run(libname("x", db.ind, "SETID=440 INDNO=1000010") + "proc contents data=x._all_;\n"
                 "proc contents data=x.tret;\n"),
             0)
       << out.str();
@@ -45,7 +45,7 @@ TEST_F(RoadTest, IndexLibraryDescribesItsGroupMembers) {
   EXPECT_TRUE(has(o, "INDHEAD  DATA")) << o;
   EXPECT_TRUE(has(o, "REBAL    DATA")) << o;
   EXPECT_TRUE(has(o, "12  TRET10    Num     8             Total Return, Portfolio 10")) << o;
-  EXPECT_TRUE(has(o, "2  CALDT     Num     8  KEVRDTM8.")) << o;
+  EXPECT_TRUE(has(o, "2  CALDT     Num     8  KEVRDTD8.")) << o;
 }
 
 TEST_F(RoadTest, DefineWithCatalogThenAPlainAssignReadsTheCopy) {
@@ -108,7 +108,7 @@ TEST_F(RoadTest, CalendarLibraryHasNoMembers) {
 }
 
 TEST_F(RoadTest, AssignFailuresAreReported) {
-  EXPECT_EQ(run(libname("s", db.stk, "PERMNO=1") + libname("t", db.stk, "SETID=400 PERMNO=1") +
+  EXPECT_EQ(run(libname("s", db.stk, "PERMNO=1") + libname("t", db.stk, "SETID=440 PERMNO=1") +
                 libname("u", db.dir + "nothere", "SETID=10")),
             1);
   const std::string o = take();

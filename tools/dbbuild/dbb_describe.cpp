@@ -270,6 +270,12 @@ bool parse_index_item(const std::string& item, const std::vector<std::string>& t
   return false;
 }
 
+// What calendar an index set id dates by, for a description that says otherwise.
+std::string frequency_of(int setid) {
+  return "set " + std::to_string(setid) + " is a " + (default_layout(setid).monthly ? "monthly" : "daily") +
+         " index set";
+}
+
 // The indexset line: the set id and its layout.
 bool parse_index_set(const std::vector<std::string>& tok, Fields& fl, IndexLayout* l, std::string* why) {
   int setid = 0;
@@ -279,7 +285,9 @@ bool parse_index_set(const std::vector<std::string>& tok, Fields& fl, IndexLayou
   auto cal = fl.kv.find("calendar");
   if (cal != fl.kv.end()) {
     if (cal->second != "daily" && cal->second != "monthly") return *why = "calendar=daily or calendar=monthly", false;
-    l->monthly = cal->second == "monthly";
+    // The set id fixes the calendar: the engines date 400 and 420 monthly,
+    // 440 and 460 daily.
+    if ((cal->second == "monthly") != l->monthly) return *why = frequency_of(setid), false;
     fl.kv.erase(cal);
   }
   fl.i("rebals", &l->rebals);
@@ -583,6 +591,12 @@ int check_for_set(const Description& d, int setid, std::string* err) {
   if (index_set && has_index && d.index_set.setid != setid) {
     *err = at(index_line) + "the description's index series are of set " + std::to_string(d.index_set.setid) +
            ", not of set " + std::to_string(setid);
+    return -1;
+  }
+  // A description made in code can carry a layout whose calendar is not the
+  // one its set id dates by; parse refuses that on the indexset line.
+  if (index_set && has_index && d.index_set.monthly != default_layout(setid).monthly) {
+    *err = at(index_line) + frequency_of(setid);
     return -1;
   }
   if (!index_set && d.securities.empty()) {

@@ -38,8 +38,8 @@ std::string letters(int n, int width) {
 }  // namespace
 
 int check_generate(int count, int periods, int setid, std::string* err) {
-  const bool monthly = setid == 420 || setid == 460 || setid == KEVR_STK_SETID_MONTHLY;
   const bool index = is_index_setid(setid);
+  const bool monthly = index ? default_layout(setid).monthly : setid == KEVR_STK_SETID_MONTHLY;
   const int max_count = index ? kGenMaxIndexes : kGenMaxSecurities;
   const int max_periods = monthly ? kGenMaxMonths : kGenMaxDays;
   const char* what = index ? "index series" : "securities";

@@ -19,7 +19,7 @@ bool is_index_setid(int setid) { return setid == 400 || setid == 420 || setid ==
 IndexLayout default_layout(int setid) {
   IndexLayout l;
   l.setid = setid;
-  l.monthly = setid == 420 || setid == 460;
+  l.monthly = setid == 400 || setid == 420;  // 400, 420 monthly; 440, 460 daily
   return l;
 }
 

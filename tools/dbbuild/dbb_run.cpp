@@ -210,8 +210,8 @@ InitOptions options_of(const KEVR_INIT_CONFIG& c) {
         l.lists = mt.numobjs;
         l.list_capacity = mt.objs[0].maxarr;
       } else if (pos >= 3) {
+        // The calendar stays the one the set id dates by (default_layout).
         l.series[pos - 3] = mt.numobjs;
-        l.monthly = mt.objs[0].calid == 101;
       }
     }
     o.index_sets.push_back(l);

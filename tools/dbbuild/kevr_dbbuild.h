@@ -26,8 +26,11 @@
 // The header's PERMCO is stored in hdr_num1 and the name record's in nm_num1.
 //
 // Index series (set types 400, 420, 440, 460) in the same text:
-//   indexset 400 calendar=daily rebals=1 lists=1 series=2
-//            the layout of the set: rebalancing and list arrays per series,
+//   indexset 440 calendar=daily rebals=1 lists=1 series=2
+//            the layout of the set (400 without this line): its calendar,
+//            which its set id decides (400 and 420 monthly, 440 and 460
+//            daily; a calendar= that says otherwise is refused), the
+//            rebalancing and list arrays per series,
 //            series per series module (series=N for all ten; usdcnts=N ...
 //            iinds=N name one module, and all ten must agree)
 //   index 1000001
@@ -94,14 +97,15 @@ extern const char* const kIndSeriesNames[kIndSeriesModules];
 // How an index set type is laid out in the init file.
 struct IndexLayout {
   int setid = 400;      // 400, 420, 440 or 460; the set id equals the set type
-  bool monthly = false;  // on the monthly calendar 101, else the daily 100
+  bool monthly = true;   // on the monthly calendar 101, else the daily 100; as the set id says
   int rebals = 1;        // rebalancing arrays of each series
   int lists = 1;         // list arrays of each series
   int series[kIndSeriesModules] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};  // per series module
   int rebal_capacity = 1000;   // rows of each rebalancing array
   int list_capacity = 10000;   // rows of each list array
 };
-// The four index set types: 400 and 440 daily, 420 and 460 monthly.
+// The four index set types: index groups 400 (monthly) and 440 (daily),
+// index series 420 (monthly) and 460 (daily).
 bool is_index_setid(int setid);
 IndexLayout default_layout(int setid);
 
@@ -155,7 +159,8 @@ struct Description {
 int parse(const std::string& text, Description* out, std::string* err);
 // Checks that the description can be built as set `setid`: stock
 // securities for 10 and 20, the index series of that set for an index set
-// id, and at least one of them. 0, or -1 with a message in *err.
+// id on the calendar that set id dates by, and at least one of them. 0, or
+// -1 with a message in *err.
 int check_for_set(const Description& d, int setid, std::string* err);
 // The text of a description, in the form parse reads.
 std::string format(const Description& d);
