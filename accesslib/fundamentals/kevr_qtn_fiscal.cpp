@@ -10,6 +10,7 @@
 // period's end month is F + 3Q - 1 (mod 12, 1-based); an annual period is
 // the fourth quarter and covers twelve months, a quarterly one three.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "../objects/kevr_copy.h"
@@ -224,12 +225,17 @@ int kevr_qtn_trans_qtrprc(KEVR_TIMESERIES** items, KEVR_TIMESERIES* qperdes_ts, 
       if (kevr_qtn_fyrng(qperdes_ts, q, &b, &e) != 0) {
         const KEVR_QTN_PERDES* r =
             q < qperdes_ts->maxarr ? elem<KEVR_QTN_PERDES>(qperdes_ts, q) : nullptr;
-        kevr_errprintf(4694, 999, 101, 0, r != nullptr ? r->year2 : 0, r != nullptr ? r->qtr2 : 0);
+        char what[64];
+        std::snprintf(what, sizeof what, "fiscal period %d/%d of %s", r != nullptr ? r->year2 : 0,
+                      r != nullptr ? r->qtr2 : 0, fn);
+        kevr_errprintf(4694, 999, 101, 0, static_cast<const char*>(what));
         return -1;
       }
       t = kevr_cal_search(const_cast<KEVR_CAL*>(tcal), KEVR_CAL_ARR_DATE, &e, KEVR_SEARCH_PREV, 0);
       if (t <= 0) {
-        kevr_errprintf(4695, 999, 101, 0, e);
+        char what[64];
+        std::snprintf(what, sizeof what, "quarter ending %d of %s", e, fn);
+        kevr_errprintf(4695, 999, 101, 0, static_cast<const char*>(what));
         return -1;
       }
       // The first quarter's first month opens the used range (period t - 2,
@@ -278,7 +284,7 @@ int kevr_qtn_trans_seg2ts(KEVR_ARRAY* segitm_arr, KEVR_TIMESERIES* ts, const cha
     return -1;
   }
   if (dirflag != 1 && dirflag != -1) {
-    kevr_errprintf(9999, 1335, 101, 0, 1, -1, fn);
+    kevr_errprintf(9999, 1335, 101, 0, 1, -1, dirflag, fn);
     return -1;
   }
   // The records are read as segment items; the field must lie inside one.

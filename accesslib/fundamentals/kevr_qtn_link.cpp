@@ -232,7 +232,7 @@ int kevr_qtn_linkused2linkused(KEVR_CAL* moncal, KEVR_TIMESERIES* perdes_ts, KEV
 int kevr_qtn_linkused_sort(KEVR_ARRAY* src, KEVR_ARRAY* dst, int mode) {
   static const char* const fn = "kevr_qtn_linkused_sort";
   if (mode < 0 || mode > 2) {
-    kevr_errprintf(1070, 1003, 101, 0, mode, fn);
+    kevr_errprintf(1070, 1003, 101, 0, mode);
     return -1;
   }
   if (!has_storage(src) || !has_storage(dst)) {

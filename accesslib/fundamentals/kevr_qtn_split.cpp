@@ -414,15 +414,15 @@ int kevr_qtn_linkused_splitnflag(KEVR_ARRAY* src, KEVR_ARRAY* dst, const int* ke
     return -1;
   }
   if (overlapflag != 0 && overlapflag != 1) {
-    kevr_errprintf(1070, 1003, 101, 0, overlapflag, fn);
+    kevr_errprintf(1070, 1003, 101, 0, overlapflag);
     return -1;
   }
   if (mode < 0 || mode > 2) {
-    kevr_errprintf(1070, 1003, 101, 0, mode, fn);
+    kevr_errprintf(1070, 1003, 101, 0, mode);
     return -1;
   }
   if (keytype != KEVR_QTN_SCD_PERMNO && keytype != KEVR_QTN_SCD_PERMCO) {
-    kevr_errprintf(1070, 1003, 101, 0, keytype, fn);
+    kevr_errprintf(1070, 1003, 101, 0, keytype);
     return -1;
   }
   const char* missing = key == nullptr ? "key" : dst == nullptr || dst->arr == nullptr ? "dst" : nullptr;

@@ -378,12 +378,13 @@ int kevr_setw_newset(const KEVR_SETW_TYPE* t, const char* dir, int setid, int wa
 int kevr_setw_insert(const KEVR_SETW_TYPE* t, int kevrnum, int setid, int key, void* structure, int wanted,
                      bool unmap) {
   const char* fn = t->insert_name;
-  if (kevr_root_check(kevrnum, 1505, fn, 50) != 0) return -1;
+  KEVR_CONFIG_ROOT* root = kevr_root_get(kevrnum, 1505, 95, fn, 50);
+  if (root == nullptr) return -1;
   if (structure == nullptr) {
     kevr_errprintf(1506, 1117, 101, 0, fn);
     return -1;
   }
-  if (!kevr_setw_writable(config[kevrnum]->mode)) {
+  if (!kevr_setw_writable(root->mode)) {
     kevr_errprintf(1507, 160, 101, 0, kevrnum, fn);
     return -1;
   }
@@ -464,8 +465,9 @@ int kevr_setw_insert(const KEVR_SETW_TYPE* t, int kevrnum, int setid, int key, v
 
 int kevr_setw_delete(const KEVR_SETW_TYPE* t, int kevrnum, int setid, int key) {
   const char* fn = t->delete_name;
-  if (kevr_root_check(kevrnum, 1471, fn, 50) != 0) return -1;
-  if (config[kevrnum]->mode == 4) {
+  KEVR_CONFIG_ROOT* root = kevr_root_get(kevrnum, 1471, 95, fn, 50);
+  if (root == nullptr) return -1;
+  if (root->mode == 4) {
     kevr_errprintf(1472, 165, 101, 0, kevrnum, fn);
     return -1;
   }
@@ -510,10 +512,7 @@ int kevr_setw_delete(const KEVR_SETW_TYPE* t, int kevrnum, int setid, int key) {
     }
   }
   if (!any) {
-    if (t->delete_reports_root)
-      kevr_errprintf(1480, 540, 101, 0, key, kevrnum, setid);
-    else
-      kevr_errprintf(1480, 540, 101, 0, key, setid);
+    kevr_errprintf(1480, 540, 101, 0, key, kevrnum, setid);
     return -1;
   }
   return 0;

@@ -42,9 +42,6 @@ struct KEVR_SETW_TYPE {
   // Runs after the members of a new set, before the root is closed (the root
   // directory ends in "/"); null when nothing follows. 0 or -1 after a report.
   int (*after_members)(int kevrnum, const char* rootdir);
-  // The report of a delete whose key no module holds carries the root number
-  // between the key and the set id.
-  bool delete_reports_root;
 };
 
 // Locations of add-to-set and delete-from-set, which differ per set type.

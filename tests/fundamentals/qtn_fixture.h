@@ -12,6 +12,8 @@
 
 #include "kevr.h"
 #include "kevr_testing.h"
+#include "objects/kevr_cmp.h"
+#include "storage/kevr_msg.h"
 
 namespace qtn_testing {
 
