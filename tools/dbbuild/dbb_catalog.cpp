@@ -12,11 +12,11 @@ namespace {
 
 // ---- Kinds of set ---------------------------------------------------------------
 
-const CatSetKind kSetKinds[] = {{1, "Stock"}, {3, "Index"}};
+const CatSetKind kSetKinds[] = {{1, "Stock"}, {2, "Fundamentals"}, {3, "Index"}};
 
 // ---- Calendars ------------------------------------------------------------------
 
-constexpr int kDailyCal = 100, kMonthlyCal = 101;
+constexpr int kDailyCal = 100, kMonthlyCal = 101, kAnnualCal = 300, kQuarterlyCal = 310;
 
 // ---- Secondary indexes of a stock root ----------------------------------------------
 
@@ -83,6 +83,31 @@ const IndModule kIndModules[13] = {
     {"tinds", {551, 2, 1, 0, "tind"}},       {"ainds", {552, 2, 1, 0, "aind"}},
     {"iinds", {553, 2, 1, 0, "iind"}},
 };
+
+// ---- The fundamentals set -------------------------------------------------------
+
+// Set 200's object types. The bank modules' two runs are told apart by their
+// object ids: 33 and 37 (annual items, footnotes), 34 and 38 (quarterly).
+const CatObjType kQtnBaItems = {33, 2, 1, 0, "baitems"}, kQtnBqItems = {34, 2, 1, 0, "bqitems"},
+                 kQtnBaFtnts = {37, 2, 105, 0, "baftnts"}, kQtnBqFtnts = {38, 2, 105, 0, "bqftnts"};
+const CatObjType kQtnHeader = {701, 5, 100, 0, "header"}, kQtnNames = {702, 3, 101, 0, "names"},
+                 kQtnLink = {703, 3, 106, 0, "link"}, kQtnPerdes = {704, 2, 102, 0, "perdes"},
+                 kQtnItem = {705, 2, 1, 0, "item"}, kQtnFtnt = {706, 2, 105, 0, "ftnt"},
+                 kQtnFundper = {718, 2, 109, 0, "fundper"}, kQtnGics = {719, 2, 2, 0, "gics"},
+                 kQtnCpspin = {720, 2, 118, 0, "cpspin"}, kQtnSegids = {721, 3, 103, 0, "segids"},
+                 kQtnSegdata = {722, 2, 104, 0, "segdata"}, kQtnGeoseg = {723, 2, 107, 0, "geoseg"},
+                 kQtnSic = {724, 5, 108, 0, "sic"};
+// The eight operating-segment arrays, types 110 to 117.
+const CatObjType kQtnSegs[8] = {
+    {710, 3, 110, 0, "segcur"},  {711, 3, 111, 0, "segsrc"}, {712, 3, 112, 0, "segprod"}, {713, 3, 113, 0, "segcust"},
+    {714, 3, 114, 0, "segdtl"},  {715, 3, 115, 0, "segitm"}, {716, 3, 116, 0, "segnaics"}, {717, 3, 117, 0, "seggeo"},
+};
+// The fifteen modules in bit order (0x1 .. 0x4000), ids 2000 .. 2014.
+const char* const kQtnModules[15] = {"qtn head",    "qtn aperdes", "qtn qperdes", "qtn iaitems", "qtn iaftnts",
+                                     "qtn iqitems", "qtn iqftnts", "qtn bankann", "qtn bankqtr", "qtn opsegs",
+                                     "qtn indfund", "qtn pdes",    "qtn indsegs", "qtn geosegs", "qtn sic"};
+constexpr int kQtnModuleBase = 2000;
+constexpr int kQtnNameRows = 100, kQtnLinkRows = 50, kQtnSegRows = 200, kQtnSegidsRows = 5;
 
 constexpr int kModuleBufsize = 65536;
 
@@ -168,9 +193,72 @@ Catalog catalog_for(const InitOptions& opt) {
     }
   }
 
+  if (opt.with_qtn) {
+    const QtnLayout& l = opt.qtn_set;
+    const int ann = l.years + 1, qtr = 4 * l.years + 1, mon = opt.monthly_periods + 1;
+    c.calendars.push_back({kAnnualCal, ann, 0, 0, "ANNUL", "A", "Annual Calendar"});
+    c.calendars.push_back({kQuarterlyCal, qtr, 0, 0, "QUART", "Q", "Quarterly Calendar"});
+    c.secondaries.push_back({8, 230, 0, 512, 65536, "PERMNO"});
+    for (const CatObjType* t : {&kQtnBaItems, &kQtnBqItems, &kQtnBaFtnts, &kQtnBqFtnts, &kQtnHeader, &kQtnNames,
+                                &kQtnLink, &kQtnPerdes, &kQtnItem, &kQtnFtnt, &kQtnFundper, &kQtnGics, &kQtnCpspin,
+                                &kQtnSegids, &kQtnSegdata, &kQtnGeoseg, &kQtnSic})
+      c.objtypes.push_back(*t);
+    for (const CatObjType& t : kQtnSegs) c.objtypes.push_back(t);
+    c.sets.push_back(CatSet{KEVR_QTN_SETID, 2, "Fundamentals Set"});
+    auto module = [&](int m) { add_module(kQtnModuleBase + m, KEVR_QTN_SETID, 1 << m, kQtnModules[m]); };
+    auto objects = [&](const CatObjType& t, int n, int maxarr, int calid) {
+      for (int i = 0; i < n; ++i) add_object(t, maxarr, calid);
+    };
+    module(0);
+    add_object(kQtnHeader, 1, 0);
+    add_object(kQtnNames, kQtnNameRows, 0);
+    add_object(kQtnLink, kQtnLinkRows, 0);
+    module(1);
+    add_object(kQtnPerdes, ann, kAnnualCal);
+    module(2);
+    add_object(kQtnPerdes, qtr, kQuarterlyCal);
+    module(3);
+    objects(kQtnItem, l.items, ann, kAnnualCal);
+    module(4);
+    objects(kQtnFtnt, l.ftnts, ann, kAnnualCal);
+    module(5);
+    objects(kQtnItem, l.items, qtr, kQuarterlyCal);
+    module(6);
+    objects(kQtnFtnt, l.ftnts, qtr, kQuarterlyCal);
+    module(7);
+    objects(kQtnBaItems, l.items, ann, kAnnualCal);
+    objects(kQtnBaFtnts, l.ftnts, ann, kAnnualCal);
+    module(8);
+    objects(kQtnBqItems, l.items, qtr, kQuarterlyCal);
+    objects(kQtnBqFtnts, l.ftnts, qtr, kQuarterlyCal);
+    module(9);
+    for (const CatObjType& t : kQtnSegs) add_object(t, kQtnSegRows, 0);
+    module(10);
+    add_object(kQtnFundper, ann, kAnnualCal);
+    add_object(kQtnFundper, qtr, kQuarterlyCal);
+    objects(kQtnItem, KEVR_QTN_INDFUND_NUM, ann, kAnnualCal);
+    objects(kQtnItem, KEVR_QTN_INDFUND_NUM, qtr, kQuarterlyCal);
+    module(11);
+    objects(kQtnItem, 16, mon, kMonthlyCal);
+    objects(kQtnFtnt, 4, mon, kMonthlyCal);
+    add_object(kQtnGics, mon, kMonthlyCal);
+    add_object(kQtnCpspin, mon, kMonthlyCal);
+    module(12);
+    objects(kQtnSegids, KEVR_QTN_INDSEGS_NUM, kQtnSegidsRows, 0);
+    objects(kQtnSegdata, KEVR_QTN_INDSEGS_NUM, ann, kAnnualCal);
+    module(13);
+    add_object(kQtnGeoseg, ann, kAnnualCal);
+    module(14);
+    add_object(kQtnSic, 1, 0);
+  }
+
   add_item_rows(c, opt);
 
   std::sort(c.sets.begin(), c.sets.end(), [](const CatSet& a, const CatSet& b) { return a.setid < b.setid; });
+  std::sort(c.calendars.begin(), c.calendars.end(),
+            [](const CatCalendar& a, const CatCalendar& b) { return a.calid < b.calid; });
+  std::sort(c.secondaries.begin(), c.secondaries.end(),
+            [](const CatSecondary& a, const CatSecondary& b) { return a.scdid < b.scdid; });
   std::sort(c.modules.begin(), c.modules.end(),
             [](const CatModule& a, const CatModule& b) { return a.modid < b.modid; });
   std::sort(c.objtypes.begin(), c.objtypes.end(),

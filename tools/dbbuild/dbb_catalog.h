@@ -271,7 +271,9 @@ void add_item_rows(Catalog& c, const InitOptions& opt);
 
 // The catalog of the options: stock set types 10 (daily) and 20 (monthly)
 // with their fifteen modules, each index set type of the options with its
-// thirteen, calendars 100 and 101 and the five secondary indexes.
+// thirteen, calendars 100 and 101 and the five secondary indexes; with
+// `with_qtn` also the fundamentals set 200 with its fifteen modules, the
+// annual and quarterly calendars 300 and 310 and the PERMNO index 8.
 Catalog catalog_for(const InitOptions& opt);
 
 // The text of kevrdb_init.dat for the catalog.

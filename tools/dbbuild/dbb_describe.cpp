@@ -314,7 +314,134 @@ bool parse_index_set(const std::vector<std::string>& tok, Fields& fl, IndexLayou
   return true;
 }
 
+// A comma-separated list of up to n values, each converted by `conv`; an
+// empty entry keeps the default.
+template <class T, class F>
+bool value_list(Fields& fl, const char* k, size_t n, std::vector<T>* out, const T& dflt, F conv) {
+  auto it = fl.kv.find(k);
+  if (it == fl.kv.end()) return true;
+  std::string item;
+  std::istringstream in(it->second);
+  while (std::getline(in, item, ',')) {
+    if (out->size() == n) return false;
+    T v = dflt;
+    if (!item.empty() && !conv(item, &v)) return false;
+    out->push_back(v);
+  }
+  fl.kv.erase(it);
+  return true;
+}
+
+// The qtnset line: the calendars and the series counts of the set type.
+bool parse_qtn_set(Fields& fl, QtnLayout* l, std::string* why) {
+  *l = QtnLayout{};
+  int quarterly[2] = {0, 0}, annual[2] = {0, 0};
+  fl.ints("annual", annual, 2);
+  fl.ints("quarterly", quarterly, 2);
+  fl.i("items", &l->items);
+  fl.i("ftnts", &l->ftnts);
+  if (!fl.finish(why)) return false;
+  if (annual[0] != 0) {
+    l->first_year = annual[0];
+    l->years = annual[1];
+  }
+  if (quarterly[0] != 0 && (quarterly[0] != l->first_year || quarterly[1] != 4 * l->years))
+    return *why = "the quarterly calendar covers the years of the annual one: quarterly=" +
+                  std::to_string(l->first_year) + "," + std::to_string(4 * l->years),
+           false;
+  if (l->first_year < 1900 || l->years < 1 || l->first_year + l->years > 3000)
+    return *why = "annual=FIRSTYEAR,YEARS within 1900 to 2999", false;
+  if (l->items < 1 || l->items > 1000 || l->ftnts < 1 || l->ftnts > 1000)
+    return *why = "items and ftnts must be 1 to 1000", false;
+  return true;
+}
+
+// One item inside a company block.
+bool parse_company_item(const std::string& item, const std::vector<std::string>& tok, Fields& fl,
+                        const QtnLayout& l, Company* c, std::string* why) {
+  auto in_years = [&](int y) { return y >= l.first_year && y < l.first_year + l.years; };
+  if (item == "header") {
+    fl.i("permno", &c->permno);
+    fl.i("permco", &c->permco);
+    fl.i("databegdt", &c->databegdt);
+    fl.i("dataenddt", &c->dataenddt);
+    fl.s("coname", &c->coname, 64);
+    fl.s("ticker", &c->ticker, 8);
+    fl.s("cusip", &c->cusip, 16);
+    return fl.finish(why);
+  }
+  if (item == "name") {
+    QtnName n;
+    fl.i("chgdt", &n.chgdt);
+    fl.i("chgenddt", &n.chgenddt);
+    fl.s("coname", &n.coname, 64);
+    fl.s("ticker", &n.ticker, 8);
+    if (!fl.finish(why)) return false;
+    c->names.push_back(n);
+    return true;
+  }
+  if (item == "link") {
+    QtnLink k;
+    fl.i("linkdt", &k.linkdt);
+    fl.i("linkenddt", &k.linkenddt);
+    fl.i("permno", &k.permno);
+    fl.i("permco", &k.permco);
+    fl.s("linktype", &k.linktype, 4);
+    fl.s("linkprim", &k.linkprim, 4);
+    if (!fl.finish(why)) return false;
+    if (k.linkdt > k.linkenddt) return *why = "linkdt after linkenddt", false;
+    c->links.push_back(k);
+    return true;
+  }
+  if (item == "annual" || item == "quarter") {
+    const bool annual = item == "annual";
+    QtnPeriod p;
+    if (tok.size() < (annual ? 2u : 3u) || !to_int(tok[1], &p.year) || (!annual && !to_int(tok[2], &p.qtr)))
+      return *why = annual ? "annual YEAR fyr=.. items=.." : "quarter YEAR QTR fyr=.. items=..", false;
+    fl.i("fyr", &p.fyr);
+    if (!value_list<float>(fl, "items", size_t(l.items), &p.items, 0.0001f, to_float))
+      return *why = "at most " + std::to_string(l.items) + " numbers in items", false;
+    auto code = [](const std::string& t, std::string* v) {
+      *v = t;
+      return t.size() <= 3;
+    };
+    if (!value_list<std::string>(fl, "ftnts", size_t(l.ftnts), &p.ftnts, std::string(), code))
+      return *why = "at most " + std::to_string(l.ftnts) + " codes of up to 3 characters in ftnts", false;
+    if (!fl.finish(why)) return false;
+    if (!in_years(p.year)) return *why = "year outside the qtnset calendars", false;
+    if (p.fyr < 1 || p.fyr > 12) return *why = "fyr must be 1 to 12", false;
+    std::vector<QtnPeriod>& v = annual ? c->annual : c->quarterly;
+    if (!annual && (p.qtr < 1 || p.qtr > 4)) return *why = "quarters are 1 to 4", false;
+    if (!v.empty() && p.year * 10 + p.qtr <= v.back().year * 10 + v.back().qtr)
+      return *why = annual ? "years must ascend" : "quarters must ascend", false;
+    v.push_back(p);
+    return true;
+  }
+  if (item == "seg") {
+    QtnSegment g;
+    std::string kind;
+    fl.s("kind", &kind, 8);
+    fl.i("year", &g.year);
+    fl.i("fyr", &g.fyr);
+    fl.i("year2", &g.year2);
+    fl.i("number", &g.number);
+    fl.d("value", &g.value);
+    fl.s("text", &g.text, 16);
+    if (!fl.finish(why)) return false;
+    g.kind = -1;
+    for (int k = 0; k < 8; ++k)
+      if (kind == kQtnSegmentKinds[k]) g.kind = k;
+    if (g.kind < 0) return *why = "kind is one of cur, src, prod, cust, dtl, itm, naics, geo", false;
+    c->segments.push_back(g);
+    return true;
+  }
+  *why = "unknown item " + item;
+  return false;
+}
+
 }  // namespace
+
+const char* const kQtnSegmentKinds[8] = {"cur", "src", "prod", "cust", "dtl", "itm", "naics", "geo"};
 
 std::vector<int> month_ends(int first, int count) {
   std::vector<int> out;
@@ -347,8 +474,9 @@ int parse(const std::string& text, Description* out, std::string* err) {
   int lineno = 0;
   Security* sec = nullptr;
   Index* ind = nullptr;
-  int sec_lineno = 0, header_lineno = 0;
-  std::set<int> permnos, indnos;
+  Company* co = nullptr;
+  int sec_lineno = 0, header_lineno = 0, co_lineno = 0;
+  std::set<int> permnos, indnos, gvkeys;
   // Lines of every day and value, for the checks against the calendar at the
   // end (calendar lines may follow the securities).
   std::vector<std::vector<int>> day_lines, value_lines;
@@ -380,8 +508,10 @@ int parse(const std::string& text, Description* out, std::string* err) {
     const std::string& item = tok[0];
     Fields fl;
     size_t first_kv = 1;
-    if (item == "day" || item == "security" || item == "index" || item == "indexset" || item == "value")
+    if (item == "day" || item == "security" || item == "index" || item == "indexset" || item == "value" ||
+        item == "company" || item == "annual")
       first_kv = 2;
+    if (item == "quarter") first_kv = 3;
     for (size_t i = first_kv; i < tok.size() && item != "calendar" && item != "weekdays"; ++i) {
       const size_t eq = tok[i].find('=');
       if (eq == std::string::npos || eq == 0) return fail("expected key=value: " + tok[i]);
@@ -417,6 +547,27 @@ int parse(const std::string& text, Description* out, std::string* err) {
       if (!parse_index_set(tok, fl, &out->index_set, &why)) return fail(why);
       out->has_index_set = true;
       out->index_set_line = lineno;
+    } else if (item == "qtnset") {
+      if (sec != nullptr || ind != nullptr || co != nullptr) return fail("qtnset inside a block");
+      if (out->has_qtn_set) return fail("qtnset given twice");
+      if (!out->companies.empty()) return fail("qtnset must come before the first company");
+      if (!parse_qtn_set(fl, &out->qtn_set, &why)) return fail(why);
+      out->has_qtn_set = true;
+    } else if (item == "company") {
+      if (sec != nullptr || ind != nullptr || co != nullptr) return fail("company inside a block");
+      int gvkey = 0;
+      if (tok.size() != 2 || !to_int(tok[1], &gvkey) || gvkey < 0)
+        return fail("expected company GVKEY (a whole number from 0), not: " + line);
+      if (!gvkeys.insert(gvkey).second) return fail("GVKEY given twice: " + tok[1]);
+      out->companies.emplace_back();
+      co = &out->companies.back();
+      co->gvkey = gvkey;
+      co_lineno = lineno;
+      if (out->company_line == 0) out->company_line = lineno;
+    } else if (co != nullptr && item == "end") {
+      co = nullptr;
+    } else if (co != nullptr) {
+      if (!parse_company_item(item, tok, fl, out->qtn_set, co, &why)) return fail(why);
     } else if (item == "index") {
       if (sec != nullptr) return fail("security without end");
       if (ind != nullptr) return fail("index without end");
@@ -547,6 +698,10 @@ int parse(const std::string& text, Description* out, std::string* err) {
     return fail("security without end");
   }
   if (ind != nullptr) return fail("index without end");
+  if (co != nullptr) {
+    lineno = co_lineno;
+    return fail("company without end");
+  }
 
   // Every day and every value on a date of the calendar.
   const std::vector<int>& cal = out->calendar;
@@ -571,12 +726,29 @@ int parse(const std::string& text, Description* out, std::string* err) {
 }
 
 int check_for_set(const Description& d, int setid, std::string* err) {
+  auto line_of = [](int line) { return line > 0 ? "line " + std::to_string(line) + ": " : std::string(); };
+  if (setid == KEVR_QTN_SETID) {
+    if (!d.securities.empty() || !d.indexes.empty()) {
+      *err = line_of(d.securities.empty() ? d.index_line : d.security_line) +
+             "the description holds stock securities or index series; build them with their own --setid";
+      return -1;
+    }
+    if (d.companies.empty()) {
+      *err = "the description holds no company";
+      return -1;
+    }
+    return 0;
+  }
+  if (!d.companies.empty()) {
+    *err = line_of(d.company_line) + "the description holds fundamentals companies; build them with --setid 200";
+    return -1;
+  }
   const bool index_set = is_index_setid(setid);
   const bool has_index = d.has_index_set || !d.indexes.empty();
   const int index_line = d.index_set_line != 0 ? d.index_set_line : d.index_line;
   auto at = [](int line) { return line > 0 ? "line " + std::to_string(line) + ": " : std::string(); };
   if (!index_set && setid != KEVR_STK_SETID_DAILY && setid != KEVR_STK_SETID_MONTHLY) {
-    *err = "set id " + std::to_string(setid) + " is none of 10, 20, 400, 420, 440 and 460";
+    *err = "set id " + std::to_string(setid) + " is none of 10, 20, 200, 400, 420, 440 and 460";
     return -1;
   }
   if (!index_set && has_index) {
@@ -797,6 +969,77 @@ std::string format(const Description& d) {
         else
           put_f(&o, kIndSeriesNames[m], float(v.v[m]));
       }
+      o += '\n';
+    }
+    o += "end\n";
+  }
+  if (d.has_qtn_set) {
+    const QtnLayout& l = d.qtn_set;
+    o += "qtnset annual=" + std::to_string(l.first_year) + "," + std::to_string(l.years) + " items=" +
+         std::to_string(l.items) + " ftnts=" + std::to_string(l.ftnts) + "\n";
+  }
+  auto put_list = [&](const char* k, const QtnPeriod& p) {
+    if (!p.items.empty()) {
+      o += std::string(" ") + k + "=";
+      for (size_t i = 0; i < p.items.size(); ++i) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%s%.9g", i > 0 ? "," : "", double(p.items[i]));
+        o += b;
+      }
+    }
+    if (!p.ftnts.empty()) {
+      o += " ftnts=";
+      for (size_t i = 0; i < p.ftnts.size(); ++i) o += (i > 0 ? "," : "") + p.ftnts[i];
+    }
+  };
+  for (const Company& c : d.companies) {
+    o += "company " + std::to_string(c.gvkey) + "\nheader";
+    put_i(&o, "permno", c.permno);
+    put_i(&o, "permco", c.permco);
+    put_i(&o, "databegdt", c.databegdt);
+    put_i(&o, "dataenddt", c.dataenddt);
+    put_s(&o, "coname", c.coname);
+    put_s(&o, "ticker", c.ticker);
+    put_s(&o, "cusip", c.cusip);
+    o += '\n';
+    for (const QtnName& n : c.names) {
+      o += "name";
+      put_i(&o, "chgdt", n.chgdt);
+      put_i(&o, "chgenddt", n.chgenddt);
+      put_s(&o, "coname", n.coname);
+      put_s(&o, "ticker", n.ticker);
+      o += '\n';
+    }
+    for (const QtnLink& k : c.links) {
+      o += "link";
+      put_i(&o, "linkdt", k.linkdt);
+      put_i(&o, "linkenddt", k.linkenddt);
+      put_i(&o, "permno", k.permno);
+      put_i(&o, "permco", k.permco);
+      put_s(&o, "linktype", k.linktype);
+      put_s(&o, "linkprim", k.linkprim);
+      o += '\n';
+    }
+    for (const QtnPeriod& p : c.annual) {
+      o += "annual " + std::to_string(p.year);
+      put_i(&o, "fyr", p.fyr);
+      put_list("items", p);
+      o += '\n';
+    }
+    for (const QtnPeriod& p : c.quarterly) {
+      o += "quarter " + std::to_string(p.year) + " " + std::to_string(p.qtr);
+      put_i(&o, "fyr", p.fyr);
+      put_list("items", p);
+      o += '\n';
+    }
+    for (const QtnSegment& g : c.segments) {
+      o += std::string("seg kind=") + kQtnSegmentKinds[g.kind];
+      put_i(&o, "year", g.year);
+      put_i(&o, "fyr", g.fyr);
+      put_i(&o, "year2", g.year2);
+      put_i(&o, "number", g.number);
+      put_d(&o, "value", g.value);
+      put_s(&o, "text", g.text);
       o += '\n';
     }
     o += "end\n";

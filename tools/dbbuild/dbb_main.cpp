@@ -34,11 +34,13 @@ const char kUsage[] =
     "                     10  daily stock set      20  monthly stock set\n"
     "                     400 monthly index groups 420 monthly index series\n"
     "                     440 daily index groups   460 daily index series\n"
+    "                     200 fundamentals set (from a description only)\n"
     "  --replace        build an existing root anew, dropping its sets\n"
     "  --msgfile FILE   message file to copy into the library directory (default:\n"
     "                   kevr_error_msg.dat next to this program, which the build\n"
     "                   puts there)\n"
-    "  --describe FILE  the securities or index series of a text description\n"
+    "  --describe FILE  the securities, index series or companies of a text\n"
+    "                   description\n"
     "                   (the format is in tools/dbbuild/kevr_dbbuild.h)\n"
     "  --generate COUNT PERIODS [SEED]\n"
     "                   COUNT generated securities (index series for an index set)\n"
@@ -116,8 +118,9 @@ int main(int argc, char** argv) {
       std::string v;
       rc = value(&v, &have_setid);
       long id = 0;
-      if (rc == 0 && (!to_long(v.c_str(), 0, 1000, &id) || (id != 10 && id != 20 && !kevr_dbb::is_index_setid(int(id)))))
-        rc = misuse("--setid takes 10, 20, 400, 420, 440 or 460, not " + v);
+      if (rc == 0 && (!to_long(v.c_str(), 0, 1000, &id) ||
+                      (id != 10 && id != 20 && id != kevr_dbb::kFundamentalsSetId && !kevr_dbb::is_index_setid(int(id)))))
+        rc = misuse("--setid takes 10, 20, 200, 400, 420, 440 or 460, not " + v);
       o.setid = int(id);
     } else if (a == "--generate") {
       if (generating) return misuse("--generate given twice");
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
   }
   if (o.lib.empty() || o.root.empty()) return misuse("--lib and --root are both needed");
   if (describe.empty() == !generating) return misuse("give one of --describe and --generate");
+  if (generating && o.setid == kevr_dbb::kFundamentalsSetId) return misuse("the fundamentals set 200 is built from --describe");
 
   std::string err;
   o.msgfile = have_msgfile ? msgfile : default_msgfile();

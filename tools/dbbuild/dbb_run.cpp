@@ -191,8 +191,21 @@ InitOptions options_of(const KEVR_INIT_CONFIG& c) {
     if (c.caltypes[i].caltype == 100) o.daily_periods = c.caltypes[i].maxarr - 1;
     if (c.caltypes[i].caltype == 101) o.monthly_periods = c.caltypes[i].maxarr - 1;
   }
+  for (int i = 0; i < c.numcaltypes; ++i)
+    if (c.caltypes[i].caltype == KEVR_CALID_ANNUAL) o.qtn_set.years = c.caltypes[i].maxarr - 1;
   for (int t = 0; t < c.numsettypes; ++t) {
     const KEVR_SETTYPE& st = c.settypes[t];
+    if (st.settype == KEVR_QTN_SETID) {
+      // The fundamentals layout: the annual item and footnote modules' sizes.
+      o.with_qtn = true;
+      for (int m = 0; m < st.nummods; ++m) {
+        const int idx = st.mods[m].modtypeidx;
+        if (idx < 0 || idx >= c.nummodtypes) continue;
+        if (st.mods[m].modbit == QTN_IAITEMS) o.qtn_set.items = c.modtypes[idx].numobjs;
+        if (st.mods[m].modbit == QTN_IAFTNTS) o.qtn_set.ftnts = c.modtypes[idx].numobjs;
+      }
+      continue;
+    }
     if (!is_index_setid(st.settype)) continue;
     IndexLayout l = default_layout(st.settype);
     for (int m = 0; m < st.nummods; ++m) {
@@ -225,6 +238,14 @@ void widen(InitOptions* base, const InitOptions& other, int own) {
   base->maxkeys = std::max(base->maxkeys, other.maxkeys);
   base->daily_periods = std::max(base->daily_periods, other.daily_periods);
   base->monthly_periods = std::max(base->monthly_periods, other.monthly_periods);
+  if (other.with_qtn) {
+    QtnLayout& q = base->qtn_set;
+    if (!base->with_qtn) q = other.qtn_set;
+    base->with_qtn = true;
+    q.years = std::max(q.years, other.qtn_set.years);
+    q.items = std::max(q.items, other.qtn_set.items);
+    q.ftnts = std::max(q.ftnts, other.qtn_set.ftnts);
+  }
   for (IndexLayout& l : base->index_sets) {
     if (l.setid == own) continue;
     for (const IndexLayout& x : other.index_sets)
@@ -375,6 +396,7 @@ int exchange(const std::string& a, const std::string& b, std::string* err) {
 
 // The calendar id of the set the description is built as.
 int calendar_of_set(const Description& d, int setid) {
+  if (setid == KEVR_QTN_SETID) return KEVR_CALID_ANNUAL;
   if (is_index_setid(setid)) return d.index_set.monthly ? KEVR_CALID_MONTHLY : KEVR_CALID_DAILY;
   return setid == KEVR_STK_SETID_MONTHLY ? KEVR_CALID_MONTHLY : KEVR_CALID_DAILY;
 }
@@ -664,8 +686,12 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
 
   const bool index = is_index_setid(o.setid);
   std::ostringstream line;
-  line << (index ? d.indexes.size() : d.securities.size()) << (index ? " index series" : " securities") << " over "
-       << d.calendar.size() << (index ? " periods" : " trading days") << " in set " << o.setid << " of " << root
+  if (o.setid == KEVR_QTN_SETID)
+    line << d.companies.size() << " companies over " << d.qtn_set.years << " years";
+  else
+    line << (index ? d.indexes.size() : d.securities.size()) << (index ? " index series" : " securities") << " over "
+         << d.calendar.size() << (index ? " periods" : " trading days");
+  line << " in set " << o.setid << " of " << root
        << (!had_root || rs == State::Empty ? " (a new root)" : extend ? " (added to the root)" : " (the root built anew)")
        << "; library directory " << lib;
   *done = line.str();

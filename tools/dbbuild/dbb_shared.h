@@ -68,4 +68,7 @@ int build_stock(const std::string& root, const Description& d, int setid, const 
 // Builds index set `setid` of `root` (ending in '/') from the description.
 int build_index(const std::string& root, const Description& d, int setid, const Fail& fail);
 
+// Builds the fundamentals set 200 of `root` (ending in '/') from the description.
+int build_qtn(const std::string& root, const Description& d, const Fail& fail);
+
 }  // namespace kevr_dbb::detail

@@ -44,6 +44,27 @@
 // A value line gives one date of series number `series` (from 1) of each
 // module it names; a series of a module runs from its first to its last given
 // date, and the dates between without a value hold -99.
+//
+// Fundamentals companies (set 200) in the same text:
+//   qtnset annual=1990,20 quarterly=1990,80 items=4 ftnts=2
+//          the calendars (annual from year 1990 for 20 years, quarterly
+//          from the first quarter of 1990 for 80 quarters, monthly over the
+//          same years) and the item and footnote series per module
+//   company 1004
+//   header permno=10001 permco=20001 coname="ACME WIDGETS" ticker=ACME
+//          cusip=000001 databegdt=... dataenddt=...
+//   name chgdt=... chgenddt=... coname="ACME" ticker=ACME
+//   link linkdt=... linkenddt=99999999 permno=10001 permco=20001
+//        linktype=LC linkprim=P
+//   annual 1996 fyr=6 items=1.5,2.5 ftnts=AB,C
+//   quarter 1996 3 fyr=6 items=0.4,0.6 ftnts=,Q
+//   seg kind=prod year=1998 fyr=12 year2=0 number=0 value=12.5 text=PAINT
+//   end
+// An annual line is the fiscal year's descriptor and its item values; a
+// quarter line the fiscal quarter's. Items not given hold the not-available
+// value 0.0001, footnotes two blanks. A segment's kind is one of cur, src,
+// prod, cust, dtl, itm, naics, geo; `text` is the field its rows are ordered
+// by. The header's data flags and year ranges follow from the data given.
 #pragma once
 
 #include <cstdint>
@@ -140,15 +161,61 @@ struct Index {
   std::vector<IndValue> values;  // dates ascend within each series number
 };
 
+// The set id (and set type) of the fundamentals set.
+inline constexpr int kFundamentalsSetId = 200;
+
+// How the fundamentals set type is laid out in the init file.
+struct QtnLayout {
+  int first_year = 1990;  // first year of the annual and quarterly calendars
+  int years = 30;         // annual periods; quarterly and monthly follow
+  int items = 4;          // item series of each annual and quarterly module
+  int ftnts = 2;          // footnote series of each
+};
+struct QtnName {
+  int chgdt = 0, chgenddt = 0;
+  std::string coname, ticker;
+};
+struct QtnLink {
+  int linkdt = 0, linkenddt = 0, permno = 0, permco = 0;
+  std::string linktype, linkprim;
+};
+// One fiscal year (qtr 0) or fiscal quarter of a company.
+struct QtnPeriod {
+  int year = 0, qtr = 0, fyr = 12;
+  std::vector<float> items;        // up to QtnLayout::items values
+  std::vector<std::string> ftnts;  // up to QtnLayout::ftnts codes
+};
+// One operating-segment record; kind is the index of cur, src, prod, cust,
+// dtl, itm, naics, geo.
+struct QtnSegment {
+  int kind = 0, year = 0, fyr = 12, year2 = 0, number = 0;
+  double value = 0.0;
+  std::string text;
+};
+struct Company {
+  int gvkey = 0, permno = 0, permco = 0, databegdt = 0, dataenddt = 0;
+  std::string coname, ticker, cusip;
+  std::vector<QtnName> names;
+  std::vector<QtnLink> links;
+  std::vector<QtnPeriod> annual;     // ascending years
+  std::vector<QtnPeriod> quarterly;  // ascending year and quarter
+  std::vector<QtnSegment> segments;
+};
+// The segment kinds in type order (110 to 117).
+extern const char* const kQtnSegmentKinds[8];
+
 struct Description {
   std::vector<int> calendar;  // trading days, ascending
   std::vector<Security> securities;
   bool has_index_set = false;  // an indexset line was given
   IndexLayout index_set;
   std::vector<Index> indexes;
-  // Where parse found the first security, the indexset line and the first
-  // index (0: none, or not parsed from a text).
-  int security_line = 0, index_set_line = 0, index_line = 0;
+  bool has_qtn_set = false;  // a qtnset line was given
+  QtnLayout qtn_set;
+  std::vector<Company> companies;
+  // Where parse found the first security, the indexset line, the first
+  // index and the first company (0: none, or not parsed from a text).
+  int security_line = 0, index_set_line = 0, index_line = 0, company_line = 0;
 };
 
 // Parses a description and checks everything the text alone decides:
@@ -203,16 +270,22 @@ struct InitOptions {
   int daily_periods = 30000;   // capacity of daily series and the daily calendar
   int monthly_periods = 1500;  // of monthly series and the monthly calendar
   std::vector<IndexLayout> index_sets;  // index set types to describe as well
+  bool with_qtn = false;                // describe the fundamentals set type 200
+  QtnLayout qtn_set;                    // and lay it out so
 };
 // Options that fit a description: series long enough for its calendar, keys
-// for every security or index, and all four index set types, the
-// description's own with its layout.
+// for every security, index or company, and all four index set types, the
+// description's own with its layout; the fundamentals set type when the
+// description has a qtnset line or a company.
 InitOptions options_for(const Description& d);
 // The text of kevrdb_init.dat for stock set types 10 (daily) and 20 (monthly):
 // their modules, module and object types, calendars 100 and 101, and the
 // secondary indexes 1 PERMCO, 2 CUSIP, 3 HCUSIP, 4 SICCD, 6 TICKER; and for
 // each index set type of the options its thirteen modules (ids 4000, 4010,
-// 4015, 4020 .. 4090 plus (setid - 400) * 10, on bits 0x1 .. 0x1000).
+// 4015, 4020 .. 4090 plus (setid - 400) * 10, on bits 0x1 .. 0x1000); with
+// `with_qtn` the fundamentals set type 200 with its fifteen modules (ids 2000
+// .. 2014), the annual and quarterly calendars 300 and 310 and the PERMNO
+// index 8 of its roots.
 std::string init_file_text(const InitOptions& opt = InitOptions());
 // Writes libdir/kevrdb_init.dat and copies the message file `msgfile` to
 // libdir/kevr_error_msg.dat (when msgfile is not empty). 0, or -1 with *err.
@@ -233,7 +306,9 @@ using StepHook = std::function<int(const std::string& what)>;
 // *err.
 // An index set id (400, 420, 440, 460) builds that index set instead: all
 // thirteen modules, the set's calendar, and every index of the description,
-// whose index set must be that set.
+// whose index set must be that set. Set id 200 builds the fundamentals set:
+// all fifteen modules, the annual and quarterly calendars, every company, and
+// the PERMCO and PERMNO indexes of the companies' links.
 int build(const std::string& rootdir, const Description& d, int setid, const InitOptions& opt, std::string* err,
           const StepHook& step = nullptr);
 // As above with the options that fit the description.
