@@ -80,10 +80,11 @@ int kevr_qtn_open(const char* dir, int setid, KEVR_QTN* qtn, int wanted, const c
     return -1;
   }
   const bool opened_here = kevrnum >= int(was_open.size()) || !was_open[size_t(kevrnum)];
-  // After a failure a root this call opened is closed again, which releases
-  // its lock; one that was open before stays as its holder left it.
+  // After a failure a root this call opened is closed again without keeping
+  // anything, which releases its lock; one that was open before stays as its
+  // holder left it.
   auto abandon = [&](int loc) {
-    if (opened_here && kevr_closeroot(kevrnum) != 0) kevr_errprintf(loc, 50, 103, 0, fn);
+    if (opened_here && kevr_closeroot_discard(kevrnum) != 0) kevr_errprintf(loc, 50, 103, 0, fn);
     return -1;
   };
   if (kevrnum >= 50) {

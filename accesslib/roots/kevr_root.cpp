@@ -415,6 +415,17 @@ int kevr_closeroot(int kevrnum) {
   return rc;
 }
 
+int kevr_closeroot_discard(int kevrnum) {
+  KEVR_CONFIG_ROOT* r = kevr_root_get(kevrnum, 522, 95, "kevr_closeroot_discard");
+  if (r == nullptr) return -1;
+  if (!write_mode(r->mode)) return kevr_closeroot(kevrnum);
+  char dir[256];
+  std::memcpy(dir, r->rootdir, sizeof dir);
+  // Nothing is saved: the session's changes are rolled back with the root.
+  abandon_open(kevrnum, dir, "rw", true);
+  return 0;
+}
+
 int kevr_newroot(const char* rootdir) {
   static const char* const fname = "kevr_newroot";
   if (kevr_init() < 0) {

@@ -25,6 +25,10 @@ void kevr_get_globals(KEVR_CONFIG_ROOT*** cfg, KEVR_MODULE*** mod, KEVR_CONFIG_C
 // ---- Roots ----------------------------------------------------------------------------
 int kevr_openroot(const char* rootdir, const char* mode);
 int kevr_closeroot(int kevrnum);
+// Closes a root opened for writing without keeping anything of its write
+// session (the directory is as it was before the open); a root opened for
+// reading is closed as kevr_closeroot closes it. 0, or -1 after a report.
+int kevr_closeroot_discard(int kevrnum);
 int kevr_newroot(const char* rootdir);
 
 // ---- Root information ---------------------------------------------------------------------

@@ -54,8 +54,8 @@ const KEVR_SETTYPE* settype_of(int setid, int* type) {
 }
 
 // The root opened "RW" for one routine. A root this routine opened is closed
-// again after a failure, which rolls its write session back; a root another
-// holder had open stays open.
+// again after a failure with its write session rolled back; a root another
+// holder had open stays open with what was done in its memory.
 struct WriteRoot {
   int kevrnum = -1;
   bool opened_here = false;
@@ -67,7 +67,7 @@ struct WriteRoot {
     return kevrnum;
   }
   int fail() {
-    if (kevrnum >= 0 && opened_here) kevr_closeroot(kevrnum);
+    if (kevrnum >= 0 && opened_here) kevr_closeroot_discard(kevrnum);
     return -1;
   }
 };

@@ -14,9 +14,9 @@
 // per set type, take theirs from a KEVR_SETW_MEMBER_LOCS.
 //
 // Every change goes through the root's write session (the root opened "RW"
-// and closed again), so a routine that fails leaves the root's files as they
-// were; what it changed in the memory of a root that another caller holds
-// open stays there until that caller closes the root.
+// and closed again). A routine that opens the root itself and fails leaves
+// the root's files as they were; what a routine changes in the memory of a
+// root another caller holds open stays there until that caller closes it.
 #pragma once
 
 #include "../kevr_common.h"

@@ -158,6 +158,26 @@ TEST_F(QtnWrite, RemovingModulesAndSets) {
   EXPECT_TRUE(reported(1483, 500));
 }
 
+TEST_F(QtnWrite, AFailedNewSetLeavesTheRootAsItWas) {
+  // The last module type names an object type the configuration lacks: the
+  // members before it are built and added before the set fails.
+  ASSERT_NO_FATAL_FAILURE(init_db_library());
+  const std::string init = init_text([](kevr_dbb::Catalog& c) {
+    for (kevr_dbb::CatModObject& x : c.objects)
+      if (x.objtype == 724) x.objtype = 999;
+  });
+  reset_library();
+  ASSERT_NO_FATAL_FAILURE(init_db_library(init));
+  ASSERT_EQ(kevr_newroot(root.c_str()), 0) << err_msg;
+  const auto before = kevr_testing::list_dir(root);
+  const auto config_before = kevr_testing::read_bytes(root + "kevr_config.bin");
+  EXPECT_EQ(kevr_qtn_newset(root.c_str(), KEVR_QTN_SETID, QTN_ALL_MODULES), -1);
+  EXPECT_TRUE(reported(1536, 50));
+  EXPECT_EQ(kevr_testing::list_dir(root), before);
+  EXPECT_EQ(kevr_testing::read_bytes(root + "kevr_config.bin"), config_before);
+  for (int i = 0; i < max_num_roots; ++i) EXPECT_EQ(config[i], nullptr);
+}
+
 TEST_F(QtnWrite, DataSearchOfAList) {
   ASSERT_NO_FATAL_FAILURE(init_db_library());
   KEVR_TIMESERIES ts{KEVR_OBJ_TS, 1, 0, 4, 4, 0, 0, 0, nullptr, nullptr};
