@@ -291,6 +291,40 @@ TEST_F(ToolTest, ExistingRootIsRefusedExtendedOrBuiltAnew) {
     EXPECT_TRUE(e.path().filename() == "lib" || e.path().filename() == "stocks") << e.path();
 }
 
+// A fundamentals set joins a stock root and a stock set a fundamentals root;
+// the library directory keeps serving both.
+TEST_F(ToolTest, FundamentalsAndStockSetsShareARoot) {
+  for (bool qtn_first : {true, false}) {
+    SCOPED_TRACE(qtn_first ? "fundamentals first" : "stocks first");
+    kevr_testing::remove_tree(dir + "/db");
+    const std::vector<std::string> qtn = {"--lib", lib, "--root", root, "--setid", "200", "--describe",
+                                          kSamples + "sample_fundamentals.txt"};
+    const std::vector<std::string> stk = {"--lib", lib, "--root", root, "--generate", "3", "20"};
+    Result r = tool(qtn_first ? qtn : stk);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = tool(qtn_first ? stk : qtn);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(added to the root)"), std::string::npos) << r.out;
+    const int rc = in_child([&]() {
+      kevr_reset_for_tests();
+      setenv("KEVR_LIB", (lib + "/").c_str(), 1);
+      for (const char* v : {"KEVR_ENV_ROOT", "KEVR_ENV_ELOG", "KEVR_ENV_ULOG"}) setenv(v, (dir + "/").c_str(), 1);
+      if (kevr_init() != 0) return 10;
+      KEVR_QTN q{};
+      const int k = kevr_qtn_open((root + "/").c_str(), KEVR_QTN_SETID, &q, QTN_ALL_MODULES, "R", 0);
+      int key = 1013;
+      if (k < 0 || kevr_qtn_read(k, KEVR_QTN_SETID, &key, 0, &q, QTN_ALL_MODULES) != 0) return 11;
+      if (q.iaitems[0][2000 - 1994 + 1] != 162.5f) return 12;
+      KEVR_STK_STRUCT stk{};
+      if (kevr_stk_open((root + "/").c_str(), 10, &stk, STK_HEAD, "R", 0) != k) return 13;
+      kevr_stk_close(k, 10, &stk);
+      kevr_qtn_close(k, KEVR_QTN_SETID, &q);
+      return 0;
+    });
+    EXPECT_EQ(rc, 0);
+  }
+}
+
 // While another process writes the root, the builder does not copy it: the
 // extension is refused and the root stays the writer's.
 TEST_F(ToolTest, RootBeingWrittenIsNotExtended) {

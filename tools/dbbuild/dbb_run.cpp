@@ -490,6 +490,13 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   if (st.lib_stage.empty()) return -1;
   // ---- The library directory, and the library initialised from it. ----
   InitOptions opt = options_for(d);
+  // An extended root must open under the configuration written here: it
+  // serves the sets the root holds already (a fundamentals set among them).
+  if (extend) {
+    InitOptions held;
+    if (options_of_reference(root + "/" KEVR_REF_FILENAME, &held))
+      widen(&opt, held, is_index_setid(o.setid) ? o.setid : 0);
+  }
   const std::string init_path = st.lib_stage + "/" + kLibFiles[0];
   if (stopped("write " + std::string(kLibFiles[0]))) return -1;
   if (write_file(init_path, init_file_text(opt), err) != 0) return -1;
