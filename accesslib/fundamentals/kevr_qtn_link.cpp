@@ -52,6 +52,18 @@ int quarterly_cover(int q) {
   return kevr_cal_decr(kevr_cal_decr(first_of_month(y + (m + 3) / 12, (m + 3) % 12 + 1)));
 }
 
+// The records of src at the start of dst (nothing to do when they are the
+// same array); false after the report when dst has no room for them.
+bool copy_records(const KEVR_ARRAY* src, KEVR_ARRAY* dst, const char* fn) {
+  if (src == dst) return true;
+  if (src->num < 0 || src->num > room_of(dst) || src->size != dst->size) {
+    kevr_errprintf(999, 2073, 101, 0, dst->arrtype, src->num, dst->maxarr, fn);
+    return false;
+  }
+  std::memmove(dst->arr, src->arr, size_t(src->num) * size_t(src->size));
+  return true;
+}
+
 void from_link(KEVR_QTN_LINKUSED* u, int gvkey, const KEVR_QTN_LINK& l) {
   u->gvkey = gvkey;
   u->permno = l.permno;
@@ -179,13 +191,7 @@ int kevr_qtn_linkused2linkused(KEVR_CAL* moncal, KEVR_TIMESERIES* perdes_ts, KEV
     return -1;
   }
   const int n = src->num;
-  if (src != dst) {
-    if (n < 0 || n > room_of(dst) || src->size != dst->size) {
-      kevr_errprintf(999, 2073, 101, 0, dst->arrtype, n, dst->maxarr, fn);
-      return -1;
-    }
-    std::memmove(dst->arr, src->arr, size_t(n) * size_t(src->size));
-  }
+  if (!copy_records(src, dst, fn)) return -1;
   KEVR_CAL* cal = perdes_ts->cal;
   RangeFields rf{};
   if (cal->calid == KEVR_CALID_QUARTERLY)
@@ -240,13 +246,7 @@ int kevr_qtn_linkused_sort(KEVR_ARRAY* src, KEVR_ARRAY* dst, int mode) {
     return -1;
   }
   const int n = src->num;
-  if (src != dst) {
-    if (n < 0 || n > room_of(dst) || src->size != dst->size) {
-      kevr_errprintf(999, 2073, 101, 0, dst->arrtype, n, dst->maxarr, fn);
-      return -1;
-    }
-    std::memmove(dst->arr, src->arr, size_t(n) * size_t(src->size));
-  }
+  if (!copy_records(src, dst, fn)) return -1;
   dst->num = n;
   if (n <= 0) return 0;
   const size_t sz = sizeof(KEVR_QTN_LINKUSED);

@@ -31,15 +31,6 @@ int status_of_mode(const char* mode) {
   return 0;
 }
 
-KEVR_SET* set_at(int kevrnum, int pos) {
-  KEVR_CONFIG_ROOT* r = config[kevrnum];
-  set = static_cast<KEVR_SET**>(r->setdesc.tab);
-  module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
-  KEVR_SET* s = set[pos];
-  setmod = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
-  return s;
-}
-
 KEVR_MODULE* module_at(int kevrnum, int modnum) {
   auto** mods = static_cast<KEVR_MODULE**>(config[kevrnum]->moddesc.tab);
   if (mods == nullptr || modnum < 0 || modnum >= config[kevrnum]->moddesc.tabcount) return nullptr;
@@ -91,16 +82,9 @@ int kevr_qtn_open(const char* dir, int setid, KEVR_QTN* qtn, int wanted, const c
     kevr_root_get(kevrnum, 1541, 95, fn, 50);
     return abandon(7263);
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1542, 50, 103, 0, fn);
-    return abandon(7263);
-  }
-  if (pos < 0) {
-    kevr_errprintf(1543, 500, 101, 0, setid, kevrnum, dirname);
-    return abandon(7264);
-  }
-  KEVR_SET* s = set_at(kevrnum, pos);
+  int pos = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1542, 1543, &pos, fn, dirname);
+  if (s == nullptr) return abandon(pos == -1 ? 7263 : 7264);
   if (s->settype != KEVR_SETTYPE_QTN) {
     kevr_errprintf(1544, 1119, 101, 0, setid, kevrnum, fn);
     return abandon(7265);
@@ -117,7 +101,7 @@ int kevr_qtn_open(const char* dir, int setid, KEVR_QTN* qtn, int wanted, const c
   // A root closed again here keeps nothing of this open in its configuration.
   auto undo = [&](int loc) {
     if (opened_here) {
-      KEVR_SET* x = set_at(kevrnum, pos);
+      KEVR_SET* x = kevr_set_current(kevrnum, pos);
       x->openmask = old_openmask;
       x->status = old_status;
     }
@@ -127,7 +111,7 @@ int kevr_qtn_open(const char* dir, int setid, KEVR_QTN* qtn, int wanted, const c
     kevr_errprintf(1546, 50, 103, 0, fn);
     return undo(7267);
   }
-  s = set_at(kevrnum, pos);
+  s = kevr_set_current(kevrnum, pos);
   // A set open already keeps its state; only modules it lacks are opened.
   if (old_status != KEVR_SET_CLOSED) {
     s->status = old_status;
@@ -168,16 +152,9 @@ int kevr_qtn_read(int kevrnum, int setid, int* key, int keyflag, KEVR_QTN* qtn, 
     kevr_errprintf(1550, 1332, 101, 0, "key", fn);
     return -1;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1552, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(1553, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  const KEVR_SET* s = set_at(kevrnum, pos);
+  int pos = -1;
+  const KEVR_SET* s = kevr_set_find(kevrnum, setid, 1552, 1553, &pos, fn);
+  if (s == nullptr) return -1;
   if (s->status != KEVR_SET_R && s->status != KEVR_SET_RW) {
     kevr_errprintf(1554, 525, 101, 0, pos, kevrnum, fn);
     return -1;
@@ -453,16 +430,9 @@ int kevr_qtn_close(int kevrnum, int setid, KEVR_QTN* qtn) {
     }
     return 0;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1465, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(1466, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  KEVR_SET* s = set_at(kevrnum, pos);
+  int pos = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1465, 1466, &pos, fn);
+  if (s == nullptr) return -1;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(1467, 510, 1, 0, pos, kevrnum, fn);
     return 0;
@@ -480,7 +450,7 @@ int kevr_qtn_close(int kevrnum, int setid, KEVR_QTN* qtn) {
     kevr_errprintf(1469, 50, 103, 0, fn);
     return -1;
   }
-  s = set_at(kevrnum, pos);
+  s = kevr_set_current(kevrnum, pos);
   s->status = KEVR_SET_CLOSED;
   s->openmask = 0;
   // The root closes with its last open module; deleted modules are never open.

@@ -421,16 +421,6 @@ int build_module(int kevrnum, int modnum, KEVR_QTN* q, int bit) {
 
 bool known_bit(int bit) { return bit > 0 && bit <= QTN_SIC && (bit & (bit - 1)) == 0; }
 
-// Points the globals at the set at `pos` of an open root.
-KEVR_SET* set_at(int kevrnum, int pos) {
-  KEVR_CONFIG_ROOT* r = config[kevrnum];
-  set = static_cast<KEVR_SET**>(r->setdesc.tab);
-  module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
-  KEVR_SET* s = set[pos];
-  setmod = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
-  return s;
-}
-
 }  // namespace
 
 KEVR_OBJ_ELEM** kevr_qtn_list_of(KEVR_QTN* q, int bit) {
@@ -471,16 +461,9 @@ int kevr_qtn_alloc(int kevrnum, int setid, KEVR_QTN* qtn, int wanted) {
     kevr_errprintf(1401, 165, 101, 0, kevrnum, kAlloc);
     return -1;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1402, 50, 103, 0, kAlloc);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(1403, 500, 101, 0, setid, kevrnum, kAlloc);
-    return -1;
-  }
-  const KEVR_SET* s = set_at(kevrnum, pos);
+  int pos = -1;
+  const KEVR_SET* s = kevr_set_find(kevrnum, setid, 1402, 1403, &pos, kAlloc);
+  if (s == nullptr) return -1;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(1404, 510, 1, 0, kevrnum, setid, kAlloc);
     return -1;
@@ -950,17 +933,10 @@ int kevr_qtn_free(int kevrnum, int setid, KEVR_QTN* qtn) {
     kevr_errprintf(1488, 165, 101, 0, kevrnum, fn);
     return -1;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1489, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(1490, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
+  int pos = -1;
+  const KEVR_SET* s = kevr_set_find(kevrnum, setid, 1489, 1490, &pos, fn);
+  if (s == nullptr) return -1;
   if (qtn == nullptr) return 0;
-  const KEVR_SET* s = set_at(kevrnum, pos);
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(1491, 510, 1, 0, pos, kevrnum, fn);
     return 0;

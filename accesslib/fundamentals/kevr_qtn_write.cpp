@@ -77,19 +77,9 @@ int kevr_qtn_update(int kevrnum, int setid, int key, KEVR_QTN* qtn, int wanted) 
     kevr_errprintf(1564, 160, 101, 0, kevrnum, fn);
     return -1;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1565, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(1566, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  set = static_cast<KEVR_SET**>(r->setdesc.tab);
-  module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
-  const KEVR_SET* s = set[pos];
-  setmod = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
+  int pos = -1;
+  const KEVR_SET* s = kevr_set_find(kevrnum, setid, 1565, 1566, &pos, fn);
+  if (s == nullptr) return -1;
   if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
     kevr_errprintf(1567, 520, 101, 0, pos, kevrnum, fn);
     return -1;

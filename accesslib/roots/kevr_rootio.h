@@ -128,8 +128,9 @@ int kevr_set_session_root(const char* rootdir, KEVR_SET_SESSION* session);
 // a report, the root closed again when the call opened it.
 int kevr_set_session_open(const char* rootdir, int setid, const KEVR_SET_SESSION_LOCS& locs,
                           KEVR_SET_SESSION* session, const char* fname);
-// The end of a failed call: the root is closed when the session opened it
-// (its configuration keeps what was done before); -1.
+// The end of a failed call: the root is closed when the session opened it,
+// its write session rolled back (kevr_closeroot_discard), so the root's files
+// are as they were before the call; -1.
 int kevr_set_session_fail(const KEVR_SET_SESSION& session);
 
 // ---- Records by key -------------------------------------------------------------------

@@ -62,6 +62,6 @@ int kevr_set_session_open(const char* rootdir, int setid, const KEVR_SET_SESSION
 }
 
 int kevr_set_session_fail(const KEVR_SET_SESSION& session) {
-  if (session.kevrnum >= 0 && session.opened_here) kevr_closeroot(session.kevrnum);
+  if (session.kevrnum >= 0 && session.opened_here) kevr_closeroot_discard(session.kevrnum);
   return -1;
 }

@@ -17,16 +17,6 @@
 
 namespace {
 
-// The set at `pos` of an open root, with the globals pointed at its tables.
-KEVR_SET* set_at(int kevrnum, int pos) {
-  KEVR_CONFIG_ROOT* r = config[kevrnum];
-  set = static_cast<KEVR_SET**>(r->setdesc.tab);
-  module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
-  KEVR_SET* s = set[pos];
-  setmod = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
-  return s;
-}
-
 KEVR_MODULE* module_at(int kevrnum, int modnum) {
   auto** mods = static_cast<KEVR_MODULE**>(config[kevrnum]->moddesc.tab);
   if (mods == nullptr || modnum < 0 || modnum >= config[kevrnum]->moddesc.tabcount) return nullptr;
@@ -52,25 +42,6 @@ const KEVR_SETTYPE* settype_of(int setid, int* type) {
     if (conf_init.settypes[i].settype == *type) return &conf_init.settypes[i];
   return nullptr;
 }
-
-// The root opened "RW" for one routine. A root this routine opened is closed
-// again after a failure with its write session rolled back; a root another
-// holder had open stays open with what was done in its memory.
-struct WriteRoot {
-  int kevrnum = -1;
-  bool opened_here = false;
-  int open(const char* dir) {
-    std::vector<char> was(max_num_roots > 0 ? size_t(max_num_roots) : 0, 0);
-    for (int i = 0; config != nullptr && i < max_num_roots; ++i) was[size_t(i)] = config[i] != nullptr;
-    kevrnum = kevr_openroot(dir, "RW");
-    if (kevrnum >= 0) opened_here = kevrnum >= int(was.size()) || !was[size_t(kevrnum)];
-    return kevrnum;
-  }
-  int fail() {
-    if (kevrnum >= 0 && opened_here) kevr_closeroot_discard(kevrnum);
-    return -1;
-  }
-};
 
 void copy_name(char* dst, size_t n, const char* src) {
   const size_t len = strnlen(src, n - 1);
@@ -151,119 +122,8 @@ int kevr_setw_datasearch(KEVR_OBJ_ELEM* list, int loc, const char* fname) {
 }
 
 int kevr_setw_modload(const KEVR_SETW_TYPE* t, int kevrnum, int modtypeidx, int modid, KEVR_MODULE** out) {
-  const char* fn = t->modload_name;
-  if (modtypeidx < 0 || modtypeidx >= conf_init.nummodtypes || conf_init.modtypes == nullptr || out == nullptr) {
-    kevr_errprintf(1520, 640, 102, 0, modtypeidx, fn);
-    return -1;
-  }
-  const KEVR_MODTYPE& row = conf_init.modtypes[modtypeidx];
-  // The file name: the type name with blanks as underscores, "_mod_", the id, ".bin".
-  char filename[sizeof(KEVR_MODULE::filename)];
-  char base[sizeof row.name];
-  std::memcpy(base, row.name, sizeof base);
-  base[sizeof base - 1] = 0;
-  for (char* c = base; *c != 0; ++c)
-    if (*c == ' ') *c = '_';
-  const int n = std::snprintf(filename, sizeof filename, "%s_mod_%d.bin", base, modid);
-  if (n < 0 || n >= int(sizeof filename)) {
-    kevr_errprintf(1520, 1154, 101, 0, base, int(sizeof filename) - 1, fn);
-    return -1;
-  }
-  auto* mod = static_cast<KEVR_MODULE*>(std::calloc(1, sizeof(KEVR_MODULE)));
-  if (mod == nullptr) {
-    kevr_errprintf(1521, 70, 102, 0, "module structure", fn);
-    return -1;
-  }
-  mod->objtype = KEVR_TYPE_MODULE;
-  mod->modid = modid;
-  mod->modtype = row.modtype;
-  mod->status = KEVR_SET_CLOSED;
-  mod->pathkind = 2;
-  mod->growsize = row.growsize;
-  mod->growmode = row.growmode;
-  mod->bufsize = row.bufsize;
-  mod->bufmult = conf_init.bufmultsize;
-  std::memcpy(mod->fileattr, row.fileattr, sizeof mod->fileattr);
-  mod->numobjs = row.numobjs;
-  copy_name(mod->name, sizeof mod->name, row.name);
-  std::memcpy(mod->filename, filename, sizeof mod->filename);
-  // A partly built module is released here: nobody else holds it.
-  auto fail = [&]() {
-    kevr_free_templates(mod->objs);
-    std::free(mod);
-    return -1;
-  };
-  KEVR_OBJ_ELEM* last = nullptr;
-  for (int i = 0; i < row.numobjs && row.objs != nullptr; ++i) {
-    const KEVR_MODTYPEELEM& er = row.objs[i];
-    const KEVR_OBJTYPE* ot = kevr_config_elem_objtype(&er, fn);
-    if (ot == nullptr || ot->arrtype < 0 || ot->arrtype >= KEVR_SIZE_OFS_COUNT) {
-      kevr_errprintf(1526, 303, 101, 0, fn);
-      return fail();
-    }
-    auto* e = static_cast<KEVR_OBJ_ELEM*>(std::calloc(1, sizeof(KEVR_OBJ_ELEM)));
-    if (e == nullptr) {
-      kevr_errprintf(1522, 70, 102, 0, "object element structure", fn);
-      return fail();
-    }
-    e->objid = er.objtype;
-    e->maxarr = er.maxarr;
-    e->calid = er.calid;
-    e->caltype = er.caltype;
-    copy_name(e->name, sizeof e->name, er.name);
-    e->kind = ot->kind;
-    // Linked first, so a failure below releases it with the others.
-    if (last == nullptr) {
-      mod->objs = e;
-      e->prev = e;
-    } else {
-      last->next = e;
-      e->prev = last;
-    }
-    last = e;
-    const int size = size_ofs[ot->arrtype];
-    switch (ot->kind) {
-      case KEVR_OBJ_ARR: {
-        auto* arr = static_cast<KEVR_ARRAY*>(std::calloc(1, sizeof(KEVR_ARRAY)));
-        if (arr == nullptr) {
-          kevr_errprintf(1523, 70, 102, 0, "object element structures", fn);
-          return fail();
-        }
-        *arr = KEVR_ARRAY{KEVR_OBJ_ARR, ot->arrtype, ot->subtype, size, er.maxarr, 0, 0, nullptr};
-        e->obj = arr;
-        break;
-      }
-      case KEVR_OBJ_TS: {
-        auto* ts = static_cast<KEVR_TIMESERIES*>(std::calloc(1, sizeof(KEVR_TIMESERIES)));
-        if (ts == nullptr) {
-          kevr_errprintf(1575, 70, 102, 0, "object element structures", fn);
-          return fail();
-        }
-        *ts = KEVR_TIMESERIES{KEVR_OBJ_TS, ot->arrtype, ot->subtype, size, er.maxarr, 0, 0, er.caltype, nullptr, nullptr};
-        e->obj = ts;
-        if (kevr_cal_create(kevrnum, er.calid) < 0) {
-          kevr_errprintf(1524, 50, 103, 0, fn);
-          return fail();
-        }
-        break;
-      }
-      case KEVR_OBJ_ROW: {
-        auto* rw = static_cast<KEVR_ROW*>(std::calloc(1, sizeof(KEVR_ROW)));
-        if (rw == nullptr) {
-          kevr_errprintf(1525, 70, 102, 0, "object element structures", fn);
-          return fail();
-        }
-        *rw = KEVR_ROW{KEVR_OBJ_ROW, ot->arrtype, ot->subtype, size, nullptr};
-        e->obj = rw;
-        break;
-      }
-      default:
-        kevr_errprintf(1526, 303, 101, 0, fn);
-        return fail();
-    }
-  }
-  *out = mod;
-  return 0;
+  static constexpr KEVR_MODLOAD_LOCS locs = {1520, 1521, 1526, {1522, 1523, 1575, 1525, 1524, 0, 0, 0, 1526}};
+  return kevr_set_modload(kevrnum, modtypeidx, modid, out, locs, t->modload_name);
 }
 
 int kevr_setw_newset(const KEVR_SETW_TYPE* t, const char* dir, int setid, int wanted) {
@@ -280,8 +140,8 @@ int kevr_setw_newset(const KEVR_SETW_TYPE* t, const char* dir, int setid, int wa
     }
     created = true;
   }
-  WriteRoot wr;
-  const int kevrnum = wr.open(dir);
+  KEVR_SET_SESSION wr;
+  const int kevrnum = kevr_set_session_root(dir, &wr);
   if (kevrnum < 0) {
     kevr_errprintf(1528, 50, 103, 0, fn);
     return -1;
@@ -289,7 +149,7 @@ int kevr_setw_newset(const KEVR_SETW_TYPE* t, const char* dir, int setid, int wa
   const int found = kevr_set_search(kevrnum, setid);
   if (found == -1) {
     kevr_errprintf(1529, 50, 103, 0, fn);
-    return wr.fail();
+    return kevr_set_session_fail(wr);
   }
   if (found >= 0) {
     kevr_errprintf(1530, 560, 101, 0, setid, kevrnum, fn);
@@ -308,13 +168,13 @@ int kevr_setw_newset(const KEVR_SETW_TYPE* t, const char* dir, int setid, int wa
     }
   if (slot < 0 && (sets == nullptr || sd.tabcount >= sd.tabmax)) {
     kevr_errprintf(1531, 1118, 101, 0, setid, kevrnum, sd.tabcount, sd.tabmax, fn);
-    return wr.fail();
+    return kevr_set_session_fail(wr);
   }
   const int index = slot >= 0 ? slot : sd.tabcount;
   // Only sets 0..7 have a membership bit in the key index.
   if (index >= KEVR_MAX_SETKEYS) {
     kevr_errprintf(1531, 1158, 101, 0, setid, index, kevrnum, KEVR_MAX_SETKEYS, fn);
-    return wr.fail();
+    return kevr_set_session_fail(wr);
   }
   // The set type is looked up before a slot is taken, so a failure leaves no
   // unfilled set in the table.
@@ -323,19 +183,19 @@ int kevr_setw_newset(const KEVR_SETW_TYPE* t, const char* dir, int setid, int wa
   KEVR_SET* s = slot >= 0 ? sets[slot] : static_cast<KEVR_SET*>(std::calloc(1, sizeof(KEVR_SET)));
   if (s == nullptr) {
     kevr_errprintf(1532, 70, 102, 0, "set structures", fn);
-    return wr.fail();
+    return kevr_set_session_fail(wr);
   }
   if (st == nullptr) {
     if (slot < 0) std::free(s);
     kevr_errprintf(1533, 570, 101, 0, type, fn);
-    return wr.fail();
+    return kevr_set_session_fail(wr);
   }
   const int nummods = st->nummods > 0 ? st->nummods : 0;
   auto** mtab = static_cast<KEVR_SETMOD**>(std::calloc(nummods > 0 ? size_t(nummods) : 1, sizeof(KEVR_SETMOD*)));
   if (mtab == nullptr) {
     if (slot < 0) std::free(s);
     kevr_errprintf(1534, 70, 102, 0, "set structures", fn);
-    return wr.fail();
+    return kevr_set_session_fail(wr);
   }
   if (slot >= 0) {
     // A reused set keeps nothing of its former members.
@@ -362,12 +222,12 @@ int kevr_setw_newset(const KEVR_SETW_TYPE* t, const char* dir, int setid, int wa
     const KEVR_MODTYPEINFO& mr = st->mods[i];
     if ((mr.modbit & wanted) == 0) continue;
     KEVR_SETMOD* sm = build_member(t, kevrnum, mr, 1535, 1536, 1537, fn);
-    if (sm == nullptr) return wr.fail();
+    if (sm == nullptr) return kevr_set_session_fail(wr);
     if (KEVR_MODULE* mod = module_at(kevrnum, sm->modnum)) mod->setcount += 1;
     mtab[s->moddesc.tabcount] = sm;
     s->moddesc.tabcount += 1;
   }
-  if (t->after_members != nullptr && t->after_members(kevrnum, config[kevrnum]->rootdir) != 0) return wr.fail();
+  if (t->after_members != nullptr && t->after_members(kevrnum, config[kevrnum]->rootdir) != 0) return kevr_set_session_fail(wr);
   if (kevr_closeroot(kevrnum) != 0) {
     kevr_errprintf(1538, 50, 103, 0, fn);
     return -1;
@@ -388,20 +248,13 @@ int kevr_setw_insert(const KEVR_SETW_TYPE* t, int kevrnum, int setid, int key, v
     kevr_errprintf(1507, 160, 101, 0, kevrnum, fn);
     return -1;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1508, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(1509, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  if (!kevr_setw_writable(config[kevrnum]->mode)) {
+  int pos = -1;
+  const KEVR_SET* s = kevr_set_find(kevrnum, setid, 1508, 1509, &pos, fn);
+  if (s == nullptr) return -1;
+  if (!kevr_setw_writable(root->mode)) {
     kevr_errprintf(1510, 160, 101, 0, kevrnum, fn);
     return -1;
   }
-  const KEVR_SET* s = set_at(kevrnum, pos);
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(1511, 510, 101, 0, pos, kevrnum, fn);
     return -1;
@@ -471,20 +324,13 @@ int kevr_setw_delete(const KEVR_SETW_TYPE* t, int kevrnum, int setid, int key) {
     kevr_errprintf(1472, 165, 101, 0, kevrnum, fn);
     return -1;
   }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1473, 50, 103, 0, fn);
-    return -1;
-  }
-  if (pos < 0) {
-    kevr_errprintf(1474, 500, 101, 0, setid, kevrnum, fn);
-    return -1;
-  }
-  if (!kevr_setw_writable(config[kevrnum]->mode)) {
+  int pos = -1;
+  const KEVR_SET* s = kevr_set_find(kevrnum, setid, 1473, 1474, &pos, fn);
+  if (s == nullptr) return -1;
+  if (!kevr_setw_writable(root->mode)) {
     kevr_errprintf(1475, 160, 101, 0, kevrnum, fn);
     return -1;
   }
-  const KEVR_SET* s = set_at(kevrnum, pos);
   if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
     kevr_errprintf(1476, 520, 101, 0, pos, kevrnum, fn);
     return -1;
@@ -520,26 +366,11 @@ int kevr_setw_delete(const KEVR_SETW_TYPE* t, int kevrnum, int setid, int key) {
 
 int kevr_setw_delset(const KEVR_SETW_TYPE* t, const char* dir, int setid) {
   const char* fn = t->delset_name;
-  WriteRoot wr;
-  const int kevrnum = wr.open(dir);
-  if (kevrnum < 0) {
-    kevr_errprintf(1481, 50, 103, 0, fn);
-    return -1;
-  }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(1482, 50, 103, 0, fn);
-    return wr.fail();
-  }
-  if (pos < 0) {
-    kevr_errprintf(1483, 500, 101, 0, setid, kevrnum, fn);
-    return wr.fail();
-  }
-  KEVR_SET* s = set_at(kevrnum, pos);
-  if (s->status != KEVR_SET_CLOSED) {
-    kevr_errprintf(1484, 690, 101, 0, pos, kevrnum, fn);
-    return wr.fail();
-  }
+  KEVR_SET_SESSION wr;
+  const int kevrnum = kevr_set_session_open(dir, setid, {1481, 1482, 1483, 1484}, &wr, fn);
+  if (kevrnum < 0) return -1;
+  const int pos = wr.pos;
+  KEVR_SET* s = wr.set;
   KEVR_SETMOD** mems = members_of(s);
   for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
     if (mems[m] == nullptr) continue;
@@ -548,9 +379,9 @@ int kevr_setw_delset(const KEVR_SETW_TYPE* t, const char* dir, int setid) {
     mod->setcount -= 1;
     if (mod->setcount < 1 && mod->status != KEVR_STATUS_DELETED && kevr_delmod(kevrnum, mems[m]->modnum) != 0) {
       kevr_errprintf(1485, 50, 103, 0, fn);
-      return wr.fail();
+      return kevr_set_session_fail(wr);
     }
-    s = set_at(kevrnum, pos);
+    s = kevr_set_current(kevrnum, pos);
     mems = members_of(s);
   }
   s->status = KEVR_STATUS_DELETED;
@@ -565,35 +396,24 @@ int kevr_setw_add_toset(const KEVR_SETW_TYPE* t, const KEVR_SETW_ADD_LOCS& l, co
                         int wanted) {
   const char* fn = l.name;
   if (wanted == 0) return 0;
-  WriteRoot wr;
-  const int kevrnum = wr.open(dir);
-  if (kevrnum < 0) {
-    kevr_errprintf(l.open, 50, 103, 0, fn);
-    return -1;
-  }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(l.search, 50, 103, 0, fn);
-    return wr.fail();
-  }
-  if (pos < 0) {
-    kevr_errprintf(l.absent, 500, 101, 0, setid, kevrnum, fn);
-    return wr.fail();
-  }
-  KEVR_SET* s = set_at(kevrnum, pos);
+  KEVR_SET_SESSION wr;
+  const int kevrnum = kevr_set_session_open(dir, setid, {l.open, l.search, l.absent, 0}, &wr, fn);
+  if (kevrnum < 0) return -1;
+  const int pos = wr.pos;
+  KEVR_SET* s = wr.set;
   KEVR_SETMOD** mems = members_of(s);
   for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
     const KEVR_SETMOD* sm = mems[m];
     if (sm == nullptr || (sm->modbit & wanted) == 0) continue;
     const KEVR_MODULE* mod = module_at(kevrnum, sm->modnum);
     kevr_errprintf(l.present, 1153, 101, 0, mod != nullptr ? mod->name : "", pos, fn);
-    return wr.fail();
+    return kevr_set_session_fail(wr);
   }
   int type = 0;
   const KEVR_SETTYPE* st = settype_of(setid, &type);
   if (st == nullptr) {
     kevr_errprintf(l.settype, 570, 101, 0, type, fn);
-    return wr.fail();
+    return kevr_set_session_fail(wr);
   }
   for (int i = 0; i < st->nummods && st->mods != nullptr; ++i) {
     const KEVR_MODTYPEINFO& mr = st->mods[i];
@@ -605,14 +425,14 @@ int kevr_setw_add_toset(const KEVR_SETW_TYPE* t, const KEVR_SETW_ADD_LOCS& l, co
       void* grown = std::realloc(s->moddesc.tab, size_t(cap) * sizeof(KEVR_SETMOD*));
       if (grown == nullptr) {
         kevr_errprintf(l.member, 70, 102, 0, "set structures", fn);
-        return wr.fail();
+        return kevr_set_session_fail(wr);
       }
       s->moddesc.tab = grown;
       s->moddesc.tabmax = cap;
     }
     KEVR_SETMOD* sm = build_member(t, kevrnum, mr, l.member, l.load, l.insert, fn);
-    if (sm == nullptr) return wr.fail();
-    s = set_at(kevrnum, pos);
+    if (sm == nullptr) return kevr_set_session_fail(wr);
+    s = kevr_set_current(kevrnum, pos);
     KEVR_MODULE* mod = module_at(kevrnum, sm->modnum);
     if (mod != nullptr) mod->setcount = 1;
     members_of(s)[s->moddesc.tabcount] = sm;
@@ -633,26 +453,11 @@ int kevr_setw_add_toset(const KEVR_SETW_TYPE* t, const KEVR_SETW_ADD_LOCS& l, co
 int kevr_setw_del_fromset(const KEVR_SETW_DEL_LOCS& l, const char* dir, int setid, int wanted) {
   const char* fn = l.name;
   if (wanted == 0) return 0;
-  WriteRoot wr;
-  const int kevrnum = wr.open(dir);
-  if (kevrnum < 0) {
-    kevr_errprintf(l.open, 50, 103, 0, fn);
-    return -1;
-  }
-  const int pos = kevr_set_search(kevrnum, setid);
-  if (pos == -1) {
-    kevr_errprintf(l.search, 50, 103, 0, fn);
-    return wr.fail();
-  }
-  if (pos < 0) {
-    kevr_errprintf(l.absent, 500, 101, 0, setid, kevrnum, fn);
-    return wr.fail();
-  }
-  KEVR_SET* s = set_at(kevrnum, pos);
-  if (s->status != KEVR_SET_CLOSED) {
-    kevr_errprintf(l.notclosed, 690, 101, 0, pos, kevrnum, fn);
-    return wr.fail();
-  }
+  KEVR_SET_SESSION wr;
+  const int kevrnum = kevr_set_session_open(dir, setid, {l.open, l.search, l.absent, l.notclosed}, &wr, fn);
+  if (kevrnum < 0) return -1;
+  const int pos = wr.pos;
+  KEVR_SET* s = wr.set;
   KEVR_SETMOD** mems = members_of(s);
   int removed = 0;
   for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
@@ -666,10 +471,10 @@ int kevr_setw_del_fromset(const KEVR_SETW_DEL_LOCS& l, const char* dir, int seti
       mod->setcount -= 1;
       if (mod->setcount < 1 && mod->status != KEVR_STATUS_DELETED && kevr_delmod(kevrnum, sm->modnum) != 0) {
         kevr_errprintf(l.delmod, 50, 103, 0, fn);
-        return wr.fail();
+        return kevr_set_session_fail(wr);
       }
     }
-    s = set_at(kevrnum, pos);
+    s = kevr_set_current(kevrnum, pos);
     mems = members_of(s);
     sm->modid = -99;  // marked: dropped from the table below
     s->modmask &= ~sm->modbit;

@@ -117,4 +117,23 @@ class QtnDb : public kevr_testing::FreshLibraryTest {
   }
 };
 
+// A QtnDb with the set open in root `k` and structure `q`, both released
+// after each test.
+class QtnDbSet : public QtnDb {
+ protected:
+  int k = -1;
+  KEVR_QTN q{};
+  // Opens set 200 of the root (with `q` unless `with_structure` is false).
+  void open(int wanted, const char* mode, bool with_structure = true) {
+    k = kevr_qtn_open(root.c_str(), KEVR_QTN_SETID, with_structure ? &q : nullptr, wanted, mode, 0);
+    ASSERT_GE(k, 0) << err_msg;
+    err_msg[0] = '\0';
+  }
+  void TearDown() override {
+    if (k >= 0) kevr_qtn_close(k, KEVR_QTN_SETID, &q);
+    kevr_qtn_free_qtn(&q, 0);
+    QtnDb::TearDown();
+  }
+};
+
 }  // namespace qtn_testing

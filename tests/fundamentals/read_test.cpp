@@ -9,20 +9,11 @@ namespace {
 
 using namespace qtn_testing;
 
-class QtnRead : public QtnDb {
+class QtnRead : public QtnDbSet {
  protected:
-  int k = -1;
-  KEVR_QTN q{};
   void open_all(int wanted = QTN_ALL_MODULES) {
     ASSERT_NO_FATAL_FAILURE(init_and_build());
-    k = kevr_qtn_open(root.c_str(), KEVR_QTN_SETID, &q, wanted, "r", 0);
-    ASSERT_GE(k, 0) << err_msg;
-    err_msg[0] = '\0';
-  }
-  void TearDown() override {
-    if (k >= 0) kevr_qtn_close(k, KEVR_QTN_SETID, &q);
-    kevr_qtn_free_qtn(&q, 0);
-    QtnDb::TearDown();
+    ASSERT_NO_FATAL_FAILURE(open(wanted, "r"));
   }
   float annual_item(int series, int year) const {
     return static_cast<const float*>(q.iaitems_ts[series]->arr)[year - 1994 + 1];

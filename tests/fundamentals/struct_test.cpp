@@ -8,21 +8,10 @@ namespace {
 
 using namespace qtn_testing;
 
-class QtnStruct : public QtnDb {
+class QtnStruct : public QtnDbSet {
  protected:
-  int k = -1;
-  KEVR_QTN q{};
   // Opens the set without a structure (every module) for the routines under test.
-  void open_set() {
-    k = kevr_qtn_open(root.c_str(), KEVR_QTN_SETID, nullptr, QTN_ALL_MODULES, "r", 0);
-    ASSERT_GE(k, 0) << err_msg;
-    err_msg[0] = '\0';
-  }
-  void TearDown() override {
-    if (k >= 0) kevr_qtn_close(k, KEVR_QTN_SETID, &q);
-    kevr_qtn_free_qtn(&q, 0);
-    QtnDb::TearDown();
-  }
+  void open_set() { open(QTN_ALL_MODULES, "r", false); }
 };
 
 TEST_F(QtnStruct, InitEmptiesTheStructure) {

@@ -8,23 +8,12 @@ namespace {
 
 using namespace qtn_testing;
 
-class QtnWrite : public QtnDb {
+class QtnWrite : public QtnDbSet {
  protected:
-  int k = -1;
-  KEVR_QTN q{};
-  void open_rw(int wanted = QTN_ALL_MODULES) {
-    k = kevr_qtn_open(root.c_str(), KEVR_QTN_SETID, &q, wanted, "RW", 0);
-    ASSERT_GE(k, 0) << err_msg;
-    err_msg[0] = '\0';
-  }
+  void open_rw(int wanted = QTN_ALL_MODULES) { open(wanted, "RW"); }
   void close() {
     ASSERT_EQ(kevr_qtn_close(k, KEVR_QTN_SETID, &q), 0) << err_msg;
     k = -1;
-  }
-  void TearDown() override {
-    if (k >= 0) kevr_qtn_close(k, KEVR_QTN_SETID, &q);
-    kevr_qtn_free_qtn(&q, 0);
-    QtnDb::TearDown();
   }
   // 1 when module `bit` of the set holds a record of key.
   int holds(int bit, int key) {
