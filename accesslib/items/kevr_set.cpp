@@ -2,12 +2,14 @@
 // without initialising its structure and closing it, whatever the set type;
 // and the item handle's set record, which owns the set structure.
 //
-// Set types whose layer is not part of this library (fundamentals, merged and
-// treasury sets) are refused with a report naming the set type, so a caller
-// learns which set cannot be served instead of reading nothing.
+// Set types whose layer is not part of this library (merged and treasury
+// sets) are refused with a report naming the set type, so a caller learns
+// which set cannot be served instead of reading nothing. Fundamentals sets are
+// served by the close only, which is the one routine here that takes them.
 #include <cstdlib>
 #include <cstring>
 
+#include "../fundamentals/kevr_qtn.h"
 #include "../roots/kevr_roots.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
@@ -117,7 +119,10 @@ int kevr_set_close(int settype, int kevrnum, int setid, void** db_struct) {
       rc = kevr_stk_close(kevrnum, setid, static_cast<KEVR_STK_STRUCT*>(db_struct[settype]));
       if (rc == -1) kevr_errprintf(3165, 50, 103, 0, fn);
       return rc;
-    case KEVR_SETTYPE_QTN: return unavailable(3166, settype, fn);
+    case KEVR_SETTYPE_QTN:
+      rc = kevr_qtn_close(kevrnum, setid, static_cast<KEVR_QTN*>(db_struct[settype]));
+      if (rc == -1) kevr_errprintf(3166, 50, 103, 0, fn);
+      return rc;
     case KEVR_SETTYPE_IND:
       rc = kevr_ind_close(kevrnum, setid, static_cast<KEVR_IND_STRUCT*>(db_struct[settype]));
       if (rc == -1) kevr_errprintf(5195, 50, 103, 0, fn);

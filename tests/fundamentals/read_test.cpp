@@ -2,6 +2,7 @@
 // secondary indexes, and closing the set.
 #include <cstring>
 
+#include "items/kevr_itm.h"
 #include "qtn_db_fixture.h"
 #include "roots/kevr_scd.h"
 
@@ -186,6 +187,22 @@ TEST_F(QtnRead, CloseKeepsARootAStockSetStillUses) {
   EXPECT_EQ(config[ks], nullptr);
   // A close after the root is gone releases the structure on its own.
   EXPECT_EQ(kevr_qtn_close(k, KEVR_QTN_SETID, &q), 0);
+  k = -1;
+}
+
+TEST_F(QtnRead, TheGenericCloseClosesAFundamentalsSet) {
+  ASSERT_NO_FATAL_FAILURE(open_all());
+  void* table[KEVR_SET_TABLE_SIZE] = {};
+  table[KEVR_SETTYPE_QTN] = &q;
+  // A bad root number fails in the fundamentals close and is reported again
+  // by the dispatch.
+  EXPECT_EQ(kevr_set_close(KEVR_SETTYPE_QTN, 50, KEVR_QTN_SETID, table), -1);
+  EXPECT_TRUE(reported(1462, 95));
+  EXPECT_TRUE(reported(3166, 50));
+  EXPECT_EQ(q.loaded, QTN_ALL_MODULES);
+  ASSERT_EQ(kevr_set_close(KEVR_SETTYPE_QTN, k, KEVR_QTN_SETID, table), 0) << err_msg;
+  EXPECT_EQ(q.loaded, 0);
+  EXPECT_EQ(config[k], nullptr);
   k = -1;
 }
 
