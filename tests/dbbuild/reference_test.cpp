@@ -117,7 +117,7 @@ TEST_F(ReferenceTest, ReferenceAndInitFileGiveTheSameConfiguration) {
   }
   std::string from_file, from_ref;
   ASSERT_NO_FATAL_FAILURE(both_ways(wide, &from_file, &from_ref));
-  EXPECT_NE(from_ref.find("limits 50 40 8 8 8 8 3000000 "), std::string::npos) << from_ref;
+  EXPECT_NE(from_ref.find("limits 50 56 8 8 8 8 3000000 "), std::string::npos) << from_ref;
   EXPECT_NE(from_ref.find("[TESTDB1(Ref1)]"), std::string::npos);
   // Series on trading calendars bind the list and date arrays.
   EXPECT_NE(from_ref.find("  object 523 41001 100 3 "), std::string::npos);

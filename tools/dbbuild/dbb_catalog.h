@@ -25,7 +25,9 @@ namespace kevr_dbb {
 // Access parameters (the init file's limits, the reference's access-parameter
 // row) and the release text that becomes the configuration's version.
 struct CatLimits {
-  int maxroots = 50, maxmods = 40, maxsets = 8, maxcals = 8, maxcalind = 8, maxscnds = 8;
+  // maxmods is what one address record holds: a root with a stock set, an
+  // index set and a fundamentals set (43 modules) fits.
+  int maxroots = 50, maxmods = 56, maxsets = 8, maxcals = 8, maxcalind = 8, maxscnds = 8;
   int maxkeys = 200000;
   int addrbufsize = 65536, bufmultsize = 1;
   int logflag = 1;  // roots locked between processes (kevr_log.dat)
