@@ -35,3 +35,6 @@
 // Fundamentals (QTN) sets: the company structure, reading, writing, fiscal
 // ranges, used links, date-range deletion, overlays and item-name lists.
 #include "fundamentals/kevr_qtn.h"
+// Subsets: subset parameters and the drivers the readers call, validity
+// tests, name histories, date-range deletion and the frequency subset.
+#include "subsets/kevr_subset.h"

@@ -10,7 +10,10 @@
 // of the root files made once beforehand (the key index, the address records
 // and the module records walked without the library's read path). Its items
 // are the bytes of the records it read; the baseline's are the bytes of the
-// module files, read from start to end in 1 MiB pieces.
+// module files, read from start to end in 1 MiB pieces. A third pair reads the
+// fresh root through the subset drivers with the default parameters, which
+// let every security pass: beside the first pair, what the drivers cost a
+// read without subsetting.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -418,6 +421,40 @@ bool build_roots(std::string* err) {
 
 // ---- The benchmark --------------------------------------------------------------------------
 
+// Reads every security with every module, through kevr_stk_read or, with
+// params, through kevr_stk_read_subset; sums the digests of the modules `mods`
+// of each security (untimed) into *sum and returns the number read.
+int read_all(Root& r, const std::vector<ModuleInfo>& mods, KEVR_STK_SUBSET_PARAMS* params,
+             kevr_bench::Stopwatch& w, uint64_t* sum) {
+  *sum = 0;
+  int n = 0, key = 0;
+  auto read = [&](int flag) {
+    return params != nullptr
+               ? kevr_stk_read_subset(r.k, KEVR_STK_SETID_DAILY, &key, flag, &r.stk, STK_ALL_MODULES, params)
+               : kevr_stk_read(r.k, KEVR_STK_SETID_DAILY, &key, flag, &r.stk, STK_ALL_MODULES);
+  };
+  for (int rc = read(KEVR_KEY_FIRST); rc == 0; rc = read(KEVR_KEY_NEXT)) {
+    w.stop();
+    *sum += struct_digest(r.stk, mods);
+    ++n;
+    w.start();
+  }
+  return n;
+}
+
+// Every module file from start to end in pieces of the buffer's size.
+bool raw_read(const Root& r, std::vector<char>& buf) {
+  int64_t total = 0;
+  for (const ModuleInfo& mi : r.mods) {
+    const int fd = open(mi.path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    ssize_t got;
+    while ((got = read(fd, buf.data(), buf.size())) > 0) total += got;
+    close(fd);
+  }
+  return total == r.expect.file_bytes;
+}
+
 void BM_StockRead(benchmark::State& state, int which) {
   Root& r = g_roots[which];
   if (r.k < 0) {
@@ -430,27 +467,9 @@ void BM_StockRead(benchmark::State& state, int which) {
   // Every security with every module; each one's values checked (untimed).
   auto library = [&](kevr_bench::Stopwatch& w) {
     uint64_t sum = 0;
-    int n = 0, key = 0;
-    for (int rc = kevr_stk_read(r.k, KEVR_STK_SETID_DAILY, &key, KEVR_KEY_FIRST, &r.stk, STK_ALL_MODULES); rc == 0;
-         rc = kevr_stk_read(r.k, KEVR_STK_SETID_DAILY, &key, KEVR_KEY_NEXT, &r.stk, STK_ALL_MODULES)) {
-      w.stop();
-      sum += struct_digest(r.stk, r.mods);
-      ++n;
-      w.start();
-    }
-    return n == r.expect.keys && sum == r.expect.sum;
+    return read_all(r, r.mods, nullptr, w, &sum) == r.expect.keys && sum == r.expect.sum;
   };
-  auto raw = [&](kevr_bench::Stopwatch&) {
-    int64_t total = 0;
-    for (const ModuleInfo& mi : r.mods) {
-      const int fd = open(mi.path.c_str(), O_RDONLY);
-      if (fd < 0) return false;
-      ssize_t got;
-      while ((got = read(fd, buf.data(), buf.size())) > 0) total += got;
-      close(fd);
-    }
-    return total == r.expect.file_bytes;
-  };
+  auto raw = [&](kevr_bench::Stopwatch&) { return raw_read(r, buf); };
   kevr_bench::Stopwatch warm;  // one round outside the figures
   warm.start();
   if (!library(warm) || !raw(warm)) {
@@ -463,6 +482,40 @@ void BM_StockRead(benchmark::State& state, int which) {
 }
 BENCHMARK_CAPTURE(BM_StockRead, fresh, 0)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StockRead, fragmented, 1)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The fresh root read through the subset drivers with parameters that test
+// nothing, against the raw read. Every value is checked as the plain read
+// gives it, but the header's, which the drivers refresh from the names.
+void BM_SubsetRead(benchmark::State& state) {
+  Root& r = g_roots[0];
+  KEVR_STK_SUBSET_PARAMS params{};
+  if (r.k < 0 || kevr_stk_subset_parload(&params, nullptr) != 0) {
+    state.SkipWithError("the root is not open or the parameters do not load");
+    return;
+  }
+  std::vector<ModuleInfo> checked;
+  for (const ModuleInfo& mi : r.mods)
+    if (mi.bit != STK_HEAD) checked.push_back(mi);
+  kevr_bench::Pair pair(state, "stock read through the subset drivers, fresh root", "subset read", "raw read", "B");
+  pair.items(double(r.expect.record_bytes), double(r.expect.file_bytes));
+  std::vector<char> buf(1 << 20);
+  uint64_t expect = 0;
+  auto subset = [&](kevr_bench::Stopwatch& w) {
+    uint64_t sum = 0;
+    return read_all(r, checked, &params, w, &sum) == r.expect.keys && sum == expect;
+  };
+  auto raw = [&](kevr_bench::Stopwatch&) { return raw_read(r, buf); };
+  kevr_bench::Stopwatch warm;  // the plain read gives the values to check
+  warm.start();
+  if (read_all(r, checked, nullptr, warm, &expect) != r.expect.keys || !subset(warm) || !raw(warm)) {
+    state.SkipWithError("the first round failed or read wrong data");
+    return;
+  }
+  for (auto _ : state)
+    if (!pair.round(subset, raw)) break;
+  pair.finish();
+}
+BENCHMARK(BM_SubsetRead)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

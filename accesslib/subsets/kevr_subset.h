@@ -1,7 +1,9 @@
 // Stock and index subsets, the top folder of the access library: the subset
 // parameters and their files, the validity tests of codes, the name-history
 // functions and the CUSIP check digit, the date-range deletion of stock and
-// index structures, the frequency subset, and the drivers the readers call.
+// index structures, the frequency subset, the drivers the readers call with
+// their steps, and the option handling of the stock print tool
+// (kevr_stkopt.h).
 //
 // Layering: the stock and index readers (stocksets/, below this folder) call
 // the drivers after each read. They do so through one narrow hook: the set
@@ -174,15 +176,58 @@ int kevr_ind_delrng_all(KEVR_IND_STRUCT* ind, int beg, int end, int lastdt);
 // header and events copied: the periods of dst's prices, 0 none, -1 error.
 int kevr_stk_subset_freq(KEVR_STK_STRUCT* src, KEVR_STK_STRUCT* dst, const KEVR_STK_SUM_PARAMS* sum);
 
-// ---- Drivers ----------------------------------------------------------------------------
+// ---- Drivers and their steps --------------------------------------------------------
 // kevr_stk_subset_all, kevr_ind_subset_all and kevr_stk_subset_modules are
-// declared with the readers in stocksets/kevr_stk.h and kevr_ind.h. The steps the
-// drivers run are declared here; the range steps, the NASDAQ trait collapse
-// and the header refresh come with the drivers that apply the parameters
-// (today's drivers pass every security and series).
+// declared with the readers in stocksets/kevr_stk.h and kevr_ind.h.
+//
+// kevr_stk_subset_all runs the steps below in a fixed order (date range,
+// exchange, share code, SIC, portfolio, group, NMS, when-issued, trait
+// collapse); the first step that rejects the security ends the run with the
+// step's status ("DT", "EX", "SH", "SIC", "PORT", "GRP", "NM", "W1" to "W3")
+// and 0. A security that passes gets its header refreshed from its remaining
+// names, status "OK" or "O" and the digit of the header's change bits, and 1.
+//
+// A step returns 0 (kept, possibly cut), 3 (kept whole, nothing cut), -2
+// (rejected: the step wiped the security) or -1 (error, reported); a cut
+// takes dates out of every loaded array and series (kevr_stk_delrng_all), and
+// a cut that shortens the end of the history rewrites the last delisting
+// record so that the history closes.
+
+// Date range [bdate, edate]: 0 something is left, -2 nothing (or no overlap
+// with the header's dates), -1. The _opt form trims the price series' ends
+// by prcflag (1..4) and trims the names at the begin (names_flag 1) or the
+// end (2) only.
 int kevr_stk_subset_range(KEVR_STK_STRUCT* stk, int bdate, int edate, int names_flag, int share_flag);
 int kevr_stk_subset_range_opt(KEVR_STK_STRUCT* stk, int bdate, int edate, int names_flag, int share_flag,
                               int prcflag);
+// Index date range: both dates are needed, else the series passes uncut.
 int kevr_ind_subset_range(KEVR_IND_STRUCT* ind, KEVR_IND_SUBSET_PARAMS* params);
+// Collapses runs of NASDAQ trait records with equal codes whose market-maker
+// counts differ by at most pct percent (plus one). 0 or -1.
 int kevr_stk_gen_sum_nasdin(KEVR_ARRAY* nasdin, int pct);
+// Refreshes the header from the last remaining name; the change bits: 1
+// CUSIP, 2 SIC code, 4 exchange code.
 int kevr_stk_gen_hdrfromnam(KEVR_STK_STRUCT* stk);
+
+// Exchange (want_exch: bits 1, 2, 4 and 8 for exchange codes 1 to 4; code 3
+// is NASDAQ), NASDAQ market tier (nmscode 1..7) and when-issued (code 1..6)
+// steps. kevrnum and setid name the open set, from which the exchange and
+// NMS steps read the prices when the structure has not loaded them. subflag 0
+// cuts the unwanted periods, 1 rejects a security with any, 2 keeps a
+// security with any wanted period whole.
+int kevr_stk_subset_exch(KEVR_STK_STRUCT* stk, int kevrnum, int setid, int names_flag, int share_flag,
+                         int want_exch, int subflag);
+int kevr_stk_subset_nmsind(KEVR_STK_STRUCT* stk, int kevrnum, int setid, int nmscode, int share_flag,
+                           int subflag);
+int kevr_stk_subset_wi(KEVR_STK_STRUCT* stk, int code, int share_flag);
+
+// Share-code, SIC, portfolio and group steps: the periods of the accepted
+// codes are kept.
+int kevr_stk_subset_shrcd(KEVR_STK_STRUCT* stk, KEVR_SHRCD_MASK* shrcode, int names_flag, int share_flag,
+                          int subflag);
+int kevr_stk_subset_siccd(KEVR_STK_STRUCT* stk, KEVR_RNGLIST* siclist, int names_flag, int sic_flag,
+                          int subflag);
+int kevr_stk_subset_port(KEVR_STK_STRUCT* stk, KEVR_RNGLIST* portlist, int porttype, int nameflag, int portflag,
+                         int subflag);
+int kevr_stk_subset_groups(KEVR_STK_STRUCT* stk, KEVR_RNGLIST* grouplist, int grouptype, int names_flag,
+                           int groupflag, int subflag);

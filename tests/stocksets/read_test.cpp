@@ -298,9 +298,10 @@ TEST_F(ReadTest, CloseTwiceAndCloseAfterTheRootClosed) {
 TEST_F(ReadTest, ReadSubsetWithThePassAllTestReadsLikeARead) {
   open_small();
   int key = 0;
-  // Any non-null parameters: the stand-in lets every security through.
-  alignas(8) char params[64] = {};
-  auto* p = reinterpret_cast<KEVR_STK_SUBSET_PARAMS*>(params);
+  // The default parameters test nothing: every security passes.
+  KEVR_STK_SUBSET_PARAMS params{};
+  ASSERT_EQ(kevr_stk_subset_parload(&params, nullptr), 0);
+  auto* p = &params;
   ASSERT_EQ(kevr_stk_read_subset(k, 10, &key, KEVR_KEY_FIRST, &stk, STK_HEAD, p), 0);
   EXPECT_EQ(key, 10001);
   key = 10003;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,49 +14,37 @@
 #include "kevr_testing.h"
 #include "kevr_testing_db.h"
 
-// The subset test, scripted per PERMNO: this program's definition takes the
-// place of the library's pass-all form, so a test can make a security fail
-// the test (0) or make the test itself fail (-1).
-namespace {
-std::map<int, int> g_subset_result;  // PERMNO -> result; 1 when absent
-std::vector<int> g_subset_calls;     // PERMNOs tested, in order
-}  // namespace
-
-int kevr_stk_subset_all(KEVR_STK_STRUCT* stk, int, int, KEVR_STK_SUBSET_PARAMS*, char* status) {
-  if (stk == nullptr || stk->header == nullptr) return -1;
-  const int permno = stk->header->permno;
-  g_subset_calls.push_back(permno);
-  auto it = g_subset_result.find(permno);
-  const int rc = it == g_subset_result.end() ? 1 : it->second;
-  if (status != nullptr) std::strcpy(status, rc == 1 ? "OK" : "NO");
-  return rc;
-}
-
 namespace {
 
 // PERMCO 500 has four issues, listed here out of PERMNO order; PERMCO 600 one.
 // 10002 ends before the range of the mode-0 tests, 10003 has no price in it.
+// The subset parameters of the tests pick issues by their names: 10005 trades
+// on NASDAQ (exchange 3, in no market tier), the others on exchange 1; 10003
+// has SIC code 200, the others 100; 10003's first name, from before the
+// calendar, has share code 20, every other name 10.
 const char kDescription[] =
     "calendar 20200102 20200103 20200106 20200107 20200108\n"
     "security 10005\n"
-    "header permco=500 begdt=20200106 enddt=20200108 cusip=55555555 ticker=EEE\n"
-    "name namedt=20200106 nameenddt=20200108 ncusip=55555555 ticker=EEE\n"
+    "header permco=500 begdt=20200106 enddt=20200108 cusip=55555555 ticker=EEE exchcd=3 shrcd=10 siccd=100\n"
+    "name namedt=20200106 nameenddt=20200108 ncusip=55555555 ticker=EEE exchcd=3 shrcd=10 siccd=100\n"
     "day 20200107 prc=7.5\nend\n"
     "security 10001\n"
-    "header permco=500 begdt=20200102 enddt=20200108 cusip=11111111 ticker=AAA\n"
-    "name namedt=20200102 nameenddt=20200108 ncusip=11111111 ticker=AAA\n"
+    "header permco=500 begdt=20200102 enddt=20200108 cusip=11111111 ticker=AAA exchcd=1 shrcd=10 siccd=100\n"
+    "name namedt=20200102 nameenddt=20200108 ncusip=11111111 ticker=AAA exchcd=1 shrcd=10 siccd=100\n"
     "day 20200102 prc=10\nday 20200106 prc=11\nend\n"
     "security 10003\n"
-    "header permco=500 begdt=20200103 enddt=20200108 cusip=33333333 ticker=CCC\n"
-    "name namedt=20200103 nameenddt=20200108 ncusip=33333333 ticker=CCC\n"
+    "header permco=500 begdt=20200103 enddt=20200108 cusip=33333333 ticker=CCC exchcd=1 shrcd=10 siccd=200\n"
+    "name namedt=20191201 nameenddt=20191231 ncusip=33333333 ticker=CCC exchcd=1 shrcd=20 siccd=200\n"
+    "name namedt=20200101 nameenddt=20200108 ncusip=33333333 ticker=CCC exchcd=1 shrcd=10 siccd=200\n"
+    "delist dlstdt=20200108 dlstcd=100\n"
     "day 20200103 prc=3\nend\n"
     "security 10002\n"
-    "header permco=500 begdt=20200102 enddt=20200103 cusip=22222222 ticker=BBB\n"
-    "name namedt=20200102 nameenddt=20200103 ncusip=22222222 ticker=BBB\n"
+    "header permco=500 begdt=20200102 enddt=20200103 cusip=22222222 ticker=BBB exchcd=1 shrcd=10 siccd=100\n"
+    "name namedt=20200102 nameenddt=20200103 ncusip=22222222 ticker=BBB exchcd=1 shrcd=10 siccd=100\n"
     "day 20200102 prc=5\nday 20200103 prc=5.5\nend\n"
     "security 10004\n"
-    "header permco=600 begdt=20200102 enddt=20200108 cusip=44444444 ticker=DDD\n"
-    "name namedt=20200102 nameenddt=20200108 ncusip=44444444 ticker=DDD\n"
+    "header permco=600 begdt=20200102 enddt=20200108 cusip=44444444 ticker=DDD exchcd=1 shrcd=10 siccd=100\n"
+    "name namedt=20200102 nameenddt=20200108 ncusip=44444444 ticker=DDD exchcd=1 shrcd=10 siccd=100\n"
     "day 20200108 prc=4\nend\n";
 
 class CompanyTest : public kevr_testing::FreshLibraryTest {
@@ -79,12 +66,13 @@ class CompanyTest : public kevr_testing::FreshLibraryTest {
     opt.monthly_periods = 20;
     ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
     ASSERT_NO_FATAL_FAILURE(kevr_testing::build_set(db, kDescription, KEVR_STK_SETID_DAILY));
-    g_subset_result.clear();
-    g_subset_calls.clear();
+    ASSERT_EQ(kevr_stk_subset_parload(&pass_all, nullptr), 0);
+    ASSERT_EQ(kevr_stk_subset_parload(&picked, nullptr), 0);
     ASSERT_EQ(kevr_obj_init_arr(&permnos, KEVR_ELEM_INT, 0, 10, int(sizeof(int)), nullptr), 0);
     err_msg[0] = 0;
   }
   void TearDown() override {
+    kevr_stk_subset_parload(&picked, nullptr);  // releases its lists
     if (k >= 0) kevr_stk_close(k, KEVR_STK_SETID_DAILY, &stk);
     kevr_stk_free_stk(&stk, 0);
     kevr_obj_free_arr(&permnos, 0);
@@ -103,20 +91,38 @@ class CompanyTest : public kevr_testing::FreshLibraryTest {
     std::memcpy(permnos->arr, v.data(), v.size() * sizeof(int));
     permnos->num = int(v.size());
   }
-  // Parameters that ask for no test of their own (all zero); the scripted
-  // subset test above decides.
-  KEVR_STK_SUBSET_PARAMS* params() { return reinterpret_cast<KEVR_STK_SUBSET_PARAMS*>(zero_params); }
-  int allissues(int permco, int mode, int beg = 20200106, int end = 20200108) {
-    return kevr_stk_get_allissues_key(k, KEVR_STK_SETID_DAILY, permnos, &permco, 1, params(), &stk, beg, end, mode);
+  // The default parameters test nothing: every security passes.
+  KEVR_STK_SUBSET_PARAMS* params() { return &pass_all; }
+  int allissues(int permco, int mode, int beg = 20200106, int end = 20200108, KEVR_STK_SUBSET_PARAMS* p = nullptr) {
+    return kevr_stk_get_allissues_key(k, KEVR_STK_SETID_DAILY, permnos, &permco, 1, p != nullptr ? p : params(), &stk,
+                                      beg, end, mode);
   }
-  alignas(16) unsigned char zero_params[4096] = {};
+  // Parameters that pick issues by their names (see the description).
+  KEVR_STK_SUBSET_PARAMS* nasdaq_tier() {  // rejects 10005, which is in no tier
+    picked.nmscode = 4;
+    return &picked;
+  }
+  KEVR_STK_SUBSET_PARAMS* sic(const char* list) {
+    EXPECT_EQ(kevr_stk_rngsic_params(&picked.siclist, list), 0);
+    picked.siclist_flag = 1;
+    return &picked;
+  }
+  // Share code 10 accepted: the step rejects 10003's first name and then
+  // cannot move 10003's delisting, which lies beyond its last price, to a
+  // period before the calendar's first: the step fails on 10003 alone.
+  KEVR_STK_SUBSET_PARAMS* share_code_10() {
+    EXPECT_EQ(kevr_stk_valid_shrcd_ld(&picked.shrcode, 5, "0100000000", "1000000000"), 0);
+    return &picked;
+  }
+  KEVR_STK_SUBSET_PARAMS pass_all{};
+  KEVR_STK_SUBSET_PARAMS picked{};
 };
 
 TEST_F(CompanyTest, ModeOneCollectsEveryIssueOfThePermcoInIndexOrder) {
   open();
-  ASSERT_EQ(allissues(500, 1), 0) << err_msg;
+  // Mode 1 collects without testing: parameters that no issue passes.
+  ASSERT_EQ(allissues(500, 1, 20200106, 20200108, sic("999")), 0) << err_msg;
   EXPECT_EQ(list(), (std::vector<int>{10001, 10002, 10003, 10005}));
-  EXPECT_TRUE(g_subset_calls.empty());
   // The single issue of the next PERMCO.
   permnos->num = 0;
   ASSERT_EQ(allissues(600, 1), 0) << err_msg;
@@ -125,14 +131,12 @@ TEST_F(CompanyTest, ModeOneCollectsEveryIssueOfThePermcoInIndexOrder) {
 
 TEST_F(CompanyTest, ModeZeroTestsDatesAndSubsetSortsAndSkipsDuplicates) {
   open();
-  g_subset_result[10005] = 0;  // fails the subset test
   set_list({10003});
-  ASSERT_EQ(allissues(500, 0), 0) << err_msg;
+  ASSERT_EQ(allissues(500, 0, 20200106, 20200108, nasdaq_tier()), 0) << err_msg;
   // 10001 is appended as it comes; before each later append the list is
   // sorted, 10003 is then its last element and is not appended twice; 10002
-  // ends before the range and is never tested; 10005 fails the test.
+  // ends before the range; 10005 fails the test.
   EXPECT_EQ(list(), (std::vector<int>{10001, 10003}));
-  EXPECT_EQ(g_subset_calls, (std::vector<int>{10001, 10003, 10005}));
 }
 
 TEST_F(CompanyTest, ModeZeroKeepsTheListSortedAcrossAppendsToAnUnsortedList) {
@@ -146,16 +150,20 @@ TEST_F(CompanyTest, ModeZeroKeepsTheListSortedAcrossAppendsToAnUnsortedList) {
 
 TEST_F(CompanyTest, SubsetFailureInTheIssueLoopReturnsMinusOne) {
   open();
-  g_subset_result[10003] = -1;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(allissues(500, 0), -1);  // and the process goes on
+  EXPECT_EQ(allissues(500, 0, 20200106, 20200108, share_code_10()), -1);  // and the process goes on
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("kevr_stk_subset_all"), std::string::npos) << err;  // reported on standard error
+  EXPECT_NE(err.find("kevr_stk_subset_shrcd"), std::string::npos) << err;  // with the step's own report
   EXPECT_EQ(list(), (std::vector<int>{10001}));
-  // The same failure on the first issue of the key.
-  g_subset_result[10001] = -1;
+  // A failure on the first issue of the key: a names mode the date-range
+  // deletion refuses.
+  kevr_stk_subset_parload(&picked, nullptr);
+  picked.bdate = 20200102;
+  picked.edate = 20200108;
+  picked.nameflag = 3;
   permnos->num = 0;
-  EXPECT_EQ(allissues(500, 0), -1);
+  EXPECT_EQ(allissues(500, 0, 20200106, 20200108, &picked), -1);
   EXPECT_TRUE(list().empty());
 }
 
@@ -185,7 +193,6 @@ TEST_F(CompanyTest, ModeZeroNeedsThePriceSeries) {
   open(STK_HEAD | STK_EVENTS);
   EXPECT_EQ(allissues(500, 0), -1);
   EXPECT_TRUE(list().empty());
-  EXPECT_TRUE(g_subset_calls.empty());
 }
 
 TEST_F(CompanyTest, ReadKeyByEveryKeyType) {
@@ -224,21 +231,20 @@ TEST_F(CompanyTest, ReadKeyByEveryKeyType) {
 
 TEST_F(CompanyTest, ReadKeySubsetReadsOnUntilASecurityPasses) {
   open();
-  g_subset_result[10001] = 0;
-  g_subset_result[10002] = 0;
+  // SIC code 200: 10001 and 10002 fail, 10003 passes. The names must be read
+  // for the SIC step.
+  KEVR_STK_SUBSET_PARAMS* p = sic("200");
+  const int wanted = STK_HEAD | STK_EVENTS;
   int rec[2] = {500, 0};
   // Exact read of a failing security: -2.
-  EXPECT_EQ(kevr_stk_read_key_subset(k, KEVR_STK_SETID_DAILY, rec, 1, 0, &stk, STK_HEAD,
-                                     params()),
-            -2);
+  EXPECT_EQ(kevr_stk_read_key_subset(k, KEVR_STK_SETID_DAILY, rec, 1, 0, &stk, wanted, p), -2);
   // From the first entry of the PERMCO index on: 10001 and 10002 fail.
-  g_subset_calls.clear();
-  ASSERT_EQ(kevr_stk_read_key_subset(k, KEVR_STK_SETID_DAILY, rec, 1, KEVR_KEY_FIRST, &stk, STK_HEAD,
-                                     params()),
-            0)
+  ASSERT_EQ(kevr_stk_read_key_subset(k, KEVR_STK_SETID_DAILY, rec, 1, KEVR_KEY_FIRST, &stk, wanted, p), 0)
       << err_msg;
   EXPECT_EQ(stk.header->permno, 10003);
-  EXPECT_EQ(g_subset_calls, (std::vector<int>{10001, 10002, 10003}));
+  // With the parameters that pass everything the first entry is read.
+  ASSERT_EQ(kevr_stk_read_key_subset(k, KEVR_STK_SETID_DAILY, rec, 1, KEVR_KEY_FIRST, &stk, wanted, params()), 0);
+  EXPECT_EQ(stk.header->permno, 10001);
 }
 
 TEST_F(CompanyTest, AllIssuesSubsetTestsThePricesOfTheRange) {

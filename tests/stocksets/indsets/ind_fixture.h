@@ -20,11 +20,6 @@
 
 namespace indtest {
 
-// The index subset test of this program is scripted per INDNO (1 when absent):
-// 0 fails the series, -1 fails the test itself. Every call is recorded.
-extern std::map<int, int> subset_result;
-extern std::vector<int> subset_calls;
-
 class IndTest : public kevr_testing::FreshLibraryTest {
  protected:
   IndTest() : FreshLibraryTest("kevr_indtest_", true) {}

@@ -456,6 +456,8 @@ TEST_F(IndRoundTripTest, MembersNamingNoModuleAreNotFollowed) {
 }
 
 // Writes series 10, 20, 30 (all modules) into set 400 and reopens it "RW".
+// Series 30 holds its data in periods 6..8 (20200106..20200108), the others
+// in periods 2..4.
 class IndSeriesTest : public IndRoundTripTest {
  protected:
   int k = -1;
@@ -464,14 +466,19 @@ class IndSeriesTest : public IndRoundTripTest {
     make_database();
     k = kevr_ind_open(db.c_str(), 400, &ind, IND_ALL_MODULES, "RW", 0);
     ASSERT_GE(k, 0) << err_msg;
-    for (int key : {10, 20, 30}) {
-      kevr_ind_null(&ind);
-      fill(&ind, key);
-      ASSERT_EQ(kevr_ind_insert(k, 400, key, &ind, IND_ALL_MODULES), 0) << err_msg;
-    }
-    indtest::subset_result.clear();
-    indtest::subset_calls.clear();
+    for (int key : {10, 20, 30}) insert(key, key == 30 ? 6 : 2);
     err_msg[0] = 0;
+  }
+  // Inserts series `key` with its data in periods first..first + 2.
+  void insert(int key, int first) {
+    kevr_ind_null(&ind);
+    fill(&ind, key);
+    for (KEVR_TIMESERIES** tab : {ind.usdcnt_ts, ind.totcnt_ts, ind.usdval_ts, ind.totval_ts, ind.tret_ts,
+                                  ind.aret_ts, ind.iret_ts, ind.tind_ts, ind.aind_ts, ind.iind_ts}) {
+      tab[1]->beg = first;
+      tab[1]->end = first + 2;
+    }
+    ASSERT_EQ(kevr_ind_insert(k, 400, key, &ind, IND_ALL_MODULES), 0) << err_msg;
   }
   void TearDown() override {
     if (k >= 0 && config[k] != nullptr) kevr_ind_close(k, 400, &ind);
@@ -501,31 +508,37 @@ TEST_F(IndSeriesTest, ReadingTheSameSeriesKeepsTheDataAnotherEmptiesItFirst) {
 }
 
 TEST_F(IndSeriesTest, ReadSubsetReadsOnInTheKeyFlagsDirection) {
-  indtest::subset_result[10] = 0;
-  indtest::subset_result[20] = 0;
-  KEVR_IND_SUBSET_PARAMS params{20200101, 20200110};
+  // The range holds only the data of series 30.
+  KEVR_IND_SUBSET_PARAMS params{20200106, 20200110};
   int key = 10;
-  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, 0, &ind, IND_HEAD, &params), -2);
-  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_SAME, &ind, IND_HEAD, &params), -2);
-  indtest::subset_calls.clear();
-  ASSERT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_FIRST, &ind, IND_HEAD, &params), 0);
+  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, 0, &ind, IND_ALL_MODULES, &params), -2);
+  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_SAME, &ind, IND_ALL_MODULES, &params), -2);
+  ASSERT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_FIRST, &ind, IND_ALL_MODULES, &params), 0) << err_msg;
   EXPECT_EQ(key, 30);
-  EXPECT_EQ(indtest::subset_calls, (std::vector<int>{10, 20, 30}));
-  // Backwards from the last: 30 fails too, then the set ends.
-  indtest::subset_result[30] = 0;
-  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_LAST, &ind, IND_HEAD, &params), -4);
-  // Without parameters nothing is tested.
-  indtest::subset_calls.clear();
+  EXPECT_EQ(ind.usdcnt_ts[1]->beg, 6);
+  EXPECT_EQ(ind.usdcnt_ts[1]->end, 8);
+  // Backwards from the last: a range that no series reaches fails them all,
+  // and the set ends.
+  params = {20200109, 20200110};
+  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_LAST, &ind, IND_ALL_MODULES, &params), -4);
+  // Without parameters nothing is tested; with the header alone no series
+  // holds data in the range.
   EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_FIRST, &ind, IND_HEAD, nullptr), 0);
-  EXPECT_TRUE(indtest::subset_calls.empty());
-  // A failing test is an error, first read or later.
-  indtest::subset_result[10] = -1;
-  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_FIRST, &ind, IND_HEAD, &params), -1);
+  EXPECT_EQ(key, 10);
+  params = {20200101, 20200110};
+  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_FIRST, &ind, IND_HEAD, &params), -4);
+  // A failing test is an error, first read or later: a range that is no
+  // range fails on the first series; series 15, whose data reach past the
+  // calendar's ten periods, fails the cut after series 10 failed the range.
+  params = {18991231, 20200110};
+  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_FIRST, &ind, IND_ALL_MODULES, &params), -1);
   EXPECT_TRUE(reported_at(8055));
-  indtest::subset_result[10] = 0;
-  indtest::subset_result[20] = -1;
-  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_FIRST, &ind, IND_HEAD, &params), -1);
-  EXPECT_TRUE(reported_at(8057));
+  insert(15, 9);
+  err_msg[0] = 0;
+  params = {20200106, 20200110};
+  EXPECT_EQ(kevr_ind_read_subset(k, 400, &key, KEVR_KEY_FIRST, &ind, IND_ALL_MODULES, &params), -1);
+  EXPECT_TRUE(reported_at(8057)) << err_msg;
+  EXPECT_EQ(key, 15);
 }
 
 TEST_F(IndSeriesTest, InsertWithoutDataMakesTheKeyAMember) {
