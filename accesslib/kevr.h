@@ -38,3 +38,5 @@
 // Subsets: subset parameters and the drivers the readers call, validity
 // tests, name histories, date-range deletion and the frequency subset.
 #include "subsets/kevr_subset.h"
+// Options of the stock print tool: parsing, applying, converters and help.
+#include "subsets/kevr_stkopt.h"
