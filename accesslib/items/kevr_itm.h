@@ -262,6 +262,26 @@ int kevr_set_init_struct(int settype, void* db_struct);
 int kevr_set_open_noinit(int settype, const char* path, int setid, void** db_struct, int wanted, const char* mode,
                          int flag);
 int kevr_set_close(int settype, int kevrnum, int setid, void** db_struct);
+// The other operations (kevr_set_ops.cpp): a set-structure table of
+// KEVR_SET_TABLE_SIZE entries in, the forwarded routine's result out (-1
+// reported). Entry 0 is a calendar slot (KEVR_CONFIG_CAL) of the root, which
+// kevr_set_read replaces with the slot it read; kevr_set_open with set type 0
+// opens the root and stores its table of calendar slots there. The key of
+// kevr_set_read is an int (a calendar id for set type 0); params are the
+// subset parameters of the set type. kevr_set_subset_parload is declared in
+// subsets/kevr_subset.h.
+int kevr_set_open(int settype, const char* path, int setid, void** db_struct, int wanted, const char* mode, int flag);
+int kevr_set_read(int settype, int kevrnum, int setid, void* key, int keymode, void** db_struct, int wanted);
+int kevr_set_read_subset(int settype, int kevrnum, int setid, void* key, int keymode, void** db_struct, int wanted,
+                         void* params);
+int kevr_set_null(int settype, void** db_struct);
+int kevr_set_clear(int settype, void** db_struct, int clearflag);
+int kevr_set_insert(int settype, int kevrnum, int setid, int key, void** db_struct, int flag);
+int kevr_set_update(int settype, int kevrnum, int setid, int key, void** db_struct, int flag);
+int kevr_set_delete(int settype, int kevrnum, int setid, int key, void** db_struct);
+// db_struct is the set structure itself here; *index receives the row's index.
+int kevr_set_data_itm_lookup(KEVR_CA_REF* ref, int settype, const char* item, int keyset, void* db_struct,
+                             int* index);
 int kevr_itm_init_set(KEVR_ITM_SET** s, int setid, int settype, const char* set_name);
 int kevr_itm_clear_set(KEVR_ITM_SET* s, int clearflag);
 int kevr_itm_free_set(KEVR_ITM_SET** s, int freeflag);

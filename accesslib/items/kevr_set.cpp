@@ -1,6 +1,7 @@
 // The generic set dispatch: initialising a set structure, opening a set
 // without initialising its structure and closing it, whatever the set type;
-// and the item handle's set record, which owns the set structure.
+// and the item handle's set record, which owns the set structure. The other
+// operations of the dispatch are in kevr_set_ops.cpp.
 //
 // Set types whose layer is not part of this library (merged and treasury
 // sets) are refused with a report naming the set type, so a caller learns
@@ -14,19 +15,12 @@
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
 #include "kevr_itm.h"
+#include "kevr_set_dispatch.h"
 
 namespace {
 
-void bad_settype(int settype, const char* fn, const char* supported) {
-  std::printf("Error. Invalid %s %d passed to %s\n", "settype", settype, fn);
-  std::printf("%s", supported);
-}
-
-// A set type this library knows but does not hold the routines of.
-int unavailable(int loc, int settype, const char* fn) {
-  kevr_errprintf(loc, 1741, 101, 0, settype, fn);
-  return -1;
-}
+using kevr_set_detail::bad_settype;
+using kevr_set_detail::unavailable;
 
 // Size of the set structure of a set type; 0 for a type without one here.
 size_t struct_size(int settype) {

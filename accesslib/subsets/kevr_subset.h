@@ -114,6 +114,13 @@ static_assert(std::is_standard_layout_v<KEVR_IND_SUBSET_PARAMS> && sizeof(KEVR_I
 int kevr_stk_subset_parload(KEVR_STK_SUBSET_PARAMS* params, const char* filename);
 // Reads "bdate" and "edate" of an index parameter file; 0 or -1.
 int kevr_ind_subset_parload(KEVR_IND_SUBSET_PARAMS* params, const char* filename);
+// The subset parameters of a set type for the generic set dispatch
+// (kevr_set_read_subset): set types 1 and 3 load a stock or index parameter
+// file into *params, allocating the structure when *params is null (the
+// caller frees it, a stock structure after a kevr_stk_subset_parload with no
+// file name has released its lists); the text "NONE" and the set types 0, 2,
+// 4 and 5 leave *params null. 0 or -1.
+int kevr_set_subset_parload(int settype, const char* text, void** params);
 // type 1: 1 when some setting makes kevr_stk_subset_all filter; type 2: 1 when
 // some field differs from its default; else 0.
 int kevr_stk_subset_par_set(const KEVR_STK_SUBSET_PARAMS* params, int type);
