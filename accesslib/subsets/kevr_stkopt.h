@@ -12,8 +12,9 @@
 // The options record is the caller's and starts zero-filled; then
 // kevr_stkopt_default stores the defaults. The chosen items (allocated by
 // kevr_stkopt_tsparams), the group and portfolio lists and the files opened
-// by /if and /of belong to the record: /da closes the files and releases the
-// items before it stores the defaults again, and a list is released when the
+// by /if and /of belong to the record: kevr_stkopt_default (and /da) closes
+// the files and releases the items and lists before it stores the defaults,
+// so it also ends the record's use; a list is released as well when the
 // option that made it comes again.
 #pragma once
 

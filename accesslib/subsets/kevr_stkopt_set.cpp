@@ -136,6 +136,12 @@ bool load_list(KEVR_RNGLIST** list, const char* text) {
 
 int kevr_stkopt_default(KEVR_STKOPT* opt) {
   if (opt == nullptr) return -1;
+  // What the record holds goes before the defaults take its place.
+  close_own(&opt->input);
+  close_own(&opt->output);
+  free_items(opt);
+  kevr_subset_detail::free_list(&opt->group_list);
+  kevr_subset_detail::free_list(&opt->port_list);
   opt->lead_flag = 0;
   for (int& f : opt->db_flags) f = 1;
   opt->defaults_flag = 1;
@@ -171,7 +177,6 @@ int kevr_stkopt_default(KEVR_STKOPT* opt) {
   opt->key_kind = 0;
   opt->modmask = kHeadEvents;
   for (void*& p : opt->reserved) p = nullptr;
-  opt->items = nullptr;
   opt->items2_flag = opt->items_flag = 0;
   return 0;
 }
@@ -282,13 +287,7 @@ int kevr_stkopt_set(KEVR_STKOPT* opt, int count, const char* codes, char (*value
         }
         break;
       }
-      case 'G':
-        // What the record holds goes before the defaults take its place.
-        close_own(&opt->input);
-        close_own(&opt->output);
-        free_items(opt);
-        kevr_stkopt_default(opt);
-        break;
+      case 'G': kevr_stkopt_default(opt); break;
       case 'P':
         opt->dd_flag = 1;
         opt->dr_flag = opt->ds_flag = opt->dx_flag = 0;

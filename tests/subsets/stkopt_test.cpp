@@ -22,20 +22,11 @@ class StkoptTest : public SubsetTest {
     kevr_stkopt_default(&opt);
   }
   void TearDown() override {
-    // What the record owns.
-    for (KEVR_STKOPT_TS* t = opt.items; t != nullptr;) {
-      KEVR_STKOPT_TS* next = t->next;
-      std::free(t);
-      t = next;
-    }
-    for (KEVR_RNGLIST** l : {&opt.group_list, &opt.port_list})
-      while (*l != nullptr) {
-        KEVR_RNGLIST* next = (*l)->next;
-        std::free(*l);
-        *l = next;
-      }
-    for (FILE* f : {opt.input, opt.output})
-      if (f != nullptr && f != stdin && f != stdout) std::fclose(f);
+    // The defaults release what the record owns (the sanitizer build shows a
+    // leak otherwise).
+    kevr_stkopt_default(&opt);
+    EXPECT_EQ(opt.items, nullptr);
+    EXPECT_EQ(opt.group_list, nullptr);
     SubsetTest::TearDown();
   }
 
