@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int kIndexSet = 440;  // the daily index set of the sample description
+
 using Routine = std::function<int(int settype)>;
 
 struct Named {
@@ -45,7 +47,7 @@ class SetOpsTest : public kevr_testing::FreshLibraryTest {
     const kevr_dbb::InitOptions opt = kevr_dbb::options_for(id);
     ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
     ASSERT_EQ(kevr_dbb::build(stocks, sd, 10, opt, &err), 0) << err << err_msg;
-    ASSERT_EQ(kevr_dbb::build(indexes, id, 400, opt, &err), 0) << err << err_msg;
+    ASSERT_EQ(kevr_dbb::build(indexes, id, kIndexSet, opt, &err), 0) << err << err_msg;
     table[KEVR_SETTYPE_STK] = &stk;
     table[KEVR_SETTYPE_IND] = &ind;
     err_msg[0] = '\0';
@@ -204,22 +206,22 @@ TEST_F(SetOpsTest, StockReadsPassTheirResultsThrough) {
 }
 
 TEST_F(SetOpsTest, IndexReadsThroughSubsetParameters) {
-  const int k = kevr_set_open(KEVR_SETTYPE_IND, indexes.c_str(), 400, table, IND_ALL_MODULES, "R", 0);
+  const int k = kevr_set_open(KEVR_SETTYPE_IND, indexes.c_str(), kIndexSet, table, IND_ALL_MODULES, "R", 0);
   ASSERT_GE(k, 0) << err_msg;
   // The range holds only the second series' values.
   void* params = nullptr;
   const std::string par = params_file("late.par", "bdate 19980112 edate 19980115\n");
   ASSERT_EQ(kevr_set_subset_parload(KEVR_SETTYPE_IND, par.c_str(), &params), 0) << err_msg;
   int key = 0;
-  ASSERT_EQ(kevr_set_read_subset(KEVR_SETTYPE_IND, k, 400, &key, KEVR_KEY_FIRST, table, IND_ALL_MODULES, params), 0)
+  ASSERT_EQ(kevr_set_read_subset(KEVR_SETTYPE_IND, k, kIndexSet, &key, KEVR_KEY_FIRST, table, IND_ALL_MODULES, params), 0)
       << err_msg;
   EXPECT_EQ(key, 1000020);
-  EXPECT_EQ(kevr_set_read_subset(KEVR_SETTYPE_IND, k, 400, &key, KEVR_KEY_NEXT, table, IND_ALL_MODULES, params), -4);
+  EXPECT_EQ(kevr_set_read_subset(KEVR_SETTYPE_IND, k, kIndexSet, &key, KEVR_KEY_NEXT, table, IND_ALL_MODULES, params), -4);
   std::free(params);
   key = 1000010;
-  ASSERT_EQ(kevr_set_read(KEVR_SETTYPE_IND, k, 400, &key, 0, table, IND_ALL_MODULES), 0);
+  ASSERT_EQ(kevr_set_read(KEVR_SETTYPE_IND, k, kIndexSet, &key, 0, table, IND_ALL_MODULES), 0);
   EXPECT_EQ(ind.indno, 1000010);
-  EXPECT_EQ(kevr_set_close(KEVR_SETTYPE_IND, k, 400, table), 0) << err_msg;
+  EXPECT_EQ(kevr_set_close(KEVR_SETTYPE_IND, k, kIndexSet, table), 0) << err_msg;
 }
 
 TEST_F(SetOpsTest, StockWritesAndTheCalendarsOfARoot) {
