@@ -12,6 +12,9 @@ namespace kevr_zmb {
 bool free_global_part(KEVR_ZMB_GLOBAL* g);
 bool free_xpf_part(KEVR_ZMB_XPF_REF* x);
 bool free_caref_part(KEVR_ZMB_ZMB_CA_REF* c);
+inline void release(KEVR_ZMB_GLOBAL* g) { free_global_part(g); }
+inline void release(KEVR_ZMB_XPF_REF* x) { free_xpf_part(x); }
+inline void release(KEVR_ZMB_ZMB_CA_REF* c) { free_caref_part(c); }
 
 // The seven arrays of the code and data-group part, in file order, with the
 // names their allocation reports carry.

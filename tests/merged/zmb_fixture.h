@@ -12,6 +12,7 @@
 #include "kevr.h"
 #include "kevr_testing.h"
 #include "merged/kevr_zmb.h"
+#include "merged/kevr_zmb_refparts.h"
 #include "objects/kevr_cmp.h"
 #include "objects/kevr_objects.h"
 #include "objects/kevr_stored.h"
