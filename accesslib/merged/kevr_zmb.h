@@ -545,3 +545,16 @@ int kevr_zmb_unmap_sec_mod(KEVR_ZMB_SEC* sec);
 // 1 when the list holds a row, a series with a used period or an array with
 // rows; 0 when none; -1 after a report for an object of another kind.
 int kevr_zmb_datasearch(int kevrnum, int modnum, KEVR_OBJ_ELEM* list);
+
+// ---- Opening and clearing -------------------------------------------------------------------------
+// Opens set `setid` of the root in `path` with the modules of `wanted` in
+// `mode` ("R", "W", "RW", either case): the structure takes the root's
+// reference, loads the reference parts it lacks (the code and data-group
+// part must load; the other two may be missing and are tried again at the
+// next open), and is allocated and cleared. The root number, or -1.
+int kevr_zmb_open(const char* path, int setid, KEVR_ZMB* zmb, int wanted, const char* mode, int bufmult);
+int kevr_zmb_open_noinit(const char* path, int setid, KEVR_ZMB* zmb, int wanted, const char* mode, int bufmult);
+// Clears every object of the allocated modules with one of the clear flags
+// (KEVR_CLEAR_INIT .. KEVR_CLEAR_LOADED). 0 or -1.
+int kevr_zmb_clear(KEVR_ZMB* zmb, int flag);
+int kevr_zmb_clear_item_mod(KEVR_ZMB_ITEM_MOD* item_mod, int flag);

@@ -4,6 +4,7 @@
 // alike loop over them.
 #pragma once
 
+#include "../kevr_root_table.h"
 #include "../objects/kevr_objects.h"
 #include "../objects/kevr_stored.h"
 #include "../storage/kevr_msg.h"
@@ -62,5 +63,27 @@ template <class T>
 T** new_table(int n) {
   return static_cast<T**>(calloc_table(n));
 }
+
+}  // namespace kevr_zmb
+
+namespace kevr_zmb {
+
+// The open root `kevrnum` (0 to 49, not in mode 4): null after a report at
+// loc_range (message 95) or loc_open (165).
+KEVR_CONFIG_ROOT* open_root(int kevrnum, int loc_range, int loc_open, const char* fn);
+// Set `setid` of the open root made current (set, setmod, module): null after
+// a report at loc_search (50) or loc_missing (500); *pos its index.
+KEVR_SET* find_set(int kevrnum, int setid, int loc_search, int loc_missing, int* pos, const char* fn);
+// The members of a set.
+inline KEVR_SETMOD** members(const KEVR_SET* s) { return static_cast<KEVR_SETMOD**>(s->moddesc.tab); }
+
+// Releases the parts without a root: the tables and row views this layer
+// allocated and, with `list` true, the object list too (kevr_obj_free). The
+// part is empty afterwards (pointers null, counts 0, zmbid -2). 0 or -1.
+int drop_descrip(KEVR_ZMB_DESCRIP* d, bool list);
+int drop_info(KEVR_ZMB_INFO* info, bool list);
+int drop_item_mod(KEVR_ZMB_ITEM_MOD* m, bool list);
+int drop_sec(KEVR_ZMB_SEC* s, bool list);
+int drop_opseg(KEVR_ZMB_OPSEG* o, bool list);
 
 }  // namespace kevr_zmb

@@ -2,6 +2,8 @@
 // locations its reports carry; the series kinds of an item module.
 #include <cstdlib>
 
+#include "../kevr_root_table.h"
+#include "../roots/kevr_rootio.h"
 #include "kevr_zmb_internal.h"
 
 const char ca_ref_file_name[] = "kevr_zmb_ca_ref.bin";
@@ -126,5 +128,40 @@ Kind kind_of(KEVR_ZMB_ITEM_MOD* m, int k) {
 Kind kind_of(KEVR_ZMB_SEC* s, int k) { return series_kind(s, k); }
 
 void* calloc_table(int n) { return n > 0 ? std::calloc(size_t(n), sizeof(void*)) : nullptr; }
+
+}  // namespace kevr_zmb
+
+namespace kevr_zmb {
+
+KEVR_CONFIG_ROOT* open_root(int kevrnum, int loc_range, int loc_open, const char* fn) {
+  if (kevrnum < 0 || kevrnum >= 50) {
+    kevr_errprintf(loc_range, 95, 101, 0, kevrnum, fn);
+    return nullptr;
+  }
+  KEVR_CONFIG_ROOT* r = kevr_root_get(kevrnum, loc_open, 165, fn, 50);
+  if (r != nullptr && r->mode == 4) {
+    kevr_errprintf(loc_open, 165, 101, 0, kevrnum, fn);
+    return nullptr;
+  }
+  return r;
+}
+
+KEVR_SET* find_set(int kevrnum, int setid, int loc_search, int loc_missing, int* pos, const char* fn) {
+  const int found = kevr_set_search(kevrnum, setid);
+  *pos = found;
+  if (found == -1) {
+    kevr_errprintf(loc_search, 50, 103, 0, fn);
+    return nullptr;
+  }
+  if (found < 0) {
+    kevr_errprintf(loc_missing, 500, 101, 0, setid, kevrnum, fn);
+    return nullptr;
+  }
+  KEVR_CONFIG_ROOT* r = config[kevrnum];
+  set = static_cast<KEVR_SET**>(r->setdesc.tab);
+  module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
+  setmod = static_cast<KEVR_SETMOD**>(set[found]->moddesc.tab);
+  return set[found];
+}
 
 }  // namespace kevr_zmb

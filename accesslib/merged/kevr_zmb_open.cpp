@@ -1,0 +1,112 @@
+// Opening a ZMB set for some of its modules into a caller's structure: the
+// root and the set, the set's state from the open mode, the structure's
+// reference and reference parts, its allocation, and the modules' files.
+#include <strings.h>
+
+#include <vector>
+
+#include "../kevr_root_table.h"
+#include "../roots/kevr_ref.h"
+#include "../roots/kevr_rootio.h"
+#include "../storage/kevr_msg.h"
+#include "kevr_zmb_internal.h"
+
+namespace {
+
+// Set and module state of an open mode; another text leaves `current`.
+int state_for_mode(const char* mode, int current) {
+  if (mode == nullptr) return current;
+  if (strcasecmp(mode, "r") == 0) return KEVR_SET_R;
+  if (strcasecmp(mode, "w") == 0) return KEVR_SET_W;
+  if (strcasecmp(mode, "rw") == 0) return KEVR_SET_RW;
+  return current;
+}
+
+}  // namespace
+
+int kevr_zmb_open(const char* path, int setid, KEVR_ZMB* zmb, int wanted, const char* mode, int bufmult) {
+  if (kevr_zmb_init(zmb) != 0) {
+    kevr_errprintf(1545, 50, 103, 0, "kevr_zmb_open");
+    return -1;
+  }
+  return kevr_zmb_open_noinit(path, setid, zmb, wanted, mode, bufmult);
+}
+
+int kevr_zmb_open_noinit(const char* path, int setid, KEVR_ZMB* zmb, int wanted, const char* mode, int bufmult) {
+  static const char* const fn = "kevr_zmb_open_noinit";
+  // A failure closes the root again only when this call opened it.
+  std::vector<char> open_before(config != nullptr && max_num_roots > 0 ? size_t(max_num_roots) : 0, 0);
+  for (size_t i = 0; i < open_before.size(); ++i) open_before[i] = config[i] != nullptr;
+  const int k = kevr_openroot(path, mode);
+  if (k < 0) {
+    kevr_errprintf(1540, 50, 103, 0, fn);
+    return -1;
+  }
+  const bool opened_here = size_t(k) >= open_before.size() || !open_before[size_t(k)];
+  KEVR_SET* s = nullptr;
+  int old_openmask = 0, old_status = 0;
+  bool changed = false;
+  auto fail = [&]() {
+    if (!opened_here) return -1;
+    if (changed && s != nullptr) {
+      s->openmask = old_openmask;
+      s->status = old_status;
+    }
+    kevr_closeroot(k);
+    return -1;
+  };
+  int pos;
+  s = kevr_zmb::find_set(k, setid, 1541, 1542, &pos, fn);
+  if (s == nullptr) return fail();
+  if (s->settype != KEVR_SETTYPE_ZMB || (wanted & ~s->modmask) != 0) {
+    kevr_errprintf(1543, 608, 101, 0, pos, k, fn);
+    return fail();
+  }
+  old_openmask = s->openmask;
+  old_status = s->status;
+  s->openmask |= wanted;
+  s->status = state_for_mode(mode, s->status);
+  changed = true;
+  if (zmb == nullptr || (zmb->ca_ref = kevr_getref(k)) == nullptr) {
+    kevr_errprintf(1544, 1332, 101, 0, "zmb or ca_ref", fn);
+    return fail();
+  }
+  const char* dir = config[k]->rootdir;
+  if (zmb->zmb_ca_ref.loaded == 0 && kevr_zmb_load_caref(dir, &zmb->zmb_ca_ref) != 0) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return fail();
+  }
+  // The other two parts are optional: one that does not load stays empty and
+  // leaves no message behind; the next open tries it again.
+  if (zmb->xpf_ref.loaded == 0 && kevr_zmb_load_xpfref(dir, &zmb->xpf_ref) != 0) err_msg[0] = '\0';
+  if (zmb->global.loaded == 0 && kevr_zmb_load_global(k, dir, &zmb->global) != 0) err_msg[0] = '\0';
+  if (kevr_zmb_alloc(k, setid, zmb, wanted) != 0) {
+    kevr_errprintf(1546, 50, 103, 0, fn);
+    return fail();
+  }
+  if (kevr_zmb_clear(zmb, KEVR_CLEAR_SET) != 0) {
+    kevr_errprintf(1547, 50, 103, 0, fn);
+    return fail();
+  }
+  s = kevr_zmb::find_set(k, setid, 1541, 1542, &pos, fn);
+  if (s == nullptr) return fail();
+  if (old_status != KEVR_SET_CLOSED && (wanted & ~old_openmask) == 0) {
+    s->status = old_status;
+    return k;
+  }
+  KEVR_SETMOD** mems = kevr_zmb::members(s);
+  auto** mods = static_cast<KEVR_MODULE**>(config[k]->moddesc.tab);
+  for (int i = 0; mems != nullptr && i < s->moddesc.tabcount; ++i) {
+    const KEVR_SETMOD* sm = mems[i];
+    if (sm == nullptr || (wanted & sm->modbit) != sm->modbit) continue;
+    KEVR_MODULE* mod = mods != nullptr && sm->modnum >= 0 && sm->modnum < config[k]->moddesc.tabcount ? mods[sm->modnum] : nullptr;
+    // A module another set of the root opened already stays as it is.
+    if (mod != nullptr && mod->status != KEVR_SET_CLOSED) continue;
+    if (kevr_openmod(k, sm->modnum, bufmult) != 0) {
+      kevr_errprintf(1548, 50, 103, 0, fn);
+      return fail();
+    }
+    if (mod != nullptr && mod->status == KEVR_MOD_OPEN) mod->status = state_for_mode(mode, mod->status);
+  }
+  return k;
+}
