@@ -245,5 +245,38 @@ TEST_F(SetTest, RootWithoutTheCodeReferenceDoesNotOpenAsAZmbSet) {
   EXPECT_TRUE(reported(9999, 410));
 }
 
+TEST_F(SetTest, CopyStopsAtTheFirstModuleEitherStructureLacks) {
+  k = make_set();
+  ASSERT_EQ(open(ZMB_DESCRIP | ZMB_INFO), k) << err_msg;
+  KEVR_ZMB target{};
+  kevr_zmb_init_struct(&target);
+  ASSERT_EQ(kevr_zmb_open_noinit(root.c_str(), kSetid, &target, ZMB_DESCRIP, "rw", 1), k) << err_msg;
+  zmb.zmbid = 77;
+  zmb.descrip.zmbid = 77;
+  static_cast<int32_t*>(zmb.descrip.master_row->arr)[0] = 77;
+  EXPECT_EQ(kevr_zmb_copy(&target, &zmb, ZMB_DESCRIP | ZMB_INFO), -1);
+  EXPECT_TRUE(reported(4771, 2157));
+  EXPECT_EQ(target.zmbid, 77);
+  EXPECT_EQ(target.descrip.zmbid, 77);
+  EXPECT_EQ(static_cast<int32_t*>(target.descrip.master_row->arr)[0], 77);
+  EXPECT_EQ(kevr_zmb_free(k, kSetid, &target), 0);
+}
+
+// The library of this test has no init file.
+class NoLibraryTest : public kevr_testing::FreshLibraryTest {
+ protected:
+  NoLibraryTest() : FreshLibraryTest("kevr_zmbnolib_", true) {}
+};
+
+TEST_F(NoLibraryTest, InitFailsWhenTheLibraryCannotStart) {
+  // No init file in the library directory: the report cannot be formatted
+  // either, and goes to standard error.
+  KEVR_ZMB zmb;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(kevr_zmb_init(&zmb), -1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(kevr_zmb_open(dir.c_str(), kSetid, &zmb, ZMB_DESCRIP, "R", 0), -1);
+}
+
 }  // namespace
 }  // namespace zmbtest
