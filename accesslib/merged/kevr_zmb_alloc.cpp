@@ -108,7 +108,7 @@ bool bind_series(P* part, const KEVR_CA_ITM_MOD* row, Binder& b, const char* par
   for (int k = 0; k < kevr_zmb::kKinds; ++k) {
     Kind v = kevr_zmb::kind_of(part, k);
     const SeriesLocs& l = sec ? locs[k] : locs[0];
-    const int stored = row->objcnt[k][0], mapped = row->objcnt[k][1];
+    const int stored = row->objcnt[2 * k], mapped = row->objcnt[2 * k + 1];
     const char* tsname = sec ? sec_ts_names[k] : ts_names[k];
     if (stored < 0 || mapped < 0 || int64_t(stored) + mapped > 1000000) {
       kevr_errprintf(9999, 3305, 101, 0, stored < 0 ? stored : mapped, tsname, 1000000, fn);

@@ -69,9 +69,17 @@ int build(const std::string& rootdir, const Description& d, int setid, const Ini
   err_msg[0] = 0;
   std::string root = rootdir;
   if (!root.empty() && root.back() != '/') root += '/';
-  const int rc = is_index_setid(setid)       ? build_index(root, d, setid, fail)
-                 : setid == KEVR_QTN_SETID ? build_qtn(root, d, fail)
-                                           : build_stock(root, d, setid, fail);
+  int rc;
+  if (setid == kZmbSetid) {
+    // The ZMB build configures the library from the root's reference.
+    if (fail.stopped("write the reference file")) return -1;
+    if (write_reference(root + KEVR_REF_FILENAME, catalog_for(opt), err) != 0) return -1;
+    rc = build_zmb(root, d, fail);
+  } else {
+    rc = is_index_setid(setid)       ? build_index(root, d, setid, fail)
+         : setid == KEVR_QTN_SETID ? build_qtn(root, d, fail)
+                                   : build_stock(root, d, setid, fail);
+  }
   if (rc != 0) return rc;
   if (fail.stopped("write the reference file")) return -1;
   return write_reference(root + KEVR_REF_FILENAME, catalog_for(opt), err);

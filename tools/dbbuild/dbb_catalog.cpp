@@ -12,7 +12,7 @@ namespace {
 
 // ---- Kinds of set ---------------------------------------------------------------
 
-const CatSetKind kSetKinds[] = {{1, "Stock"}, {2, "Fundamentals"}, {3, "Index"}};
+const CatSetKind kSetKinds[] = {{1, "Stock"}, {2, "Fundamentals"}, {3, "Index"}, {4, "ZMB"}};
 
 // ---- Calendars ------------------------------------------------------------------
 
@@ -110,6 +110,62 @@ constexpr int kQtnModuleBase = 2000;
 constexpr int kQtnNameRows = 100, kQtnLinkRows = 50, kQtnSegRows = 200, kQtnSegidsRows = 5;
 
 constexpr int kModuleBufsize = 65536;
+
+// ---- The ZMB set ------------------------------------------------------------------------
+
+// Object types of the ZMB modules carry the object ids the ZMB data items
+// address them by (the item series 2031 doubles, 2033 integers, 2034 texts,
+// the hgic arrays 2012); the overflow and stored-event arrays take 3340 and
+// 3320.
+struct ZmbObject {
+  CatObjType type;
+  int capacity;  // rows
+  int count;     // objects of this type in a row of the list
+};
+const ZmbObject kZmbDescrip[] = {
+    {{2000, 5, 300, 0, "master"}, 1, 1},          {{2001, 5, 301, 0, "company"}, 1, 1},
+    {{2002, 5, 302, 0, "idx_index"}, 1, 1},       {{2003, 5, 303, 0, "spind"}, 1, 1},
+    {{2004, 3, 304, 0, "seclist"}, kZmbSecurities + 1, 1}, {{2005, 3, 305, 0, "link"}, 20, 1},
+    {{2006, 3, 306, 0, "linkused"}, 20, 1},       {{2007, 3, 307, 0, "linkrng"}, 20, 1},
+};
+const ZmbObject kZmbInfo[] = {
+    {{2010, 3, 310, 0, "comphist"}, 10, 1}, {{150, 3, 101, 0, "qtnhist"}, 10, 1},
+    {{2011, 3, 311, 0, "adjfact"}, 10, 1},  {{2012, 3, 312, 0, "hgic"}, 10, 2},
+    {{2013, 3, 313, 0, "offtitl"}, 10, 1},  {{2014, 3, 314, 0, "filedate"}, 10, 1},
+    {{2015, 3, 315, 0, "ipcd"}, 10, 1},
+};
+// The five kinds of item series: doubles, integers, texts, footnotes, codes.
+const CatObjType kZmbSeries[5] = {{2031, 2, 4, 0, "item"},     {2033, 2, 2, 0, "intitem"},
+                                  {2034, 2, 331, 0, "textitem"}, {2035, 2, 330, 0, "ftnt"},
+                                  {2036, 2, 6, 0, "dc"}};
+const CatObjType kZmbOverflow = {3340, 3, 334, 0, "overflow"};
+const CatObjType kZmbStored = {3320, 3, 332, 0, "stored"};
+constexpr int kZmbEvents = 2000;  // stored-event rows of each kind
+const CatObjType kZmbPerSecurity[] = {
+    {2020, 3, 320, 0, "sechist"}, {2021, 3, 321, 0, "sec_mthspt"}, {2022, 3, 322, 0, "sec_mth_fn"},
+    {2022, 3, 322, 0, "sec_mth_fn"}, {2024, 3, 323, 0, "sec_spind"}, {2025, 3, 324, 0, "idxcst_his"},
+    {2026, 3, 325, 0, "spidx_cst"},
+};
+const CatObjType kZmbSegments[] = {
+    {42, 3, 110, 0, "segcur"}, {43, 3, 111, 0, "segsrc"}, {44, 3, 112, 0, "segprod"},  {45, 3, 113, 0, "segcust"},
+    {46, 3, 114, 0, "segdtl"}, {47, 3, 115, 0, "segitm"}, {48, 3, 116, 0, "segnaics"}, {49, 3, 117, 0, "seggeo"},
+};
+// Bits and names of the ZMB item modules (5003 .. 5092) and the security module.
+struct ZmbModule {
+  int modid, bit;
+  const char* name;
+};
+const ZmbModule kZmbModules[] = {
+    {5003, 0x4, "des ann"},       {5004, 0x8, "des qtr"},        {5010, 0x10, "bal ann"},
+    {5011, 0x20, "is ann"},       {5012, 0x40, "cf ann"},        {5013, 0x80, "pn ann"},
+    {5014, 0x100, "oth ann"},     {5020, 0x200, "bal qtr"},      {5021, 0x400, "is qtr"},
+    {5022, 0x800, "pn qtr"},      {5023, 0x1000, "oth qtr"},     {5030, 0x2000, "is ytd"},
+    {5031, 0x4000, "cf ytd"},     {5032, 0x8000, "pn ytd"},      {5033, 0x10000, "oth ytd"},
+    {5040, 0x20000, "all sa"},    {5050, 0x40000, "adsprate"},   {5060, 0x80000, "amkt"},
+    {5065, 0x100000, "imkt"},     {5070, 0x200000, "spind mth"}, {5075, 0x400000, "spind dly"},
+    {5080, 0x800000, "audit"},    {5090, 0x1000000, "bnk ann"},  {5091, 0x2000000, "bnk qtr"},
+    {5092, 0x4000000, "bnk ytd"}, {5100, 0x8000000, "sec"},
+};
 
 }  // namespace
 
@@ -253,6 +309,70 @@ Catalog catalog_for(const InitOptions& opt) {
   }
 
   add_item_rows(c, opt);
+
+  // The ZMB set: descriptor, information, one item module per item-module
+  // row of the item rows (its series as the row counts them, on the calendar
+  // of the module's data items), securities and operating segments.
+  if (opt.zmb_set) {
+    c.sets.push_back(CatSet{kZmbSetid, 4, "ZMB Set"});
+    auto add_type = [&](const CatObjType& t) {
+      if (std::none_of(c.objtypes.begin(), c.objtypes.end(), [&](const CatObjType& o) { return o.objid == t.objid; }))
+        c.objtypes.push_back(t);
+    };
+    auto cal_of = [&](int modid) {
+      for (const CatDataItem& d : c.dataitems)
+        if (d.modid == modid && d.calid != 0) return d.calid;
+      return kMonthlyCal;
+    };
+    auto maxarr_of = [&](int calid) {
+      for (const CatCalendar& k : c.calendars)
+        if (k.calid == calid) return k.maxarr;
+      return capacity_of(calid);
+    };
+    auto add_series = [&](const CatItemModule& row) {
+      const int calid = cal_of(row.modid);
+      for (int k = 0; k < 5; ++k) {
+        if (row.counts[k][0] > 0) add_type(kZmbSeries[k]);
+        for (int i = 0; i < row.counts[k][0]; ++i) add_object(kZmbSeries[k], maxarr_of(calid), calid);
+      }
+    };
+    for (const CatObjType* t : {&kZmbOverflow, &kZmbStored}) add_type(*t);
+    add_module(5001, kZmbSetid, 0x1, "zmb descrip");
+    for (const ZmbObject& o : kZmbDescrip) {
+      add_type(o.type);
+      for (int i = 0; i < o.count; ++i) add_object(o.type, o.capacity, 0);
+    }
+    add_module(5002, kZmbSetid, 0x2, "zmb info");
+    for (const ZmbObject& o : kZmbInfo) {
+      add_type(o.type);
+      for (int i = 0; i < o.count; ++i) add_object(o.type, o.capacity, 0);
+    }
+    for (const ZmbModule& m : kZmbModules) {
+      auto row = std::find_if(c.itemmodules.begin(), c.itemmodules.end(),
+                              [&](const CatItemModule& r) { return r.modid == m.modid; });
+      if (row == c.itemmodules.end()) continue;
+      add_module(m.modid, kZmbSetid, m.bit, std::string("zmb ") + m.name);
+      if (m.modid == 5100) {
+        for (const CatObjType& t : kZmbPerSecurity) {
+          add_type(t);
+          for (int i = 0; i < kZmbSecurities; ++i) add_object(t, 10, 0);
+        }
+        add_series(*row);
+      } else {
+        add_series(*row);
+        for (int i = 0; i < 5; ++i) add_object(kZmbOverflow, 10, 0);
+      }
+      for (int i = 0; i < 5; ++i) add_object(kZmbStored, kZmbEvents, 0);
+    }
+    add_module(5200, kZmbSetid, 0x10000000, "zmb opseg");
+    for (const CatObjType& t : kZmbSegments) {
+      add_type(t);
+      add_object(t, 10, 0);
+    }
+    for (int n = 1; n <= kZmbSecurities; ++n) c.keyset_items.push_back(CatKeysetItem{0, "IID_SEQ_NUM", std::to_string(n)});
+  } else {
+    c.setkinds.pop_back();  // the ZMB kind goes with its set
+  }
 
   std::sort(c.sets.begin(), c.sets.end(), [](const CatSet& a, const CatSet& b) { return a.setid < b.setid; });
   std::sort(c.calendars.begin(), c.calendars.end(),

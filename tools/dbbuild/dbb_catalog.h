@@ -239,6 +239,14 @@ struct CatItemModule {
   int counts[5][2];
 };
 
+// A keyset-item row that belongs to no keyset of the catalog: the IID
+// sequence numbers 1 .. n of a ZMB set's securities, which set the number of
+// security slots of its structures (the keyset lookups do not count them).
+struct CatKeysetItem {
+  int keyset;
+  std::string name, value;
+};
+
 // Every table in the order its reference array is sorted in.
 struct Catalog {
   CatLimits limits;
@@ -265,6 +273,7 @@ struct Catalog {
   std::vector<CatParam> params;
   std::vector<CatParamRef> paramrefs;
   std::vector<CatRelation> relations;
+  std::vector<CatKeysetItem> keyset_items;
 };
 
 // Adds the item layer's rows of every set of the catalog (stock 10 and 20,
@@ -275,7 +284,9 @@ void add_item_rows(Catalog& c, const InitOptions& opt);
 // with their fifteen modules, each index set type of the options with its
 // thirteen, calendars 100 and 101 and the five secondary indexes; with
 // `with_qtn` also the fundamentals set 200 with its fifteen modules, the
-// annual and quarterly calendars 300 and 310 and the PERMNO index 8.
+// annual and quarterly calendars 300 and 310 and the PERMNO index 8; with
+// `zmb_set` also the ZMB set 250 (descriptor, information, the item modules
+// of the item rows' item-module counts, securities, operating segments).
 Catalog catalog_for(const InitOptions& opt);
 
 // The text of kevrdb_init.dat for the catalog.

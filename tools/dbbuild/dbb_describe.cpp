@@ -467,6 +467,70 @@ std::vector<int> month_ends(int first, int count) {
   return out;
 }
 
+// One line of a merged (ZMB) company's block.
+bool parse_merged_item(const std::string& item, const std::vector<std::string>& tok, Fields& fl, ZmbCompany* c,
+                       std::string* why) {
+  if (item == "master") {
+    fl.i("fyear1", &c->fyear1);
+    fl.i("fyear2", &c->fyear2);
+    fl.i("begdt", &c->begdt);
+    fl.i("enddt", &c->enddt);
+    fl.s("conm", &c->conm, 68);
+    return fl.finish(why) && range_ok("begdt", c->begdt, "enddt", c->enddt, why);
+  }
+  if (item == "security") {
+    ZmbSecurity x;
+    fl.i("seq", &x.seq);
+    fl.s("iid", &x.iid, 4);
+    if (!fl.finish(why)) return false;
+    if (x.seq < 1 || x.seq > kZmbSecurities) {
+      *why = "bad value of seq=" + std::to_string(x.seq) + ": a company has securities 1 to " +
+             std::to_string(kZmbSecurities);
+      return false;
+    }
+    for (const ZmbSecurity& o : c->securities)
+      if (o.seq == x.seq) {
+        *why = "security seq=" + std::to_string(x.seq) + " given twice";
+        return false;
+      }
+    c->securities.push_back(x);
+    return true;
+  }
+  if (item == "item") {
+    ZmbValue x;
+    if (tok.size() < 2 || !to_int(tok[1], &x.date)) {
+      *why = "expected " + item + " DATE ..., not " + item + " " + (tok.size() < 2 ? std::string() : tok[1]);
+      return false;
+    }
+    fl.i("series", &x.series);
+    const bool have = fl.kv.count("value") != 0;
+    fl.d("value", &x.value);
+    if (!fl.finish(why)) return false;
+    if (!have) {
+      *why = item + " without value=";
+      return false;
+    }
+    if (x.series < 1 || x.series > kZmbItems) {
+      *why = "bad value of series=" + std::to_string(x.series) + ": the items are series 1 to " +
+             std::to_string(kZmbItems);
+      return false;
+    }
+    std::vector<ZmbValue>& v = c->items;
+    for (size_t i = v.size(); i-- > 0;)
+      if (v[i].series == x.series) {
+        if (x.date <= v[i].date) {
+          *why = item + " dates must ascend: " + tok[1] + " after " + std::to_string(v[i].date);
+          return false;
+        }
+        break;
+      }
+    v.push_back(x);
+    return true;
+  }
+  *why = "unknown item " + item + " in a company";
+  return false;
+}
+
 int parse(const std::string& text, Description* out, std::string* err) {
   *out = Description{};
   std::istringstream in(text);
@@ -476,10 +540,14 @@ int parse(const std::string& text, Description* out, std::string* err) {
   Index* ind = nullptr;
   Company* co = nullptr;
   int sec_lineno = 0, header_lineno = 0, co_lineno = 0;
-  std::set<int> permnos, indnos, gvkeys;
+  std::set<int> permnos, indnos, gvkeys, zmb_gvkeys;
+  ZmbCompany* zc = nullptr;  // the merged company being read
+  int zc_lineno = 0;
   // Lines of every day and value, for the checks against the calendar at the
   // end (calendar lines may follow the securities).
   std::vector<std::vector<int>> day_lines, value_lines;
+  // Per merged company, the line of each item given.
+  std::vector<std::vector<int>> item_lines;
   auto fail = [&](const std::string& what) {
     *err = "line " + std::to_string(lineno) + ": " + what;
     return -1;
@@ -508,8 +576,8 @@ int parse(const std::string& text, Description* out, std::string* err) {
     const std::string& item = tok[0];
     Fields fl;
     size_t first_kv = 1;
-    if (item == "day" || item == "security" || item == "index" || item == "indexset" || item == "value" ||
-        item == "company" || item == "annual")
+    if (item == "day" || (item == "security" && zc == nullptr) || item == "index" || item == "indexset" ||
+        item == "value" || item == "company" || item == "annual" || item == "merged" || item == "item")
       first_kv = 2;
     if (item == "quarter") first_kv = 3;
     for (size_t i = first_kv; i < tok.size() && item != "calendar" && item != "weekdays"; ++i) {
@@ -547,6 +615,24 @@ int parse(const std::string& text, Description* out, std::string* err) {
       if (!parse_index_set(tok, fl, &out->index_set, &why)) return fail(why);
       out->has_index_set = true;
       out->index_set_line = lineno;
+    } else if (item == "merged") {
+      if (sec != nullptr || ind != nullptr || co != nullptr || zc != nullptr) return fail("merged inside a block");
+      int gvkey = 0;
+      if (tok.size() != 2 || !to_int(tok[1], &gvkey) || gvkey < 0)
+        return fail("expected merged GVKEY (a whole number from 0), not: " + line);
+      if (!zmb_gvkeys.insert(gvkey).second) return fail("GVKEY given twice: " + tok[1]);
+      out->zmb_companies.emplace_back();
+      item_lines.emplace_back();
+      zc = &out->zmb_companies.back();
+      zc->gvkey = gvkey;
+      zc_lineno = lineno;
+      if (out->zmb_company_line == 0) out->zmb_company_line = lineno;
+    } else if (zc != nullptr && item == "end") {
+      zc = nullptr;
+    } else if (zc != nullptr) {
+      const size_t before = zc->items.size();
+      if (!parse_merged_item(item, tok, fl, zc, &why)) return fail(why);
+      if (zc->items.size() != before) item_lines.back().push_back(lineno);
     } else if (item == "qtnset") {
       if (sec != nullptr || ind != nullptr || co != nullptr) return fail("qtnset inside a block");
       if (out->has_qtn_set) return fail("qtnset given twice");
@@ -702,6 +788,10 @@ int parse(const std::string& text, Description* out, std::string* err) {
     lineno = co_lineno;
     return fail("company without end");
   }
+  if (zc != nullptr) {
+    lineno = zc_lineno;
+    return fail("merged without end");
+  }
 
   // Every day and every value on a date of the calendar.
   const std::vector<int>& cal = out->calendar;
@@ -722,11 +812,23 @@ int parse(const std::string& text, Description* out, std::string* err) {
         return fail("value " + std::to_string(values[i].date) + " is not a date of the calendar");
       }
   }
+  for (size_t x = 0; x < out->zmb_companies.size(); ++x) {
+    const std::vector<ZmbValue>& items = out->zmb_companies[x].items;
+    for (size_t i = 0; i < items.size(); ++i)
+      if (!on_calendar(items[i].date)) {
+        lineno = item_lines[x][i];
+        return fail("value " + std::to_string(items[i].date) + " is not a date of the calendar");
+      }
+  }
   return 0;
 }
 
 int check_for_set(const Description& d, int setid, std::string* err) {
   auto line_of = [](int line) { return line > 0 ? "line " + std::to_string(line) + ": " : std::string(); };
+  if (setid != kZmbSetid && !d.zmb_companies.empty()) {
+    *err = line_of(d.zmb_company_line) + "the description holds merged companies; build them with --setid 250";
+    return -1;
+  }
   if (setid == KEVR_QTN_SETID) {
     if (!d.securities.empty() || !d.indexes.empty()) {
       *err = line_of(d.securities.empty() ? d.index_line : d.security_line) +
@@ -747,8 +849,24 @@ int check_for_set(const Description& d, int setid, std::string* err) {
   const bool has_index = d.has_index_set || !d.indexes.empty();
   const int index_line = d.index_set_line != 0 ? d.index_set_line : d.index_line;
   auto at = [](int line) { return line > 0 ? "line " + std::to_string(line) + ": " : std::string(); };
+  if (setid == kZmbSetid) {
+    const int other = d.security_line != 0 ? d.security_line : index_line;
+    if (!d.securities.empty() || has_index) {
+      *err = at(other) + "the description holds stock securities or index series; build them with their own --setid";
+      return -1;
+    }
+    if (d.zmb_companies.empty()) {
+      *err = "the description holds no merged company";
+      return -1;
+    }
+    if (d.calendar.empty()) {
+      *err = "the description has no calendar (calendar or weekdays lines)";
+      return -1;
+    }
+    return 0;
+  }
   if (!index_set && setid != KEVR_STK_SETID_DAILY && setid != KEVR_STK_SETID_MONTHLY) {
-    *err = "set id " + std::to_string(setid) + " is none of 10, 20, 200, 400, 420, 440 and 460";
+    *err = "set id " + std::to_string(setid) + " is none of 10, 20, 200, 250, 400, 420, 440 and 460";
     return -1;
   }
   if (!index_set && has_index) {
@@ -1040,6 +1158,28 @@ std::string format(const Description& d) {
       put_i(&o, "number", g.number);
       put_d(&o, "value", g.value);
       put_s(&o, "text", g.text);
+      o += '\n';
+    }
+    o += "end\n";
+  }
+  for (const ZmbCompany& c : d.zmb_companies) {
+    o += "merged " + std::to_string(c.gvkey) + "\nmaster";
+    put_i(&o, "fyear1", c.fyear1);
+    put_i(&o, "fyear2", c.fyear2);
+    put_i(&o, "begdt", c.begdt);
+    put_i(&o, "enddt", c.enddt);
+    put_s(&o, "conm", c.conm);
+    o += '\n';
+    for (const ZmbSecurity& x : c.securities) {
+      o += "security";
+      put_i(&o, "seq", x.seq);
+      put_s(&o, "iid", x.iid);
+      o += '\n';
+    }
+    for (const ZmbValue& v : c.items) {
+      o += "item " + std::to_string(v.date);
+      put_i(&o, "series", v.series);
+      put_d(&o, "value", v.value);
       o += '\n';
     }
     o += "end\n";

@@ -38,6 +38,10 @@ std::string letters(int n, int width) {
 }  // namespace
 
 int check_generate(int count, int periods, int setid, std::string* err) {
+  if (setid == kZmbSetid) {
+    *err = "--generate: the ZMB set is built from a description (--describe)";
+    return -1;
+  }
   const bool index = is_index_setid(setid);
   const bool monthly = index ? default_layout(setid).monthly : setid == KEVR_STK_SETID_MONTHLY;
   const int max_count = index ? kGenMaxIndexes : kGenMaxSecurities;

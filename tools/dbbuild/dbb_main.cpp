@@ -35,6 +35,7 @@ const char kUsage[] =
     "                     400 monthly index groups 420 monthly index series\n"
     "                     440 daily index groups   460 daily index series\n"
     "                     200 fundamentals set (from a description only)\n"
+    "                     250 ZMB set (companies of a description)\n"
     "  --replace        build an existing root anew, dropping its sets\n"
     "  --msgfile FILE   message file to copy into the library directory (default:\n"
     "                   kevr_error_msg.dat next to this program, which the build\n"
@@ -119,8 +120,9 @@ int main(int argc, char** argv) {
       rc = value(&v, &have_setid);
       long id = 0;
       if (rc == 0 && (!to_long(v.c_str(), 0, 1000, &id) ||
-                      (id != 10 && id != 20 && id != kevr_dbb::kFundamentalsSetId && !kevr_dbb::is_index_setid(int(id)))))
-        rc = misuse("--setid takes 10, 20, 200, 400, 420, 440 or 460, not " + v);
+                      (id != 10 && id != 20 && id != kevr_dbb::kFundamentalsSetId && id != kevr_dbb::kZmbSetid &&
+                       !kevr_dbb::is_index_setid(int(id)))))
+        rc = misuse("--setid takes 10, 20, 200, 250, 400, 420, 440 or 460, not " + v);
       o.setid = int(id);
     } else if (a == "--generate") {
       if (generating) return misuse("--generate given twice");

@@ -31,6 +31,8 @@
 //   sources            kevr_itm_src (436)
 //   params, paramrefs  kevr_itm_param (447), kevr_itm_param_xref (448)
 //   relations          kevr_itm_rel (434)
+//   keyset_items       kevr_keyset_itm (443), rows of no keyset (the ZMB
+//                      securities' IID sequence numbers)
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -148,6 +150,13 @@ ItemRows item_rows(const Catalog& c) {
       put(i.value, f.second);
       o.keysetitems.push_back(i);
     }
+  }
+  for (const CatKeysetItem& k : c.keyset_items) {
+    KEVR_KEYSET_ITM i{};
+    i.keyset = k.keyset;
+    put(i.itm_name, k.name);
+    put(i.value, k.value);
+    o.keysetitems.push_back(i);
   }
   for (const CatEntClass& e : c.entclasses) {
     KEVR_ENT_CLASS r{};

@@ -195,6 +195,7 @@ InitOptions options_of(const KEVR_INIT_CONFIG& c) {
     if (c.caltypes[i].caltype == KEVR_CALID_ANNUAL) o.qtn_set.years = c.caltypes[i].maxarr - 1;
   for (int t = 0; t < c.numsettypes; ++t) {
     const KEVR_SETTYPE& st = c.settypes[t];
+    if (st.settype == kZmbSetid) o.zmb_set = true;
     if (st.settype == KEVR_QTN_SETID) {
       // The fundamentals layout: the annual item and footnote modules' sizes.
       o.with_qtn = true;
@@ -246,6 +247,7 @@ void widen(InitOptions* base, const InitOptions& other, int own) {
     q.items = std::max(q.items, other.qtn_set.items);
     q.ftnts = std::max(q.ftnts, other.qtn_set.ftnts);
   }
+  base->zmb_set = base->zmb_set || other.zmb_set;
   for (IndexLayout& l : base->index_sets) {
     if (l.setid == own) continue;
     for (const IndexLayout& x : other.index_sets)
@@ -398,7 +400,7 @@ int exchange(const std::string& a, const std::string& b, std::string* err) {
 int calendar_of_set(const Description& d, int setid) {
   if (setid == KEVR_QTN_SETID) return KEVR_CALID_ANNUAL;
   if (is_index_setid(setid)) return d.index_set.monthly ? KEVR_CALID_MONTHLY : KEVR_CALID_DAILY;
-  return setid == KEVR_STK_SETID_MONTHLY ? KEVR_CALID_MONTHLY : KEVR_CALID_DAILY;
+  return setid == KEVR_STK_SETID_MONTHLY || setid == kZmbSetid ? KEVR_CALID_MONTHLY : KEVR_CALID_DAILY;
 }
 
 // The dates of calendar `calid` of open root `k`; false when the root has no
@@ -691,10 +693,12 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   if (had_root) st.root_committed = false;
   st.made_parents.clear();
 
-  const bool index = is_index_setid(o.setid);
+  const bool index = is_index_setid(o.setid), zmb = o.setid == kZmbSetid;
   std::ostringstream line;
   if (o.setid == KEVR_QTN_SETID)
     line << d.companies.size() << " companies over " << d.qtn_set.years << " years";
+  else if (zmb)
+    line << d.zmb_companies.size() << " companies over " << d.calendar.size() << " periods";
   else
     line << (index ? d.indexes.size() : d.securities.size()) << (index ? " index series" : " securities") << " over "
          << d.calendar.size() << (index ? " periods" : " trading days");

@@ -71,4 +71,8 @@ int build_index(const std::string& root, const Description& d, int setid, const 
 // Builds the fundamentals set 200 of `root` (ending in '/') from the description.
 int build_qtn(const std::string& root, const Description& d, const Fail& fail);
 
+// Builds the ZMB set 250 of `root` (ending in '/', holding the reference file
+// of the build's catalog) from the description's companies.
+int build_zmb(const std::string& root, const Description& d, const Fail& fail);
+
 }  // namespace kevr_dbb::detail

@@ -65,6 +65,17 @@
 // value 0.0001, footnotes two blanks. A segment's kind is one of cur, src,
 // prod, cust, dtl, itm, naics, geo; `text` is the field its rows are ordered
 // by. The header's data flags and year ranges follow from the data given.
+//
+// Merged (ZMB) companies of set 250 in the same text, their monthly items on
+// the description's calendar (the set's monthly calendar 101):
+//   merged 1001
+//   master fyear1=1990 fyear2=1999 begdt=19900131 enddt=19991231
+//          conm="ACME HOLDINGS"
+//   security seq=1 iid=01         one of at most three securities
+//   item 19980130 series=1 value=12.5
+//                                 one date of the security module's monthly
+//                                 series 1 (price) or 2 (shares outstanding)
+//   end
 #pragma once
 
 #include <cstdint>
@@ -204,6 +215,26 @@ struct Company {
 // The segment kinds in type order (110 to 117).
 extern const char* const kQtnSegmentKinds[8];
 
+// The ZMB set the builder makes and its layout.
+inline constexpr int kZmbSetid = 250;
+inline constexpr int kZmbSecurities = 3;  // security slots of a company
+inline constexpr int kZmbItems = 2;       // monthly double series of the securities
+struct ZmbSecurity {
+  int seq = 0;  // IID sequence number, 1 .. kZmbSecurities
+  std::string iid;
+};
+struct ZmbValue {
+  int date = 0, series = 1;  // series 1 .. kZmbItems
+  double value = 0;
+};
+struct ZmbCompany {
+  int gvkey = 0;
+  int fyear1 = 0, fyear2 = 0, begdt = 0, enddt = 0;
+  std::string conm;
+  std::vector<ZmbSecurity> securities;
+  std::vector<ZmbValue> items;  // dates ascend within each series
+};
+
 struct Description {
   std::vector<int> calendar;  // trading days, ascending
   std::vector<Security> securities;
@@ -216,6 +247,8 @@ struct Description {
   // Where parse found the first security, the indexset line, the first
   // index and the first company (0: none, or not parsed from a text).
   int security_line = 0, index_set_line = 0, index_line = 0, company_line = 0;
+  std::vector<ZmbCompany> zmb_companies;
+  int zmb_company_line = 0;  // where parse found the first merged company
 };
 
 // Parses a description and checks everything the text alone decides:
@@ -272,11 +305,13 @@ struct InitOptions {
   std::vector<IndexLayout> index_sets;  // index set types to describe as well
   bool with_qtn = false;                // describe the fundamentals set type 200
   QtnLayout qtn_set;                    // and lay it out so
+  bool zmb_set = false;                 // describe the ZMB set 250
 };
 // Options that fit a description: series long enough for its calendar, keys
 // for every security, index or company, and all four index set types, the
 // description's own with its layout; the fundamentals set type when the
-// description has a qtnset line or a company.
+// description has a qtnset line or a company; the ZMB set when it has a
+// merged company.
 InitOptions options_for(const Description& d);
 // The text of kevrdb_init.dat for stock set types 10 (daily) and 20 (monthly):
 // their modules, module and object types, calendars 100 and 101, and the
@@ -306,7 +341,9 @@ using StepHook = std::function<int(const std::string& what)>;
 // *err.
 // An index set id (400, 420, 440, 460) builds that index set instead: all
 // thirteen modules, the set's calendar, and every index of the description,
-// whose index set must be that set. Set id 200 builds the fundamentals set:
+// whose index set must be that set. Set id 250 builds the ZMB set of the
+// description's merged companies: the set with its modules, the ZMB code
+// reference (kevr_zmb_ca_ref.bin), the monthly calendar and every company. Set id 200 builds the fundamentals set:
 // all fifteen modules, the annual and quarterly calendars, every company, and
 // the PERMCO and PERMNO indexes of the companies' links.
 int build(const std::string& rootdir, const Description& d, int setid, const InitOptions& opt, std::string* err,
