@@ -227,5 +227,28 @@ TEST_F(LookupTest, PrimaryDataGroupThroughTheSubGroup) {
   EXPECT_EQ(kevr_zmb_prim_data_grp_lookup(&zmb, "OTHER"), nullptr);
 }
 
+TEST_F(LookupTest, MaxsecCountsTheIidRunFromSequenceOne) {
+  KEVR_ARRAY* keys = array(443, 8, int(sizeof(KEVR_KEYSET_ITM)));
+  const struct {
+    int keyset;
+    const char* name;
+    const char* value;
+  } rows[] = {{51, "GVKEY", "1"}, {50, "IID_SEQ_NUM", "0"}, {51, "IID_SEQ_NUM", "1"},
+              {52, "IID_SEQ_NUM", "2"}, {53, "IID_SEQ_NUM", "3"}, {60, "TICKER", "1"}};
+  int n = 0;
+  for (const auto& r : rows) {
+    auto& k = static_cast<KEVR_KEYSET_ITM*>(keys->arr)[n++];
+    k.keyset = r.keyset;
+    std::strcpy(k.itm_name, r.name);
+    std::strcpy(k.value, r.value);
+  }
+  keys->num = n;
+  ref.kevr_keyset_itm_arr = keys;
+  EXPECT_EQ(kevr_zmb_init_maxsec(&zmb.sec, &ref), 0);
+  EXPECT_EQ(zmb.sec.maxsec, 3);
+  keys->num = 2;  // no "IID_SEQ_NUM" "1"
+  EXPECT_EQ(kevr_zmb_init_maxsec(&zmb.sec, &ref), -1);
+}
+
 }  // namespace
 }  // namespace zmbtest
