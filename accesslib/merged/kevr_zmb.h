@@ -23,53 +23,6 @@
 #include "../records/kevr_rec_qtn.h"
 #include "../records/kevr_rec_zmb.h"
 
-// Record structs of types 300 to 356 and of the QTN records the structure
-// holds that the record descriptions do not declare yet.
-struct KEVR_ZMB_MASTER;
-struct KEVR_ZMB_COMPANY;
-struct KEVR_ZMB_IDX_INDEX;
-struct KEVR_ZMB_SPIND;
-struct KEVR_ZMB_SECURITY;
-struct KEVR_ZMB_COMPHIST;
-struct KEVR_ZMB_ADJFACT;
-struct KEVR_ZMB_HGIC;
-struct KEVR_ZMB_OFFTITL;
-struct KEVR_ZMB_FILEDATE;
-struct KEVR_ZMB_IPCD;
-struct KEVR_ZMB_SECHIST;
-struct KEVR_ZMB_SEC_MTHSPT;
-struct KEVR_ZMB_SEC_MTH_FN;
-struct KEVR_ZMB_SEC_SPIND;
-struct KEVR_ZMB_IDXCST_HIS;
-struct KEVR_ZMB_SPIDX_CST;
-struct KEVR_ZMB_FTNT;
-struct KEVR_ZMB_TEXTITEM;
-struct KEVR_ZMB_STORED;
-struct KEVR_ZMB_CURRENCY;
-struct KEVR_ZMB_OVERFLOW;
-struct KEVR_ZMB_REFCODE;
-struct KEVR_ZMB_REFNUM;
-struct KEVR_ZMB_REFSTAT;
-struct KEVR_ZMB_REFCAT;
-struct KEVR_ZMB_REFGIC;
-struct KEVR_ZMB_REFCAL;
-struct KEVR_ZMB_DATA_GRP;
-struct KEVR_ZMB_SUB_DATA_GRP;
-struct KEVR_ZMB_DATA_GRP_KEY;
-struct KEVR_ZMB_FILE_RLSE;
-struct KEVR_QTN_FTP_GRP;
-struct KEVR_QTN_FTP_ITM;
-struct KEVR_ITM_INFO_ZMB_ITM_XREF;
-struct KEVR_QTN_NAME;
-struct KEVR_QTN_SEGCUR;
-struct KEVR_QTN_SEGSRC;
-struct KEVR_QTN_SEGPROD;
-struct KEVR_QTN_SEGCUST;
-struct KEVR_QTN_SEGDTL;
-struct KEVR_QTN_SEGITM;
-struct KEVR_QTN_SEGNAICS;
-struct KEVR_QTN_SEGGEO;
-
 // ---- Module bits and module ids -----------------------------------------------
 #define ZMB_DESCRIP 0x1
 #define ZMB_INFO 0x2
@@ -403,7 +356,7 @@ extern KEVR_ZMB_ITEM_MOD KEVR_ZMB::* const kevr_zmb_item_mods[KEVR_ZMB_NUM_ITEM_
 
 // Record types the structure's objects hold.
 #define KEVR_ZMB_SECURITY_NUM 304
-#define KEVR_ZMB_SECURITY_SIZE 144
+#define KEVR_ZMB_SECURITY_SIZE int(sizeof(KEVR_ZMB_SECURITY))
 #define KEVR_ZMB_FTNT_NUM 330
 #define KEVR_ZMB_TEXTITEM_NUM 331
 #define KEVR_ZMB_STORED_NUM 332

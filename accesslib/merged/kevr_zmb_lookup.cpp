@@ -45,11 +45,8 @@ int bad_objid(const char* fn) {
   return -1;
 }
 
-const char* security_iid(const char* rec) { return rec + 24; }
-int32_t security_seq(const char* rec) {
-  int32_t v;
-  std::memcpy(&v, rec + 8, 4);
-  return v;
+const KEVR_ZMB_SECURITY& security_at(const KEVR_ARRAY* a, int i) {
+  return *reinterpret_cast<const KEVR_ZMB_SECURITY*>(static_cast<const char*>(a->arr) + size_t(i) * size_t(a->size));
 }
 
 }  // namespace
@@ -205,11 +202,10 @@ int kevr_zmb_iid_keyset_lookup(KEVR_ZMB_DESCRIP* descrip, const char* iid, int* 
   const size_t want = std::strlen(iid);
   const int n = a->num < a->maxarr ? a->num : a->maxarr;
   for (int i = 0; i < n; ++i) {
-    const char* rec = static_cast<const char*>(a->arr) + size_t(i) * size_t(a->size);
-    const char* text = security_iid(rec);
-    if (strnlen(text, 4) == want && std::memcmp(text, iid, want) == 0) {
-      if (keyset != nullptr) *keyset = security_seq(rec) + KEVR_ZMB_SEC_KEYSET_BASE;
-      if (seq != nullptr) *seq = security_seq(rec);
+    const KEVR_ZMB_SECURITY& rec = security_at(a, i);
+    if (strnlen(rec.iid, sizeof rec.iid) == want && std::memcmp(rec.iid, iid, want) == 0) {
+      if (keyset != nullptr) *keyset = rec.iidseq + KEVR_ZMB_SEC_KEYSET_BASE;
+      if (seq != nullptr) *seq = rec.iidseq;
       return 0;
     }
   }
@@ -238,8 +234,8 @@ int kevr_zmb_iid_seq_num_lookup(KEVR_ZMB_DESCRIP* descrip, int keyset, int* seq,
   if (iid != nullptr) {
     iid[0] = '\0';
     if (a->arr != nullptr && a->size >= KEVR_ZMB_SECURITY_SIZE) {
-      const char* text = security_iid(static_cast<const char*>(a->arr) + size_t(i) * size_t(a->size));
-      const size_t n = strnlen(text, 3);
+      const char* text = security_at(a, i).iid;
+      const size_t n = strnlen(text, sizeof(KEVR_ZMB_SECURITY::iid) - 1);
       std::memcpy(iid, text, n);
       iid[n] = '\0';
     }

@@ -145,41 +145,25 @@ void kevr_zmb_overlay_ts(KEVR_TIMESERIES* target, KEVR_TIMESERIES* source) {
 // ---- Rows -------------------------------------------------------------------------------------
 namespace {
 
-// Integer fields 0..n-1 from byte `at` take the source's value when it is not 0.
-void overlay_ints(char* t, const char* s, int at, int n) {
+// The first n integers take the source's value when it is not 0.
+void overlay_ints(char* t, const char* s, int n) {
   for (int i = 0; i < n; ++i) {
     int32_t v;
-    std::memcpy(&v, s + at + 4 * i, 4);
-    if (v != 0) std::memcpy(t + at + 4 * i, &v, 4);
+    std::memcpy(&v, s + 4 * i, 4);
+    if (v != 0) std::memcpy(t + 4 * i, &v, 4);
   }
 }
 
-// Text fields of the given widths from byte `at` are replaced whole when the
+// Every text field of the record's description is replaced whole when the
 // source's begins with a character.
-template <size_t N>
-void overlay_texts(char* t, const char* s, int at, const int (&widths)[N]) {
-  for (int w : widths) {
-    if (s[at] != '\0') std::memcpy(t + at, s + at, size_t(w));
-    at += w;
+template <class Record>
+void overlay_texts(char* t, const char* s) {
+  const KEVR_REC_DESC& d = kevr_rec_type<kevr_rec_struct<Record>::type>::desc;
+  for (int i = 0; i < d.nfields; ++i) {
+    const KEVR_REC_FIELD& f = d.fields[i];
+    if (f.kind == KEVR_FK_TEXT && s[f.offset] != '\0') std::memcpy(t + f.offset, s + f.offset, size_t(f.width));
   }
 }
-
-template <size_t N>
-constexpr int sum(const int (&widths)[N]) {
-  int n = 0;
-  for (int w : widths) n += w;
-  return n;
-}
-
-constexpr int kCompanyTexts[] = {68, 68, 68, 68, 24, 2000, 12, 104, 256, 104, 4, 104, 12, 12, 24,
-                                 16, 12, 12, 12, 12, 12,   12, 4,  8,   24,  12,  12, 12, 12, 68};
-constexpr int kSecurityTexts[] = {4, 12, 12, 32, 4, 4, 16, 4, 8, 12, 12};
-constexpr int kIdxIndexTexts[] = {16, 4, 12, 12, 12, 12, 12, 12, 10, 2, 256};
-constexpr int kSpindTexts[] = {12, 256, 4};
-static_assert(32 + sum(kCompanyTexts) == 3200);
-static_assert(24 + sum(kSecurityTexts) == KEVR_ZMB_SECURITY_SIZE);
-static_assert(8 + sum(kIdxIndexTexts) == 368);
-static_assert(8 + sum(kSpindTexts) == 280);
 
 char* bytes(void* p) { return static_cast<char*>(p); }
 
@@ -187,37 +171,35 @@ char* bytes(void* p) { return static_cast<char*>(p); }
 
 KEVR_ZMB_MASTER* kevr_zmb_overlay_zmb_master(KEVR_ZMB_MASTER* target, KEVR_ZMB_MASTER* source) {
   if (target == nullptr || source == nullptr) return target;
-  int32_t first;
-  std::memcpy(&first, source, 4);
-  if (first != 0) std::memcpy(target, source, 32);
+  if (source->gvkey != 0) *target = *source;
   return target;
 }
 
 KEVR_ZMB_COMPANY* kevr_zmb_overlay_zmb_company(KEVR_ZMB_COMPANY* target, KEVR_ZMB_COMPANY* source) {
   if (target == nullptr || source == nullptr) return target;
-  overlay_ints(bytes(target), bytes(source), 0, 7);
-  overlay_texts(bytes(target), bytes(source), 32, kCompanyTexts);
+  overlay_ints(bytes(target), bytes(source), 7);  // the eighth integer stays the target's
+  overlay_texts<KEVR_ZMB_COMPANY>(bytes(target), bytes(source));
   return target;
 }
 
 KEVR_ZMB_SECURITY* kevr_zmb_overlay_zmb_security(KEVR_ZMB_SECURITY* target, KEVR_ZMB_SECURITY* source) {
   if (target == nullptr || source == nullptr) return target;
-  overlay_ints(bytes(target), bytes(source), 0, 3);
-  overlay_texts(bytes(target), bytes(source), 24, kSecurityTexts);
+  overlay_ints(bytes(target), bytes(source), 3);  // the three after them stay the target's
+  overlay_texts<KEVR_ZMB_SECURITY>(bytes(target), bytes(source));
   return target;
 }
 
 KEVR_ZMB_IDX_INDEX* kevr_zmb_overlay_zmb_idx_index(KEVR_ZMB_IDX_INDEX* target, KEVR_ZMB_IDX_INDEX* source) {
   if (target == nullptr || source == nullptr) return target;
-  overlay_ints(bytes(target), bytes(source), 0, 2);
-  overlay_texts(bytes(target), bytes(source), 8, kIdxIndexTexts);
+  overlay_ints(bytes(target), bytes(source), 2);
+  overlay_texts<KEVR_ZMB_IDX_INDEX>(bytes(target), bytes(source));
   return target;
 }
 
 KEVR_ZMB_SPIND* kevr_zmb_overlay_zmb_spind(KEVR_ZMB_SPIND* target, KEVR_ZMB_SPIND* source) {
   if (target == nullptr || source == nullptr) return target;
-  overlay_ints(bytes(target), bytes(source), 0, 2);
-  overlay_texts(bytes(target), bytes(source), 8, kSpindTexts);
+  overlay_ints(bytes(target), bytes(source), 2);
+  overlay_texts<KEVR_ZMB_SPIND>(bytes(target), bytes(source));
   return target;
 }
 
@@ -313,17 +295,15 @@ void kevr_zmb_overlay_security(KEVR_ZMB_SEC* target, KEVR_ZMB_SEC* source, KEVR_
     const int slots_held = target->maxsec < tl->maxarr ? target->maxsec : tl->maxarr;
     int cursor = 0;
     for (int j = 0; j < nsource; ++j) {
-      const char* srec = row_at(sl, j);
-      int32_t seq;
-      std::memcpy(&seq, srec + 8, 4);
+      const auto* srec = reinterpret_cast<const KEVR_ZMB_SECURITY*>(row_at(sl, j));
+      const int32_t seq = srec->iidseq;
       if (seq <= 0) continue;
       for (;; ++cursor) {
         if (cursor >= slots_held) return;  // no slot left: the rest is not overlaid
-        int32_t tseq;
-        std::memcpy(&tseq, row_at(tl, cursor) + 8, 4);
+        const int32_t tseq = reinterpret_cast<const KEVR_ZMB_SECURITY*>(row_at(tl, cursor))->iidseq;
         if (tseq <= 0 || tseq == seq) break;
       }
-      std::memcpy(row_at(tl, cursor), srec, KEVR_ZMB_SECURITY_SIZE);
+      std::memcpy(row_at(tl, cursor), srec, sizeof *srec);
       // Slot seq - 1 of both parts' per-security tables, when both have it.
       const int idx = seq - 1;
       if (idx >= target->maxsec || idx >= source->maxsec) continue;

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Rows of the data-group tables begin with a 24-byte group name.
-constexpr int kNameWidth = 24;
+// Rows of the data-group tables begin with their group's name.
+constexpr int kNameWidth = int(sizeof(KEVR_ZMB_DATA_GRP::data_grp));
+static_assert(offsetof(KEVR_ZMB_SUB_DATA_GRP, sub_data_grp) == 0 && offsetof(KEVR_ZMB_DATA_GRP_KEY, data_grp) == 0);
 int cmp_name0(const void* a, const void* b) {
   return std::strncmp(static_cast<const char*>(a), static_cast<const char*>(b), kNameWidth);
 }
@@ -49,7 +50,9 @@ const char* kevr_zmb_prim_data_grp_lookup(KEVR_ZMB* zmb, const char* name) {
   const char* candidate = name;
   KEVR_ARRAY* sub = zmb->zmb_ca_ref.zmb_sub_data_grp_arr;
   const int i = find_name(sub, name);
-  if (i >= 0 && sub->size >= 2 * kNameWidth) candidate = static_cast<const char*>(sub->arr) + size_t(i) * size_t(sub->size) + kNameWidth;
+  if (i >= 0 && sub->size >= int(sizeof(KEVR_ZMB_SUB_DATA_GRP)))
+    candidate = reinterpret_cast<const KEVR_ZMB_SUB_DATA_GRP*>(static_cast<const char*>(sub->arr) +
+                                                               size_t(i) * size_t(sub->size))->data_grp;
   return find_name(zmb->zmb_ca_ref.zmb_data_grp_arr, candidate) >= 0 ? candidate : nullptr;
 }
 
@@ -61,8 +64,7 @@ int kevr_zmb_data_grp_key_lookup(const char* group, KEVR_ZMB* zmb, const char** 
   KEVR_ARRAY* keys = zmb->zmb_ca_ref.zmb_data_grp_key_arr;
   int n, size;
   const char* rows = rows_of(keys, &n, &size);
-  // Key rows: group name, key item name, role text at byte 48.
-  if (rows == nullptr || size < 52) return -2;
+  if (rows == nullptr || size < int(sizeof(KEVR_ZMB_DATA_GRP_KEY))) return -2;
   const int first = find_name(keys, group);
   if (first < 0) return -2;
   for (KEVR_ARRAY* out : {dk, ky, fk, ek, sk}) out->num = 0;
@@ -74,10 +76,10 @@ int kevr_zmb_data_grp_key_lookup(const char* group, KEVR_ZMB* zmb, const char** 
   char key[kNameWidth] = {};
   std::strncpy(key, group, kNameWidth - 1);
   for (int i = first; i < n; ++i) {
-    const char* row = rows + size_t(i) * size_t(size);
-    if (cmp_name0(row, key) != 0) break;
-    const char* item = row + kNameWidth;
-    const char* role = row + 2 * kNameWidth;
+    const auto* row = reinterpret_cast<const KEVR_ZMB_DATA_GRP_KEY*>(rows + size_t(i) * size_t(size));
+    if (cmp_name0(row->data_grp, key) != 0) break;
+    const char* item = row->key_itm;
+    const char* role = row->role;
     if (std::strncmp(role, "KY", 4) == 0) append(ky, item);
     else if (std::strncmp(role, "SK", 4) == 0) append(sk, item);
     else if (std::strncmp(role, "DK", 4) == 0) append(dk, item);
@@ -117,12 +119,12 @@ KEVR_ITM_INFO_ZMB_ITM_XREF* kevr_mnemonic_xref_lookup(KEVR_ZMB* zmb, const char*
   if (zmb == nullptr) return nullptr;
   int n, size;
   const char* rows = rows_of(zmb->zmb_ca_ref.kevr_itm_info_zmb_itm_xref_arr, &n, &size);
-  if (rows == nullptr || size < 72) return nullptr;
-  char key[72] = {};
-  std::strncpy(key + 24, mnemonic, 23);
-  if (mnemonic_2 != nullptr) std::strncpy(key + 48, mnemonic_2, 23);
-  // The search compares whole rows of `size` bytes only through the two names.
-  const int i = kevr_bsearch(key, rows, n, size, kevr_cmp_kevrimtinfo_zmbitmxref, KEVR_SEARCH_EXACT);
+  if (rows == nullptr || size < int(sizeof(KEVR_ITM_INFO_ZMB_ITM_XREF))) return nullptr;
+  KEVR_ITM_INFO_ZMB_ITM_XREF key{};
+  std::strncpy(key.mnemonic, mnemonic, sizeof key.mnemonic - 1);
+  if (mnemonic_2 != nullptr) std::strncpy(key.mnemonic_2, mnemonic_2, sizeof key.mnemonic_2 - 1);
+  // The comparator reads the two names of the key and of each row only.
+  const int i = kevr_bsearch(&key, rows, n, size, kevr_cmp_kevrimtinfo_zmbitmxref, KEVR_SEARCH_EXACT);
   if (i < 0) return nullptr;
   return reinterpret_cast<KEVR_ITM_INFO_ZMB_ITM_XREF*>(const_cast<char*>(rows) + size_t(i) * size_t(size));
 }

@@ -53,10 +53,9 @@ class LookupTest : public ZmbTest {
   void bind_securities(int n) {
     zmb.descrip.seclist_arr = array(KEVR_ZMB_SECURITY_NUM, n + 1, KEVR_ZMB_SECURITY_SIZE);
     for (int i = 0; i < n; ++i) {
-      char* rec = static_cast<char*>(zmb.descrip.seclist_arr->arr) + size_t(i) * KEVR_ZMB_SECURITY_SIZE;
-      const int32_t seq = i + 1;
-      std::memcpy(rec + 8, &seq, 4);
-      std::snprintf(rec + 24, 4, "%02d", seq);
+      KEVR_ZMB_SECURITY& rec = static_cast<KEVR_ZMB_SECURITY*>(zmb.descrip.seclist_arr->arr)[i];
+      rec.iidseq = i + 1;
+      std::snprintf(rec.iid, sizeof rec.iid, "%02d", i + 1);
       hist.push_back(key_rows(4, {}));
     }
     zmb.descrip.seclist_arr->num = n;

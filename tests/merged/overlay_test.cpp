@@ -106,9 +106,9 @@ class SecurityOverlayTest : public OverlayTest {
     x->d.seclist_arr = array(KEVR_ZMB_SECURITY_NUM, 8, KEVR_ZMB_SECURITY_SIZE);
     int i = 0;
     for (int32_t q : seqs) {
-      char* rec = static_cast<char*>(x->d.seclist_arr->arr) + size_t(i++) * KEVR_ZMB_SECURITY_SIZE;
-      std::memcpy(rec + 8, &q, 4);
-      std::snprintf(rec + 24, 4, "%02d", q);
+      KEVR_ZMB_SECURITY& rec = static_cast<KEVR_ZMB_SECURITY*>(x->d.seclist_arr->arr)[i++];
+      rec.iidseq = q;
+      std::snprintf(rec.iid, sizeof rec.iid, "%02d", q);
     }
     x->d.seclist_arr->num = i;
     x->s.maxsec = maxsec;
@@ -116,9 +116,7 @@ class SecurityOverlayTest : public OverlayTest {
     x->s.sechist_arr = x->hist.empty() ? nullptr : x->hist.data();
   }
   static int32_t seq_at(const Securities& x, int i) {
-    int32_t q;
-    std::memcpy(&q, static_cast<const char*>(x.d.seclist_arr->arr) + size_t(i) * KEVR_ZMB_SECURITY_SIZE + 8, 4);
-    return q;
+    return static_cast<const KEVR_ZMB_SECURITY*>(x.d.seclist_arr->arr)[i].iidseq;
   }
 };
 

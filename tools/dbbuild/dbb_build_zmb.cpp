@@ -42,8 +42,6 @@ int write_zmb_caref(const std::string& dir) {
   return rc;
 }
 
-void put_int(void* rec, int offset, int32_t v) { std::memcpy(static_cast<char*>(rec) + offset, &v, 4); }
-
 // Series `ts` holds the values (in date order) at their calendar periods; the
 // periods between hold the missing template.
 template <class T>
@@ -67,20 +65,25 @@ bool fill(KEVR_TIMESERIES* ts, const std::vector<int>& cal, const std::vector<Zm
 // The company's record in the structure's objects.
 bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal) {
   if (kevr_zmb_clear(z, KEVR_CLEAR_ALL) != 0) return false;
-  const int32_t master[8] = {c.gvkey, 0, c.fyear1, c.fyear2, 0, 0, c.begdt, c.enddt};
-  std::memcpy(z->descrip.master_row->arr, master, sizeof master);
-  put_int(z->descrip.company_row->arr, 0, c.gvkey);
-  put_text(static_cast<char*>(z->descrip.company_row->arr) + 32, 68, c.conm);
+  KEVR_ZMB_MASTER& master = *z->descrip.master;
+  master = KEVR_ZMB_MASTER{};
+  master.gvkey = c.gvkey;
+  master.fyr_beg = c.fyear1;
+  master.fyr_end = c.fyear2;
+  master.begdt = c.begdt;
+  master.enddt = c.enddt;
+  z->descrip.company->gvkey = c.gvkey;
+  put_text(z->descrip.company->conm, sizeof z->descrip.company->conm, c.conm);
   std::vector<ZmbSecurity> secs = c.securities;
   std::sort(secs.begin(), secs.end(), [](const ZmbSecurity& a, const ZmbSecurity& b) { return a.seq < b.seq; });
   KEVR_ARRAY* list = z->descrip.seclist_arr;
   if (int(secs.size()) > list->maxarr - 1) return false;
   for (size_t j = 0; j < secs.size(); ++j) {
-    char* rec = static_cast<char*>(list->arr) + j * size_t(list->size);
-    std::memset(rec, 0, size_t(list->size));
-    put_int(rec, 0, c.gvkey);
-    put_int(rec, 8, secs[j].seq);
-    put_text(rec + 24, 4, secs[j].iid);
+    KEVR_ZMB_SECURITY& rec = z->descrip.seclist[j];
+    rec = KEVR_ZMB_SECURITY{};
+    rec.gvkey = c.gvkey;
+    rec.iidseq = secs[j].seq;
+    put_text(rec.iid, sizeof rec.iid, secs[j].iid);
   }
   list->num = int(secs.size());
   const KEVR_ZMB_SEC& sec = z->sec;
