@@ -398,7 +398,7 @@ int kevr_zmb_alloc(int kevrnum, int setid, KEVR_ZMB* zmb, int wanted) {
   static const char* const fn = "kevr_zmb_alloc";
   if (kevr_zmb::open_root(kevrnum, 1400, 1401, fn) == nullptr) return -1;
   int pos;
-  KEVR_SET* s = kevr_zmb::find_set(kevrnum, setid, 1402, 1403, &pos, fn);
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1402, 1403, &pos, fn);
   if (s == nullptr) return -1;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(1404, 510, 1, 0, kevrnum, setid, fn);
@@ -456,7 +456,7 @@ int kevr_zmb_alloc(int kevrnum, int setid, KEVR_ZMB* zmb, int wanted) {
     }
     zmb->loaded |= b;
     // The allocations above may have pointed the root globals elsewhere.
-    kevr_zmb::find_set(kevrnum, setid, 1402, 1403, &pos, fn);
+    kevr_set_find(kevrnum, setid, 1402, 1403, &pos, fn);
   }
   zmb->zmbid = -2;
   if (zmb->loaded != 0) zmb->setid = s->setcode;

@@ -66,10 +66,10 @@ int kevr_zmb_close(int kevrnum, int setid, KEVR_ZMB* zmb) {
     return 0;
   }
   int pos;
-  KEVR_SET* s = kevr_zmb::find_set(kevrnum, setid, 1465, 1466, &pos, fn);
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1465, 1466, &pos, fn);
   if (s == nullptr) return -1;
   if (release_caches() != 0) return -1;
-  s = kevr_zmb::find_set(kevrnum, setid, 1465, 1466, &pos, fn);
+  s = kevr_set_find(kevrnum, setid, 1465, 1466, &pos, fn);
   if (s == nullptr) return -1;
   if (s->status == KEVR_SET_CLOSED) {
     kevr_errprintf(1467, 510, 1, 0, pos, kevrnum, fn);
@@ -88,7 +88,7 @@ int kevr_zmb_close(int kevrnum, int setid, KEVR_ZMB* zmb) {
     kevr_errprintf(1469, 50, 103, 0, fn);
     return -1;
   }
-  s = kevr_zmb::find_set(kevrnum, setid, 1465, 1466, &pos, fn);
+  s = kevr_set_find(kevrnum, setid, 1465, 1466, &pos, fn);
   if (s == nullptr) return -1;
   s->status = KEVR_SET_CLOSED;
   // The root closes with its last open module; deleted modules are never open.

@@ -126,7 +126,7 @@ int kevr_zmb_free(int kevrnum, int setid, KEVR_ZMB* zmb) {
   static const char* const fn = "kevr_zmb_free";
   if (kevr_zmb::open_root(kevrnum, 1487, 1488, fn) == nullptr) return -1;
   int pos;
-  KEVR_SET* s = kevr_zmb::find_set(kevrnum, setid, 1489, 1490, &pos, fn);
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1489, 1490, &pos, fn);
   if (s == nullptr) return -1;
   if (zmb == nullptr) return 0;
   if (s->status == KEVR_SET_CLOSED) {

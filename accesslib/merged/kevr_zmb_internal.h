@@ -71,9 +71,6 @@ namespace kevr_zmb {
 // The open root `kevrnum` (0 to 49, not in mode 4): null after a report at
 // loc_range (message 95) or loc_open (165).
 KEVR_CONFIG_ROOT* open_root(int kevrnum, int loc_range, int loc_open, const char* fn);
-// Set `setid` of the open root made current (set, setmod, module): null after
-// a report at loc_search (50) or loc_missing (500); *pos its index.
-KEVR_SET* find_set(int kevrnum, int setid, int loc_search, int loc_missing, int* pos, const char* fn);
 // The members of a set.
 inline KEVR_SETMOD** members(const KEVR_SET* s) { return static_cast<KEVR_SETMOD**>(s->moddesc.tab); }
 

@@ -146,22 +146,5 @@ KEVR_CONFIG_ROOT* open_root(int kevrnum, int loc_range, int loc_open, const char
   return r;
 }
 
-KEVR_SET* find_set(int kevrnum, int setid, int loc_search, int loc_missing, int* pos, const char* fn) {
-  const int found = kevr_set_search(kevrnum, setid);
-  *pos = found;
-  if (found == -1) {
-    kevr_errprintf(loc_search, 50, 103, 0, fn);
-    return nullptr;
-  }
-  if (found < 0) {
-    kevr_errprintf(loc_missing, 500, 101, 0, setid, kevrnum, fn);
-    return nullptr;
-  }
-  KEVR_CONFIG_ROOT* r = config[kevrnum];
-  set = static_cast<KEVR_SET**>(r->setdesc.tab);
-  module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
-  setmod = static_cast<KEVR_SETMOD**>(set[found]->moddesc.tab);
-  return set[found];
-}
 
 }  // namespace kevr_zmb

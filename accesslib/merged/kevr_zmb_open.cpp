@@ -56,7 +56,7 @@ int kevr_zmb_open_noinit(const char* path, int setid, KEVR_ZMB* zmb, int wanted,
     return -1;
   };
   int pos;
-  s = kevr_zmb::find_set(k, setid, 1541, 1542, &pos, fn);
+  s = kevr_set_find(k, setid, 1541, 1542, &pos, fn);
   if (s == nullptr) return fail();
   if (s->settype != KEVR_SETTYPE_ZMB || (wanted & ~s->modmask) != 0) {
     kevr_errprintf(1543, 608, 101, 0, pos, k, fn);
@@ -88,7 +88,7 @@ int kevr_zmb_open_noinit(const char* path, int setid, KEVR_ZMB* zmb, int wanted,
     kevr_errprintf(1547, 50, 103, 0, fn);
     return fail();
   }
-  s = kevr_zmb::find_set(k, setid, 1541, 1542, &pos, fn);
+  s = kevr_set_find(k, setid, 1541, 1542, &pos, fn);
   if (s == nullptr) return fail();
   if (old_status != KEVR_SET_CLOSED && (wanted & ~old_openmask) == 0) {
     s->status = old_status;
