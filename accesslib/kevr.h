@@ -21,6 +21,9 @@
 #include "stocksets/kevr_stk.h"
 // Index sets and the company reads of stock sets.
 #include "stocksets/kevr_ind.h"
+// Merged (ZMB) sets: the company structure, its open and close, allocation,
+// reference files, data-item lookups, overlays and write side.
+#include "merged/kevr_zmb.h"
 // Derived data: returns, delisting returns, shares and adjustment factors.
 #include "derived/kevr_ret.h"
 #include "derived/kevr_adj.h"
