@@ -393,6 +393,9 @@ int kevr_zmb_free_ref(KEVR_ZMB_GLOBAL* global);
 // reference parts; zmbid -2 and setid 0 afterwards. `flag` as for
 // kevr_obj_free_row. 0 (also for a null structure) or -1.
 int kevr_zmb_free_zmb(KEVR_ZMB* zmb, int flag);
+// One item module's object list, mapped series and tables; the module empty
+// afterwards (zmbid -2, modid -1). 0 or -1.
+int kevr_zmb_free_zmb_item_mod(KEVR_ZMB_ITEM_MOD* item_mod);
 
 // ---- Copy, map and close ------------------------------------------------------------------
 int kevr_zmb_copy(KEVR_ZMB* target, KEVR_ZMB* source, int mask);
@@ -490,11 +493,32 @@ int kevr_zmb_insert_nounmap(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int 
 int kevr_zmb_delete(int kevrnum, int setid, int key);
 int kevr_zmb_delset(const char* directory, int setid);
 
-// Writes an item module's (or the security part's) mapped series back into
-// its stored-event arrays. 0 or -1.
+// Rewrites the record of GVKEY `key`, which the set must hold, module by
+// module of `wanted`: a module with data is rewritten or inserted, one
+// without data loses its record. The mapped series are written back into
+// their stored events first (not by the _nounmap form); a module that cannot
+// be unmapped fails the update before anything is written. 0, -2 the key is
+// absent, -3 it has no data in this set, -1.
+int kevr_zmb_update(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int wanted);
+int kevr_zmb_update_nounmap(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int wanted);
+// Adds the modules of `wanted` the set type defines to a set that has none
+// of them (new module files), or takes them out of a closed set (files no
+// other set uses are deleted; a set left without modules is deleted). The
+// root is opened "RW" and closed; a failure leaves it as it was. 0 (also for
+// wanted 0) or -1.
+int kevr_zmb_add_toset(const char* directory, int setid, int wanted);
+int kevr_zmb_del_fromset(const char* directory, int setid, int wanted);
+
+// Writes series first .. end-1 of a kind's table back into its stored-event
+// array (cleared first), one row per value and the elements it carries. 0,
+// or -1 when the array has no room or a series holding data has elements
+// that do not divide 8 bytes.
 int kevr_zmb_unmap(KEVR_TIMESERIES** series, int first, int end, KEVR_ARRAY* events);
+// The mapped series of every kind of an item module or the security part;
+// of every item module and the security part. 0 or -1.
 int kevr_zmb_unmap_item_mod(KEVR_ZMB_ITEM_MOD* item_mod);
 int kevr_zmb_unmap_sec_mod(KEVR_ZMB_SEC* sec);
+int kevr_zmb_unmap_all(KEVR_ZMB* zmb);
 // 1 when the list holds a row, a series with a used period or an array with
 // rows; 0 when none; -1 after a report for an object of another kind.
 int kevr_zmb_datasearch(int kevrnum, int modnum, KEVR_OBJ_ELEM* list);
@@ -511,3 +535,41 @@ int kevr_zmb_open_noinit(const char* path, int setid, KEVR_ZMB* zmb, int wanted,
 // (KEVR_CLEAR_INIT .. KEVR_CLEAR_LOADED). 0 or -1.
 int kevr_zmb_clear(KEVR_ZMB* zmb, int flag);
 int kevr_zmb_clear_item_mod(KEVR_ZMB_ITEM_MOD* item_mod, int flag);
+// Marks the record held as gone before another is read into the same
+// objects: rows zeroed, arrays and series emptied, module by module of the
+// allocated ones. 0, or -1 for a null structure.
+int kevr_zmb_null(KEVR_ZMB* zmb);
+int kevr_zmb_null_item_mod(KEVR_ZMB_ITEM_MOD* item_mod);
+
+// ---- Reading ------------------------------------------------------------------------------------------
+// Reads the record of GVKEY *key (keyflag 0) or of a position (KEVR_KEY_FIRST
+// .. KEVR_KEY_NEXT, the GVKEY found written to *key) into the structure, for
+// the modules of `wanted` (within those opened). 0; -2 the key is absent, -3
+// it has no data in this set (both after an information report); -4 no key
+// at that position (silent); -1 after a report.
+int kevr_zmb_read(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted);
+// As kevr_zmb_read, delivering only companies or only indexes: a moving
+// position passes over the other kind, an exact key of it gives -2. wanted
+// must name the descriptor module, whose rows tell the kinds apart.
+int kevr_zmb_read_gvkey(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted);
+int kevr_zmb_read_gvkeyx(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted);
+// Through a secondary index: the record of the GVKEY its entry names, the
+// secondary key found written back to *key. 0; -2 and -4 from the index; -1
+// (also when the entry names a GVKEY the set does not deliver). Text keys
+// hold at most 15 characters; a longer one is refused.
+int kevr_zmb_read_permno(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted);
+int kevr_zmb_read_permco(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted);
+int kevr_zmb_read_sic(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted);
+int kevr_zmb_read_cus(int kevrnum, int setid, char* key, int keyflag, KEVR_ZMB* zmb, int wanted);
+int kevr_zmb_read_tic(int kevrnum, int setid, char* key, int keyflag, KEVR_ZMB* zmb, int wanted);
+// By key type: 0 the GVKEY (an int), or the index of that number (1 PERMCO,
+// 4 SICCD, 8 PERMNO: an 8-byte key record; 2 CUSIP, 6 TICKER: a 20-byte
+// one), the whole record found copied back. Results as above.
+int kevr_zmb_read_key(int kevrnum, int setid, void* key, int keytype, int keyflag, KEVR_ZMB* zmb, int wanted);
+
+// Secondary indexes of a ZMB root.
+#define KEVR_ZMB_SCD_PERMCO 1
+#define KEVR_ZMB_SCD_CUSIP 2
+#define KEVR_ZMB_SCD_SICCD 4
+#define KEVR_ZMB_SCD_TICKER 6
+#define KEVR_ZMB_SCD_PERMNO 8

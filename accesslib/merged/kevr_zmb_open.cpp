@@ -1,6 +1,11 @@
 // Opening a ZMB set for some of its modules into a caller's structure: the
 // root and the set, the set's state from the open mode, the structure's
 // reference and reference parts, its allocation, and the modules' files.
+//
+// A failed open undoes what it did to a root it opened itself: the set's
+// marks are taken back and the root is closed again, which also releases the
+// root's lock. A root that was open before belongs to its earlier opener and
+// stays open, lock included, with the set marked as this open left it.
 #include <strings.h>
 
 #include <vector>
@@ -13,7 +18,8 @@
 
 namespace {
 
-// Set and module state of an open mode; another text leaves `current`.
+// Set and module state of an open mode; another text (such as "WX") leaves
+// `current`.
 int state_for_mode(const char* mode, int current) {
   if (mode == nullptr) return current;
   if (strcasecmp(mode, "r") == 0) return KEVR_SET_R;
@@ -26,49 +32,51 @@ int state_for_mode(const char* mode, int current) {
 
 int kevr_zmb_open(const char* path, int setid, KEVR_ZMB* zmb, int wanted, const char* mode, int bufmult) {
   if (kevr_zmb_init(zmb) != 0) {
-    kevr_errprintf(1545, 50, 103, 0, "kevr_zmb_open");
+    kevr_errprintf(1540, 50, 103, 0, "kevr_zmb_open");
     return -1;
   }
   return kevr_zmb_open_noinit(path, setid, zmb, wanted, mode, bufmult);
 }
 
 int kevr_zmb_open_noinit(const char* path, int setid, KEVR_ZMB* zmb, int wanted, const char* mode, int bufmult) {
-  static const char* const fn = "kevr_zmb_open_noinit";
-  // A failure closes the root again only when this call opened it.
+  static const char* const fn = "kevr_zmb_open";
   std::vector<char> open_before(config != nullptr && max_num_roots > 0 ? size_t(max_num_roots) : 0, 0);
   for (size_t i = 0; i < open_before.size(); ++i) open_before[i] = config[i] != nullptr;
   const int k = kevr_openroot(path, mode);
   if (k < 0) {
-    kevr_errprintf(1540, 50, 103, 0, fn);
+    kevr_errprintf(1541, 50, 103, 0, fn);
     return -1;
   }
   const bool opened_here = size_t(k) >= open_before.size() || !open_before[size_t(k)];
   KEVR_SET* s = nullptr;
-  int old_openmask = 0, old_status = 0;
-  bool changed = false;
+  int pos = -1, old_openmask = 0, old_status = 0;
+  bool marked = false;
   auto fail = [&]() {
     if (!opened_here) return -1;
-    if (changed && s != nullptr) {
+    if (marked && (s = kevr_set_current(k, pos)) != nullptr) {
       s->openmask = old_openmask;
       s->status = old_status;
     }
-    kevr_closeroot(k);
+    if (kevr_closeroot(k) != 0) kevr_errprintf(999, 50, 103, 0, fn);
     return -1;
   };
-  int pos;
-  s = kevr_set_find(k, setid, 1541, 1542, &pos, fn);
+  s = kevr_set_find(k, setid, 1542, 1543, &pos, fn, path != nullptr ? path : "");
   if (s == nullptr) return fail();
-  if (s->settype != KEVR_SETTYPE_ZMB || (wanted & ~s->modmask) != 0) {
-    kevr_errprintf(1543, 608, 101, 0, pos, k, fn);
+  if (s->settype != KEVR_SETTYPE_ZMB) {
+    kevr_errprintf(1544, 3306, 101, 0, setid, k, fn);
+    return fail();
+  }
+  if ((wanted & ~s->modmask) != 0) {
+    kevr_errprintf(1545, 608, 101, 0, pos, k, fn);
     return fail();
   }
   old_openmask = s->openmask;
   old_status = s->status;
   s->openmask |= wanted;
   s->status = state_for_mode(mode, s->status);
-  changed = true;
+  marked = true;
   if (zmb == nullptr || (zmb->ca_ref = kevr_getref(k)) == nullptr) {
-    kevr_errprintf(1544, 1332, 101, 0, "zmb or ca_ref", fn);
+    kevr_errprintf(9999, 1332, 103, 0, "zmb or ca_ref", fn);
     return fail();
   }
   const char* dir = config[k]->rootdir;
@@ -85,27 +93,27 @@ int kevr_zmb_open_noinit(const char* path, int setid, KEVR_ZMB* zmb, int wanted,
     return fail();
   }
   if (kevr_zmb_clear(zmb, KEVR_CLEAR_SET) != 0) {
-    kevr_errprintf(1547, 50, 103, 0, fn);
+    kevr_errprintf(9999, 50, 103, 0, fn);
     return fail();
   }
-  s = kevr_set_find(k, setid, 1541, 1542, &pos, fn);
-  if (s == nullptr) return fail();
+  // The allocation walked the root's tables; the set is made current again.
+  s = kevr_set_current(k, pos);
   if (old_status != KEVR_SET_CLOSED && (wanted & ~old_openmask) == 0) {
+    // A set open already keeps its mode.
     s->status = old_status;
     return k;
   }
   KEVR_SETMOD** mems = kevr_zmb::members(s);
-  auto** mods = static_cast<KEVR_MODULE**>(config[k]->moddesc.tab);
   for (int i = 0; mems != nullptr && i < s->moddesc.tabcount; ++i) {
     const KEVR_SETMOD* sm = mems[i];
-    if (sm == nullptr || (wanted & sm->modbit) != sm->modbit) continue;
-    KEVR_MODULE* mod = mods != nullptr && sm->modnum >= 0 && sm->modnum < config[k]->moddesc.tabcount ? mods[sm->modnum] : nullptr;
-    // A module another set of the root opened already stays as it is.
-    if (mod != nullptr && mod->status != KEVR_SET_CLOSED) continue;
+    if (sm == nullptr || sm->modbit == 0 || (wanted & sm->modbit) != sm->modbit) continue;
+    // A module open already (for this set or another) is left as it is.
     if (kevr_openmod(k, sm->modnum, bufmult) != 0) {
       kevr_errprintf(1548, 50, 103, 0, fn);
       return fail();
     }
+    auto** mods = static_cast<KEVR_MODULE**>(config[k]->moddesc.tab);
+    KEVR_MODULE* mod = mods != nullptr && sm->modnum >= 0 && sm->modnum < config[k]->moddesc.tabcount ? mods[sm->modnum] : nullptr;
     if (mod != nullptr && mod->status == KEVR_MOD_OPEN) mod->status = state_for_mode(mode, mod->status);
   }
   return k;

@@ -3,6 +3,10 @@
 // led by its 4-byte count. Mode 8 (KEVR_ROOT_WX) writes every number
 // little-endian, any other mode big-endian. The files go through the file
 // primitives, so a root opened for writing takes them into its write session.
+//
+// Each file is written whole under a temporary name beside it and renamed
+// over the old one, so a failed save leaves the old file (or none) and no
+// partly written one; its descriptor is closed on every path.
 #include <fcntl.h>
 
 #include <string>
@@ -18,21 +22,25 @@ class Writer {
   explicit Writer(const char* fn) : fn_(fn) {}
   ~Writer() {
     if (fd_ >= 0) kevr_file_close(fd_);
+    if (!temp_.empty()) kevr_file_remove(temp_.c_str());
   }
 
   bool open(const char* directory, const char* file) {
-    const std::string path = std::string(directory != nullptr ? directory : "") + file;
-    fd_ = kevr_file_open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC);
+    path_ = std::string(directory != nullptr ? directory : "") + file;
+    const std::string temp = path_ + ".tmp";
+    fd_ = kevr_file_open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC);
     if (fd_ < 0) {
-      kevr_errprintf(9999, 410, 102, 0, path.c_str(), fn_);
+      kevr_errprintf(9999, 410, 102, 0, temp.c_str(), fn_);
       return false;
     }
+    temp_ = temp;
     return true;
   }
   bool count(int n, int mode) { return ok(kevr_file_write_pre(fd_, &n, 4, KEVR_ELEM_INT, 4, mode) == 4); }
   bool array(KEVR_ARRAY* a, int mode) { return ok(kevr_util_write_arr(fd_, a, mode) == 0); }
   bool row(KEVR_ROW* r, int mode) { return ok(kevr_util_write_row(fd_, r, 128, mode) == 0); }
   bool series(KEVR_TIMESERIES* t, int mode) { return ok(kevr_util_write_ts(fd_, t, mode) == 0); }
+  // Closes the temporary file and puts it in the file's place.
   bool finish() {
     const int fd = fd_;
     fd_ = -1;
@@ -40,6 +48,11 @@ class Writer {
       kevr_errprintf(9999, 450, 102, 0, fn_);
       return false;
     }
+    if (kevr_file_rename(temp_.c_str(), path_.c_str()) != 0) {
+      kevr_errprintf(9999, 50, 103, 0, fn_);
+      return false;
+    }
+    temp_.clear();
     return true;
   }
 
@@ -50,6 +63,7 @@ class Writer {
   }
   const char* fn_;
   int fd_ = -1;
+  std::string path_, temp_;  // temp_ set while the temporary file exists
 };
 
 // A counted group: its count, then each object (a missing one fails inside

@@ -1,17 +1,49 @@
-// Before a module is written, its mapped series go back into stored-event
-// rows (the reverse of kevr_zmb_map): every value that differs from its
-// series' missing template becomes a row of the series index, the period and
-// the 8 bytes from that period on. And the data test of an object list, which
-// tells whether a module gets a record at all.
+// The ZMB write side's update of one record, and what it needs: the unmapping
+// of mapped series back into stored-event rows (the reverse of kevr_zmb_map)
+// and the data test of an object list, which tells whether a module keeps a
+// record at all.
+//
+// Stored-event rows (type 332) carry a series index, a period and the 8 bytes
+// of series data from that period on: one element of an 8-byte series, two
+// of a 4-byte series, and so on. Every element that differs from its series'
+// missing template (element 0) starts a row; the walk then moves past the
+// elements the row carries. Only series whose elements divide 8 bytes can be
+// carried so; a mapped series of wider (text) elements that holds data is
+// refused before anything is written. Elements past the series' last used
+// period travel as the missing template, so a row never brings back a value
+// the series no longer holds.
 #include <cstring>
+#include <string>
 
 #include "../kevr_root_table.h"
+#include "../roots/kevr_rootio.h"
+#include "../roots/kevr_setwrite.h"
+#include "../storage/kevr_storage.h"
 #include "kevr_zmb_internal.h"
+
+namespace {
+
+bool holds_data(const KEVR_TIMESERIES* t) {
+  return t != nullptr && t->arr != nullptr && t->beg > 0 && t->end > 0 && t->size > 0;
+}
+
+// Element sizes a stored row carries whole: 1, 2, 4 or 8 bytes.
+bool carried_whole(int size) { return size > 0 && size <= 8 && 8 % size == 0; }
+
+}  // namespace
 
 int kevr_zmb_unmap(KEVR_TIMESERIES** series, int first, int end, KEVR_ARRAY* events) {
   static const char* const fn = "kevr_zmb_unmap";
-  if (events == nullptr || events->arr == nullptr || events->size != int(sizeof(KEVR_ZMB_STORED)) ||
-      kevr_util_clear_arr(events, KEVR_CLEAR_ALL) != 0) {
+  if (events == nullptr || events->arr == nullptr || events->size != int(sizeof(KEVR_ZMB_STORED))) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  }
+  for (int i = first; series != nullptr && i < end; ++i)
+    if (holds_data(series[i]) && !carried_whole(series[i]->size)) {
+      kevr_errprintf(9999, 3310, 101, 0, i, series[i]->size, fn);
+      return -1;
+    }
+  if (kevr_util_clear_arr(events, KEVR_CLEAR_ALL) != 0) {
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
@@ -19,31 +51,30 @@ int kevr_zmb_unmap(KEVR_TIMESERIES** series, int first, int end, KEVR_ARRAY* eve
   int n = 0;
   for (int i = first; series != nullptr && i < end; ++i) {
     const KEVR_TIMESERIES* t = series[i];
-    if (t == nullptr || t->arr == nullptr || t->beg == 0 || t->end == 0 || t->size <= 0) continue;
+    if (!holds_data(t)) continue;
     const char* base = static_cast<const char*>(t->arr);
-    const long s = t->size;
-    const long stop = (long(t->end < t->maxarr ? t->end : t->maxarr - 1) + 1) * s;  // past the last used element
-    const long limit = long(t->maxarr) * s;                                         // past the storage
-    // A value moves the walk 8 bytes on, or one element when that is wider.
-    const long value_step = s > 8 ? s : 8;
-    for (long pos = long(t->beg) * s; pos < stop;) {
+    const int s = t->size;
+    const int per_row = 8 / s;
+    const int last = t->end < t->maxarr ? t->end : t->maxarr - 1;
+    for (int p = t->beg; p <= last;) {
       if (n >= events->maxarr - 1) {
         kevr_errprintf(9999, 120, 103, 0, "events", fn);
         events->num = n;
         return -1;
       }
-      if (std::memcmp(base + pos, base, size_t(s)) == 0) {
-        pos += s;
+      const char* at = base + size_t(p) * size_t(s);
+      if (std::memcmp(at, base, size_t(s)) == 0) {
+        ++p;
         continue;
       }
       KEVR_ZMB_STORED& r = rows[n++];
       r.tsidx = i;
-      r.peridx = int(pos / s);
-      // Bytes past the storage read as the missing template.
+      r.peridx = p;
       char bytes[8];
-      for (int b = 0; b < 8; ++b) bytes[b] = pos + b < limit ? base[pos + b] : base[(pos + b - limit) % s];
+      for (int j = 0; j < per_row; ++j)
+        std::memcpy(bytes + j * s, p + j <= last ? at + size_t(j) * size_t(s) : base, size_t(s));
       std::memcpy(&r.value, bytes, 8);
-      pos += value_step;
+      p += per_row;
     }
   }
   events->num = n;
@@ -53,7 +84,9 @@ int kevr_zmb_unmap(KEVR_TIMESERIES** series, int first, int end, KEVR_ARRAY* eve
 namespace {
 
 template <class P>
-int unmap_kinds(P* p, const char* const names[]) {
+int unmap_kinds(P* p) {
+  static const char* const names[] = {"kevr_zmb_unmap(item)", "kevr_zmb_unmap(intitem)",
+                                      "kevr_zmb_unmap(textitem)", "kevr_zmb_unmap(ftnt)", "kevr_zmb_unmap(dc)"};
   for (int k = 0; k < kevr_zmb::kKinds; ++k) {
     kevr_zmb::Kind v = kevr_zmb::kind_of(p, k);
     if (*v.num_map <= 0) continue;
@@ -66,31 +99,143 @@ int unmap_kinds(P* p, const char* const names[]) {
   return 0;
 }
 
-const char* const kUnmapNames[] = {"kevr_zmb_unmap(item)", "kevr_zmb_unmap(intitem)", "kevr_zmb_unmap(textitem)",
-                                   "kevr_zmb_unmap(ftnt)", "kevr_zmb_unmap(dc)"};
-
 }  // namespace
 
-int kevr_zmb_unmap_item_mod(KEVR_ZMB_ITEM_MOD* item_mod) {
-  return item_mod == nullptr ? 0 : unmap_kinds(item_mod, kUnmapNames);
-}
+int kevr_zmb_unmap_item_mod(KEVR_ZMB_ITEM_MOD* item_mod) { return item_mod == nullptr ? 0 : unmap_kinds(item_mod); }
 
-int kevr_zmb_unmap_sec_mod(KEVR_ZMB_SEC* sec) { return sec == nullptr ? 0 : unmap_kinds(sec, kUnmapNames); }
+int kevr_zmb_unmap_sec_mod(KEVR_ZMB_SEC* sec) { return sec == nullptr ? 0 : unmap_kinds(sec); }
 
-int kevr_zmb_datasearch(int kevrnum, int /*modnum*/, KEVR_OBJ_ELEM* list) {
-  if (kevrnum >= 0 && kevrnum < max_num_roots && config != nullptr && config[kevrnum] != nullptr)
-    module = static_cast<KEVR_MODULE**>(config[kevrnum]->moddesc.tab);
-  for (const KEVR_OBJ_ELEM* e = list; e != nullptr; e = e->next) {
-    switch (e->kind) {
-      case KEVR_OBJ_TS:
-        if (e->obj != nullptr && static_cast<const KEVR_TIMESERIES*>(e->obj)->beg > 0) return 1;
-        break;
-      case KEVR_OBJ_ARR:
-        if (e->obj != nullptr && static_cast<const KEVR_ARRAY*>(e->obj)->num > 0) return 1;
-        break;
-      case KEVR_OBJ_ROW: return 1;
-      default: kevr_errprintf(4219, 303, 101, 0, "kevr_zmb_datasearch"); return -1;
+int kevr_zmb_unmap_all(KEVR_ZMB* zmb) {
+  if (zmb == nullptr) return 0;
+  for (const kevr_zmb::Module& m : kevr_zmb::kModules) {
+    int rc = 0;
+    if (m.part == kevr_zmb::ITEM) rc = kevr_zmb_unmap_item_mod(&(zmb->*(m.item)));
+    else if (m.part == kevr_zmb::SEC) rc = kevr_zmb_unmap_sec_mod(&zmb->sec);
+    if (rc != 0) {
+      const std::string where = std::string("kevr_zmb_unmap_all(") + m.name + ")";
+      kevr_errprintf(9999, 50, 103, 0, where.c_str());
+      return -1;
     }
   }
   return 0;
+}
+
+int kevr_zmb_datasearch(int kevrnum, int /*modnum*/, KEVR_OBJ_ELEM* list) {
+  KEVR_CONFIG_ROOT* r = kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, nullptr);
+  if (r != nullptr) module = static_cast<KEVR_MODULE**>(r->moddesc.tab);
+  return kevr_setw_datasearch(list, 4219, "kevr_zmb_datasearch");
+}
+
+// ---- Update ---------------------------------------------------------------------------------------
+namespace {
+
+int update(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int wanted, bool unmap) {
+  static const char* const fn = "kevr_zmb_update";
+  KEVR_CONFIG_ROOT* root = kevr_root_get(kevrnum, 1562, 95, fn, KEVR_ADDR_ROOT_LIMIT);
+  if (root == nullptr) return -1;
+  if (zmb == nullptr) {
+    kevr_errprintf(1563, 1110, 101, 0, fn);
+    return -1;
+  }
+  if (root->mode != KEVR_ROOT_W && root->mode != KEVR_ROOT_RW) {
+    kevr_errprintf(1564, 160, 101, 0, kevrnum, fn);
+    return -1;
+  }
+  int pos = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1565, 1566, &pos, fn);
+  if (s == nullptr) return -1;
+  if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
+    kevr_errprintf(1567, 520, 101, 0, pos, kevrnum, fn);
+    return -1;
+  }
+  if ((wanted & ~s->openmask) != 0) {
+    kevr_errprintf(1568, 605, 101, 0, pos, kevrnum, fn);
+    return -1;
+  }
+  int addr = 0;
+  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + pos, key, &addr);
+  if (found == -2) {
+    kevr_errprintf(1570, 620, 101, 0, key, kevrnum, fn);
+    return -2;
+  }
+  if (found == -3) {
+    kevr_errprintf(1571, 540, 101, 0, key, kevrnum, setid);
+    return -3;
+  }
+  if (found != key) {
+    kevr_errprintf(1569, 50, 103, 0, fn);
+    return -1;
+  }
+  // Every wanted module is checked and unmapped before the first is written,
+  // so the update fails whole when one of them cannot be.
+  KEVR_SETMOD** mems = kevr_zmb::members(s);
+  const int nmem = s->moddesc.tabcount;
+  for (int i = 0; mems != nullptr && i < nmem; ++i) {
+    const KEVR_SETMOD* sm = mems[i];
+    if (sm == nullptr || (sm->modbit & wanted) == 0) continue;
+    const kevr_zmb::Module* m = kevr_zmb::module_of_bit(sm->modbit);
+    if (m == nullptr) {
+      kevr_errprintf(1572, 680, 101, 0, wanted, setid, kevrnum, fn);
+      return -1;
+    }
+    if ((zmb->loaded & m->bit) == 0) {
+      kevr_errprintf(1572, 2064, 101, 0, m->bitname, zmb->loaded, fn);
+      return -1;
+    }
+    if (!unmap) continue;
+    int rc = 0;
+    if (m->part == kevr_zmb::ITEM) rc = kevr_zmb_unmap_item_mod(&(zmb->*(m->item)));
+    else if (m->part == kevr_zmb::SEC) rc = kevr_zmb_unmap_sec_mod(&zmb->sec);
+    if (rc != 0) {
+      kevr_errprintf(9999, 50, 103, 0, fn);
+      return -1;
+    }
+  }
+  for (int i = 0; mems != nullptr && i < nmem; ++i) {
+    const KEVR_SETMOD* sm = mems[i];
+    if (sm == nullptr || (sm->modbit & wanted) == 0) continue;
+    KEVR_OBJ_ELEM* list = *kevr_zmb::list_of(zmb, sm->modbit);
+    const int held = kevr_setw_module_holds(kevrnum, sm->modnum, key);
+    if (held < 0) {
+      kevr_errprintf(4213, 50, 103, 0, fn);
+      return -1;
+    }
+    const int data = kevr_zmb_datasearch(kevrnum, sm->modnum, list);
+    if (data < 0) {
+      kevr_errprintf(4214, 50, 103, 0, fn);
+      return -1;
+    }
+    if (held && data) {
+      const int rc = kevr_update(kevrnum, sm->modnum, key, list);
+      if (rc == -1) {
+        kevr_errprintf(1573, 50, 103, 0, fn);
+        return -1;
+      }
+      if (rc != 0) {
+        kevr_errprintf(1574, 610, 11, 0, key, sm->modnum, pos, setid, fn);
+        return -1;
+      }
+    } else if (data) {
+      if (kevr_insert(kevrnum, sm->modnum, key, list) != 0) {
+        kevr_errprintf(843, 50, 103, 0, fn);
+        return -1;
+      }
+    } else if (held) {
+      if (kevr_delete(kevrnum, sm->modnum, key) != 0) {
+        kevr_errprintf(4215, 50, 103, 0, fn);
+        return -1;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int kevr_zmb_update(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int wanted) {
+  return update(kevrnum, setid, key, zmb, wanted, true);
+}
+
+int kevr_zmb_update_nounmap(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int wanted) {
+  return update(kevrnum, setid, key, zmb, wanted, false);
 }

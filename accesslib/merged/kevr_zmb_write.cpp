@@ -1,8 +1,9 @@
 // The write side of ZMB sets over the shape the set types with an object list
 // per module bit share (roots/kevr_setwrite.h): a new set with one module per
 // wanted member and a copy of the ZMB code and data-group reference, module
-// builds, inserts of one company record, deletes and set deletion. Every
-// change goes through the root's write session.
+// builds, inserts of one company record, deletes, set deletion, and adding
+// modules to a set or taking them out. Every change goes through the root's
+// write session.
 //
 // An insert writes each item module's and the security part's mapped series
 // back into their stored-event rows first; when that fails for any module the
@@ -89,3 +90,18 @@ int kevr_zmb_insert_nounmap(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int 
 int kevr_zmb_delete(int kevrnum, int setid, int key) { return kevr_setw_delete(&kZmbWrite, kevrnum, setid, key); }
 
 int kevr_zmb_delset(const char* directory, int setid) { return kevr_setw_delset(&kZmbWrite, directory, setid); }
+
+namespace {
+
+const KEVR_SETW_ADD_LOCS kAddLocs = {"kevr_zmb_add_toset", 4220, 4221, 4222, 4224, 4225, 4226, 4227, 4228, 4229};
+const KEVR_SETW_DEL_LOCS kDelLocs = {"kevr_zmb_del_fromset", 769, 770, 771, 772, 773, 774};
+
+}  // namespace
+
+int kevr_zmb_add_toset(const char* directory, int setid, int wanted) {
+  return kevr_setw_add_toset(&kZmbWrite, kAddLocs, directory, setid, wanted);
+}
+
+int kevr_zmb_del_fromset(const char* directory, int setid, int wanted) {
+  return kevr_setw_del_fromset(kDelLocs, directory, setid, wanted);
+}

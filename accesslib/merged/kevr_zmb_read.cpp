@@ -1,0 +1,336 @@
+// Reading one ZMB record at a time into an open set's structure: by GVKEY or
+// by position in the set's primary index, only companies or only indexes, and
+// through the root's secondary indexes (PERMNO 8, PERMCO 1, SICCD 4, CUSIP 2,
+// TICKER 6), whose entries end in the GVKEY they name.
+//
+// A read of another key than the one held nulls the structure first; every
+// wanted module's record is read into its part's object list (a module
+// without a record for the key is left empty), then the stored events of the
+// item modules and the security part are mapped into their series.
+#include <cstring>
+
+#include "../kevr_root_table.h"
+#include "../roots/kevr_rootio.h"
+#include "../roots/kevr_scd.h"
+#include "../storage/kevr_storage.h"
+#include "kevr_zmb_internal.h"
+
+namespace {
+
+bool is_positional(int keyflag) {
+  return keyflag == KEVR_KEY_FIRST || keyflag == KEVR_KEY_PREV || keyflag == KEVR_KEY_LAST ||
+         keyflag == KEVR_KEY_SAME || keyflag == KEVR_KEY_NEXT;
+}
+
+// The text of a stored text field, which may fill its field.
+bool text_set(const char* field) { return field[0] != '\0'; }
+
+}  // namespace
+
+int kevr_zmb_read(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted) {
+  static const char* const fn = "kevr_zmb_read";
+  KEVR_CONFIG_ROOT* root = kevr_root_get(kevrnum, 1549, 95, fn, KEVR_ADDR_ROOT_LIMIT);
+  if (root == nullptr) return -1;
+  if (zmb == nullptr) {
+    kevr_errprintf(1550, 1110, 101, 0, fn);
+    return -1;
+  }
+  if (root->mode != KEVR_ROOT_RW && root->mode != KEVR_ROOT_R) {
+    kevr_errprintf(1551, 165, 101, 0, kevrnum, fn);
+    return -1;
+  }
+  const bool positional = is_positional(keyflag);
+  if (key == nullptr) {
+    kevr_errprintf(1550, 1332, 101, 0, "key", fn);
+    return -1;
+  }
+  const int lookup = positional ? keyflag : *key;
+  int pos = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1552, 1553, &pos, fn);
+  if (s == nullptr) return -1;
+  if (s->status != KEVR_SET_R && s->status != KEVR_SET_RW) {
+    kevr_errprintf(1554, 525, 101, 0, pos, kevrnum, fn);
+    return -1;
+  }
+  if ((wanted & ~s->openmask) != 0) {
+    kevr_errprintf(1555, 600, 101, 0, pos, kevrnum, fn);
+    return -1;
+  }
+  int addr = 0;
+  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + pos, lookup, &addr);
+  switch (found) {
+    case -2: kevr_errprintf(1557, 620, 1, 0, lookup, kevrnum, fn); return -2;
+    case -3: kevr_errprintf(1558, 540, 1, 0, lookup, kevrnum, setid); return -3;
+    case -4: return -4;
+    default: break;
+  }
+  if (found < 0) {
+    kevr_errprintf(1556, 50, 103, 0, fn);
+    return -1;
+  }
+  if (positional) *key = found;
+  const int gvkey = found;
+  if (zmb->zmbid != gvkey && kevr_zmb_null(zmb) != 0) {
+    kevr_errprintf(4188, 50, 103, 0, fn);
+    return -1;
+  }
+  zmb->zmbid = gvkey;
+  KEVR_SETMOD** mems = kevr_zmb::members(s);
+  const int nmem = s->moddesc.tabcount;
+  for (int i = 0; mems != nullptr && i < nmem; ++i) {
+    const KEVR_SETMOD* sm = mems[i];
+    if (sm == nullptr || (sm->modbit & wanted) == 0) continue;
+    const kevr_zmb::Module* m = kevr_zmb::module_of_bit(sm->modbit);
+    KEVR_OBJ_ELEM** list = m != nullptr ? kevr_zmb::list_of(zmb, m->bit) : nullptr;
+    if (list == nullptr) {
+      kevr_errprintf(1559, 680, 101, 0, wanted, setid, kevrnum, fn);
+      return -1;
+    }
+    // A structure opened for fewer modules has no objects to read this one into.
+    if ((zmb->loaded & m->bit) == 0) {
+      kevr_errprintf(1559, 2064, 101, 0, m->bitname, zmb->loaded, fn);
+      return -1;
+    }
+    switch (m->part) {
+      case kevr_zmb::DESCRIP: zmb->descrip.zmbid = gvkey; break;
+      case kevr_zmb::INFO: zmb->info.zmbid = gvkey; break;
+      case kevr_zmb::ITEM: (zmb->*(m->item)).zmbid = gvkey; break;
+      case kevr_zmb::SEC: zmb->sec.zmbid = gvkey; break;
+      case kevr_zmb::OPSEG: zmb->opseg.zmbid = gvkey; break;
+    }
+    const int rc = kevr_read(kevrnum, sm->modnum, gvkey, *list);
+    if (rc == -1) {
+      kevr_errprintf(1560, 50, 103, 0, fn);
+      return -1;
+    }
+    if (rc == -2) {
+      kevr_errprintf(1561, 610, 11, 0, gvkey, sm->modnum, pos, setid, fn);
+      return -1;
+    }
+    // -3: the module holds no record of the key; kevr_read emptied the list.
+  }
+  zmb->wanted = wanted;
+  for (int i = 0; mems != nullptr && i < nmem; ++i) {
+    const KEVR_SETMOD* sm = mems[i];
+    if (sm == nullptr || (sm->modbit & wanted) == 0) continue;
+    const kevr_zmb::Module* m = kevr_zmb::module_of_bit(sm->modbit);
+    int rc = 0;
+    if (m->part == kevr_zmb::ITEM) rc = kevr_zmb_map_item_mod(&(zmb->*(m->item)));
+    else if (m->part == kevr_zmb::SEC) rc = kevr_zmb_map_sec_mod(&zmb->sec);
+    if (rc != 0) {
+      kevr_errprintf(9999, 50, 103, 0, fn);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// ---- Companies only, indexes only ---------------------------------------------------------------
+namespace {
+
+bool is_company(const KEVR_ZMB* z) { return z->descrip.company != nullptr && text_set(z->descrip.company->text_2444); }
+bool is_index(const KEVR_ZMB* z) {
+  return (z->descrip.idx_index != nullptr && text_set(z->descrip.idx_index->text_88)) ||
+         (z->descrip.spind != nullptr && text_set(z->descrip.spind->text_8));
+}
+
+// Reads until a record of the kind wanted: a moving code continues in its
+// direction past the others, an exact key (or the same position) of the
+// other kind is absent for this reader.
+int read_kind(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted,
+              bool (*of_kind)(const KEVR_ZMB*), const char* fn, const char* wrong) {
+  // The kind is told by the descriptor's rows, so they must be read too.
+  if ((wanted & ZMB_DESCRIP) == 0) {
+    kevr_errprintf(9999, 3307, 101, 0, wanted, fn);
+    return -1;
+  }
+  int flag = keyflag;
+  for (;;) {
+    const int rc = kevr_zmb_read(kevrnum, setid, key, flag, zmb, wanted);
+    if (rc != 0) {
+      // The end of the index is no fault.
+      if (rc != -4) kevr_errprintf(9999, 50, 13, 0, fn);
+      return rc;
+    }
+    if (of_kind(zmb)) return 0;
+    switch (flag) {
+      case KEVR_KEY_FIRST: flag = KEVR_KEY_NEXT; break;
+      case KEVR_KEY_LAST: flag = KEVR_KEY_PREV; break;
+      case KEVR_KEY_NEXT:
+      case KEVR_KEY_PREV: break;
+      default: kevr_errprintf(9999, 0, 1, 0, wrong); return -2;
+    }
+  }
+}
+
+}  // namespace
+
+int kevr_zmb_read_gvkey(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted) {
+  return read_kind(kevrnum, setid, key, keyflag, zmb, wanted, is_company, "kevr_zmb_read_gvkey",
+                   "kevr_zmb_read_gvkey (not a company)");
+}
+
+int kevr_zmb_read_gvkeyx(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted) {
+  return read_kind(kevrnum, setid, key, keyflag, zmb, wanted, is_index, "kevr_zmb_read_gvkeyx",
+                   "kevr_zmb_read_gvkeyx (not an index)");
+}
+
+// ---- Secondary keys -----------------------------------------------------------------------------
+namespace {
+
+struct SecondaryReader {
+  int index;
+  int loc_find, msg_find;
+  int loc_read, msg_read;
+  int loc_missing;
+  const char* name;
+  const char* keyname;  // for the text readers' reports
+};
+
+const SecondaryReader kPermno{KEVR_ZMB_SCD_PERMNO, 4201, 3308, 4202, 1236, 4203, "kevr_zmb_read_permno", "PERMNO"};
+const SecondaryReader kPermco{KEVR_ZMB_SCD_PERMCO, 4189, 1239, 4190, 1240, 4191, "kevr_zmb_read_permco", "PERMCO"};
+const SecondaryReader kSic{KEVR_ZMB_SCD_SICCD, 4192, 1228, 4193, 1229, 4194, "kevr_zmb_read_sic", "SICCD"};
+const SecondaryReader kCusip{KEVR_ZMB_SCD_CUSIP, 4210, 3309, 4211, 1238, 4212, "kevr_zmb_read_cus", "CUSIP"};
+const SecondaryReader kTicker{KEVR_ZMB_SCD_TICKER, 4210, 3309, 4211, 1238, 4212, "kevr_zmb_read_tic", "TICKER"};
+
+// Reads the record of the GVKEY an index entry names; 0 or -1. The entry
+// naming a GVKEY the set cannot deliver is a fault of the index.
+template <class K>
+int read_named(const SecondaryReader& r, int kevrnum, int setid, int gvkey, K key, KEVR_ZMB* zmb, int wanted) {
+  int g = gvkey;
+  const int rc = kevr_zmb_read(kevrnum, setid, &g, 0, zmb, wanted);
+  if (rc == -1) {
+    kevr_errprintf(r.loc_read, r.msg_read, 103, 0, gvkey, key, kevrnum, setid, wanted, r.name);
+    return -1;
+  }
+  if (rc != 0) {
+    kevr_errprintf(r.loc_missing, 1230, 101, 0, gvkey, kevrnum, setid, r.name);
+    return -1;
+  }
+  return 0;
+}
+
+int read_int_key(const SecondaryReader& r, int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb,
+                 int wanted) {
+  const bool positional = is_positional(keyflag);
+  if (!positional && key == nullptr) {
+    kevr_errprintf(r.loc_find, 1332, 101, 0, "key", r.name);
+    return -1;
+  }
+  KEVR_SCD_KEY_INT rec{positional ? 0 : *key, 0};
+  KEVR_SCD_KEY_INT hit{0, 0};
+  const int gvkey = kevr_second_find(kevrnum, r.index, positional ? nullptr : &rec, &hit, keyflag);
+  if (gvkey == -2 || gvkey == -4) return gvkey;
+  if (gvkey < 0) {
+    kevr_errprintf(r.loc_find, r.msg_find, 103, 0, kevrnum, setid, positional ? keyflag : *key, r.name);
+    return -1;
+  }
+  if (read_named(r, kevrnum, setid, gvkey, positional ? keyflag : *key, zmb, wanted) != 0) return -1;
+  if (key != nullptr) *key = hit.key;
+  return 0;
+}
+
+// A text key longer than the record's field (15 characters and the NUL) is
+// refused rather than cut, which could find another key.
+int read_text_key(const SecondaryReader& r, int kevrnum, int setid, char* key, int keyflag, KEVR_ZMB* zmb,
+                  int wanted) {
+  const bool positional = is_positional(keyflag);
+  if (!positional && key == nullptr) {
+    kevr_errprintf(r.loc_find, 1332, 101, 0, "key", r.name);
+    return -1;
+  }
+  KEVR_SCD_KEY_CUS rec{};
+  KEVR_SCD_KEY_CUS hit{};
+  if (!positional) {
+    const size_t n = strnlen(key, sizeof rec.key);
+    if (n >= sizeof rec.key) {
+      kevr_errprintf(r.loc_find, 2055, 101, 0, int(strnlen(key, 4096)), int(sizeof rec.key) - 1, r.name);
+      return -1;
+    }
+    std::memcpy(rec.key, key, n);
+  }
+  const char* shown = positional ? "" : rec.key;
+  const int gvkey = kevr_second_find(kevrnum, r.index, positional ? nullptr : &rec, &hit, keyflag);
+  if (gvkey == -2 || gvkey == -4) return gvkey;
+  if (gvkey < 0) {
+    kevr_errprintf(r.loc_find, r.msg_find, 103, 0, r.keyname, kevrnum, setid, shown, r.name);
+    return -1;
+  }
+  if (read_named(r, kevrnum, setid, gvkey, shown, zmb, wanted) != 0) return -1;
+  // The key found and its NUL, no more: an exact read gives back the caller's
+  // own text, a positional one needs room for the field's 15 characters.
+  if (key != nullptr) {
+    const size_t n = strnlen(hit.key, sizeof hit.key - 1);
+    std::memcpy(key, hit.key, n);
+    key[n] = '\0';
+  }
+  return 0;
+}
+
+}  // namespace
+
+int kevr_zmb_read_permno(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted) {
+  return read_int_key(kPermno, kevrnum, setid, key, keyflag, zmb, wanted);
+}
+int kevr_zmb_read_permco(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted) {
+  return read_int_key(kPermco, kevrnum, setid, key, keyflag, zmb, wanted);
+}
+int kevr_zmb_read_sic(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted) {
+  return read_int_key(kSic, kevrnum, setid, key, keyflag, zmb, wanted);
+}
+int kevr_zmb_read_cus(int kevrnum, int setid, char* key, int keyflag, KEVR_ZMB* zmb, int wanted) {
+  return read_text_key(kCusip, kevrnum, setid, key, keyflag, zmb, wanted);
+}
+int kevr_zmb_read_tic(int kevrnum, int setid, char* key, int keyflag, KEVR_ZMB* zmb, int wanted) {
+  return read_text_key(kTicker, kevrnum, setid, key, keyflag, zmb, wanted);
+}
+
+// ---- By key type --------------------------------------------------------------------------------
+int kevr_zmb_read_key(int kevrnum, int setid, void* key, int keytype, int keyflag, KEVR_ZMB* zmb, int wanted) {
+  static const char* const fn = "kevr_zmb_read_key";
+  if (keytype == 0) {
+    const int rc = kevr_zmb_read(kevrnum, setid, static_cast<int*>(key), keyflag, zmb, wanted);
+    if (rc == -1) kevr_errprintf(4865, 50, 103, 0, fn);
+    return rc;
+  }
+  size_t size = 0;
+  switch (keytype) {
+    case 1: case 4: case 8: size = sizeof(KEVR_SCD_KEY_INT); break;
+    case 2: case 6: size = sizeof(KEVR_SCD_KEY_CUS); break;
+    default: kevr_errprintf(4864, 2061, 103, 0, "keytype", keytype, fn); return -1;
+  }
+  const bool positional = is_positional(keyflag);
+  if (!positional && key == nullptr) {
+    kevr_errprintf(4201, 1332, 101, 0, "key", fn);
+    return -1;
+  }
+  // The caller's record with its primary-key field 0, and room for the hit.
+  char rec[sizeof(KEVR_SCD_KEY_CUS)] = {};
+  char hit[sizeof(KEVR_SCD_KEY_CUS)] = {};
+  if (!positional) {
+    std::memcpy(rec, key, size);
+    std::memset(rec + size - 4, 0, 4);
+    if (size == sizeof(KEVR_SCD_KEY_CUS) && strnlen(rec, 16) >= 16) {
+      kevr_errprintf(4201, 2055, 101, 0, int(strnlen(rec, 16)), 15, fn);
+      return -1;
+    }
+  }
+  const int gvkey = kevr_second_find(kevrnum, keytype, positional ? nullptr : rec, hit, keyflag);
+  if (gvkey == -2 || gvkey == -4) return gvkey;
+  if (gvkey < 0) {
+    kevr_errprintf(4201, 1235, 103, 0, kevrnum, setid, key, fn);
+    return -1;
+  }
+  int g = gvkey;
+  const int rc = kevr_zmb_read(kevrnum, setid, &g, 0, zmb, wanted);
+  if (rc == -1) {
+    kevr_errprintf(4202, 50, 103, 0, fn);
+    return -1;
+  }
+  if (rc != 0) {
+    kevr_errprintf(4203, 1230, 101, 0, gvkey, kevrnum, setid, fn);
+    return -1;
+  }
+  if (key != nullptr) std::memcpy(key, hit, size);
+  return 0;
+}
