@@ -401,7 +401,7 @@ int kevr_zmb_alloc(int kevrnum, int setid, KEVR_ZMB* zmb, int wanted) {
   KEVR_SET* s = kevr_set_find(kevrnum, setid, 1402, 1403, &pos, fn);
   if (s == nullptr) return -1;
   if (s->status == KEVR_SET_CLOSED) {
-    kevr_errprintf(1404, 510, 1, 0, kevrnum, setid, fn);
+    kevr_errprintf(1404, 510, 1, 0, pos, kevrnum, fn);
     return -1;
   }
   if (zmb == nullptr) {

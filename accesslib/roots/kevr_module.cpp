@@ -562,26 +562,13 @@ int kevr_insmod(int kevrnum, KEVR_MODULE* mod) {
       modnum = i;
       break;
     }
-  if (modnum >= 0) {
-    KEVR_MODULE* old = module[modnum];
-    kevr_free_templates(old->objs);
-    std::free(old);
-    module[modnum] = mod;
-  } else {
-    const int count = r->moddesc.tabcount;
-    if (count + 1 > r->lim_maxmods || count + 1 > KEVR_ADDR_MAX_SLOTS) {
-      kevr_errprintf(643, 304, 101, 0, fname);
-      return -1;
-    }
-    modnum = count;
-    module[modnum] = mod;
-    r->moddesc.tabcount = count + 1;
-    mod->status = KEVR_SET_CLOSED;
-    if (kevr_addr_insert(kevrnum, 1) < 0) {
-      kevr_errprintf(644, 50, 103, 0, fname);
-      return -1;
-    }
+  const int count = r->moddesc.tabcount;
+  if (modnum < 0 && (count + 1 > r->lim_maxmods || count + 1 > KEVR_ADDR_MAX_SLOTS)) {
+    kevr_errprintf(643, 304, 101, 0, fname);
+    return -1;
   }
+  // The data file first: until the module takes its place in the table the
+  // caller keeps it, so a failure leaves the root's tables as they were.
   char path[600];
   const int fd = module_path(r, mod, path, sizeof path, 645, fname)
                      ? kevr_file_open(path, O_RDWR | O_CREAT | O_EXCL)
@@ -592,7 +579,26 @@ int kevr_insmod(int kevrnum, KEVR_MODULE* mod) {
   }
   if (kevr_file_close(fd) < 0) {
     kevr_errprintf(4743, 50, 103, 0, fname);
+    kevr_file_remove(path);
     return -1;
+  }
+  if (modnum >= 0) {
+    KEVR_MODULE* old = module[modnum];
+    kevr_free_templates(old->objs);
+    std::free(old);
+    module[modnum] = mod;
+  } else {
+    modnum = count;
+    module[modnum] = mod;
+    r->moddesc.tabcount = count + 1;
+    mod->status = KEVR_SET_CLOSED;
+    if (kevr_addr_insert(kevrnum, 1) < 0) {
+      kevr_errprintf(644, 50, 103, 0, fname);
+      module[modnum] = nullptr;
+      r->moddesc.tabcount = count;
+      kevr_file_remove(path);
+      return -1;
+    }
   }
   usage_line("New module modnum = %d inserted in configuration root kevrnum = %d\n", modnum, kevrnum);
   return modnum;

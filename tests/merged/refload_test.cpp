@@ -1,6 +1,7 @@
 // The three ZMB reference files: written and read back, counted groups, an
 // empty or short file, counts the file cannot hold, a file larger than the
 // 32 MiB window, and the little-endian form of mode 8.
+#include <set>
 #include <string>
 
 #include "zmb_fixture.h"
@@ -192,6 +193,57 @@ TEST_F(RefFileTest, BytesAfterTheLastGroupAreNotRead) {
   b.insert(b.end(), 10, 0xff);
   write_file(xpf_ref_file_name, b);
   EXPECT_EQ(kevr_zmb_load_xpfref(dir.c_str(), &xpf), 0);
+}
+
+}  // namespace
+}  // namespace zmbtest
+
+namespace zmbtest {
+namespace {
+
+class RefSaveTest : public RefFileTest {};
+
+// Mode 8 writes every number byte-reversed: with rows of zeros, the whole
+// file is the default file with each 4-byte word reversed.
+TEST_F(RefSaveTest, ModeEightIsTheDefaultFileWordByWordReversed) {
+  KEVR_ARRAY* codes[] = {array(340, 4, 288)};
+  codes[0]->num = 3;
+  KEVR_ZMB_XPF_REF out{};
+  out.refcode_arr = codes;
+  out.num_refcode = 1;
+  ASSERT_EQ(kevr_zmb_save_xpfref(dir.c_str(), &out, 0), 0);
+  const kevr_testing::Bytes big = read_file(xpf_ref_file_name);
+  ASSERT_EQ(kevr_zmb_save_xpfref(dir.c_str(), &out, KEVR_ROOT_WX), 0);
+  const kevr_testing::Bytes little = read_file(xpf_ref_file_name);
+  ASSERT_EQ(big.size(), size_t(4 + 28 + 3 * 288 + 5 * 4));
+  ASSERT_EQ(little.size(), big.size());
+  for (size_t i = 0; i < big.size(); i += 4) EXPECT_EQ(kevr_testing::le32_at(little, i), kevr_testing::be32_at(big, i)) << i;
+}
+
+// A save that fails part way leaves the file it was to replace, and no
+// temporary file.
+TEST_F(RefSaveTest, FailedSaveKeepsTheOldFile) {
+  KEVR_ARRAY* codes[] = {filled(340, 288, 2)};
+  KEVR_ZMB_XPF_REF out{};
+  out.refcode_arr = codes;
+  out.num_refcode = 1;
+  ASSERT_EQ(kevr_zmb_save_xpfref(dir.c_str(), &out, 0), 0);
+  const kevr_testing::Bytes before = read_file(xpf_ref_file_name);
+  KEVR_ARRAY* broken[] = {codes[0], nullptr};
+  out.refcode_arr = broken;
+  out.num_refcode = 2;
+  EXPECT_EQ(kevr_zmb_save_xpfref(dir.c_str(), &out, 0), -1);
+  EXPECT_TRUE(reported(9999, 50)) << err_msg;
+  EXPECT_EQ(read_file(xpf_ref_file_name), before);
+  EXPECT_EQ(files(), std::set<std::string>{xpf_ref_file_name});
+
+  // Nor does a first save that fails leave a file behind.
+  KEVR_ZMB_GLOBAL g{};
+  KEVR_ROW* rows[] = {nullptr};
+  g.currency_row = rows;
+  g.num_currency = 1;
+  EXPECT_EQ(kevr_zmb_save_global(dir.c_str(), &g, 0), -1);
+  EXPECT_EQ(files(), std::set<std::string>{xpf_ref_file_name});
 }
 
 }  // namespace

@@ -60,13 +60,15 @@ class ZmbRecordsTest : public ZmbDbTest {
     KEVR_TIMESERIES* s = z->des_ann.item_ts[0];
     static_cast<double*>(s->arr)[2] = stored_value(r.gvkey);
     s->beg = s->end = 2;
-    KEVR_TIMESERIES* m = z->des_ann.item_ts[2];
-    auto* v = static_cast<double*>(m->arr);
-    for (int p = 3; p <= 7; ++p) v[p] = v[0];
-    v[3] = mapped_value(r.gvkey, 3);
-    v[7] = mapped_value(r.gvkey, 7);
-    m->beg = 3;
-    m->end = 7;
+    if (z->des_ann.num_item > 2) {
+      KEVR_TIMESERIES* m = z->des_ann.item_ts[2];
+      auto* v = static_cast<double*>(m->arr);
+      for (int p = 3; p <= 7; ++p) v[p] = v[0];
+      v[3] = mapped_value(r.gvkey, 3);
+      v[7] = mapped_value(r.gvkey, 7);
+      m->beg = 3;
+      m->end = 7;
+    }
     KEVR_TIMESERIES* i = z->des_ann.intitem_ts[0];
     static_cast<int32_t*>(i->arr)[4] = r.gvkey;
     i->beg = i->end = 4;
@@ -88,8 +90,8 @@ class ZmbRecordsTest : public ZmbDbTest {
     return r;
   }
 
-  // Builds the root and opens the set "R" for `wanted`.
-  void build(int wanted = kModules) {
+  // Builds the root and opens the set in `mode` for `wanted`.
+  void build(int wanted = kModules, const char* mode = "R") {
     k = make_set();
     ASSERT_GE(k, 0);
     ASSERT_EQ(kevr_zmb_open_noinit(root.c_str(), kSetid, &zmb, kModules, "rw", 1), k) << err_msg;
@@ -114,7 +116,7 @@ class ZmbRecordsTest : public ZmbDbTest {
     ASSERT_NO_FATAL_FAILURE(add_index(KEVR_ZMB_SCD_TICKER, KEVR_SCDKEY_CUS, ticker));
     ASSERT_EQ(kevr_zmb_close(k, kSetid, &zmb), 0) << err_msg;
     ASSERT_EQ(config[k], nullptr);
-    k = reopen("R", wanted);
+    k = reopen(mode, wanted);
   }
 
   // Opens the built root in `mode` with the reference rows and the set for

@@ -615,3 +615,26 @@ TEST_F(RootTest, FailedCloseStillReleasesSlotAndLock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A module whose data file cannot be made stays the caller's: the root's
+// module table is as it was, and the root closes without touching it.
+TEST_F(RootTest, ModuleWhoseFileCannotBeMadeIsNotTakenIn) {
+  ASSERT_EQ(kevr_newroot(dir.c_str()), 0) << err_msg;
+  int n = kevr_openroot(dir.c_str(), "RW");
+  ASSERT_GE(n, 0) << err_msg;
+  std::filesystem::create_directory(path("b_mod_2.bin"));
+  KEVR_MODULE* mod = new_module(2, "b_mod_2.bin", chain({elem(KEVR_OBJ_ROW, 1, 2, 4, 1)}));
+  const int before = root(n)->moddesc.tabcount;
+  EXPECT_EQ(kevr_insmod(n, mod), -1);
+  EXPECT_TRUE(reported(645, 50)) << err_msg;
+  EXPECT_EQ(root(n)->moddesc.tabcount, before);
+  kevr_free_templates(mod->objs);
+  std::free(mod);
+  ASSERT_EQ(kevr_insmod(n, new_module(1, "a_mod_1.bin", chain({elem(KEVR_OBJ_ROW, 1, 2, 4, 1)}))), before)
+      << err_msg;
+  ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
+}
+
+}  // namespace
