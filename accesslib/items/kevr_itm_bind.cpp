@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../objects/kevr_objects.h"
+#include "../merged/kevr_zmb.h"
 #include "../objects/kevr_stored.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
@@ -48,6 +49,8 @@ void* construct(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
         rc = kevr_ind_pointer_construction(static_cast<KEVR_IND_STRUCT*>(s->db_struct), itm->data_itm);
         break;
       case KEVR_SETTYPE_ZMB:
+        rc = kevr_zmb_pointer_construction(static_cast<KEVR_ZMB*>(s->db_struct), itm->data_itm);
+        break;
       case KEVR_SETTYPE_TRS: kevr_errprintf(9999, 1741, 101, 0, s->settype, fn); break;
       default: break;
     }
@@ -145,15 +148,70 @@ int kevr_itm_bind_itm(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
   return 0;
 }
 
+namespace {
+
+// Binds `itm` again to the data item of its name for `keyset` in the ZMB
+// structure's reference; 0 or -1.
+int rebind(KEVR_ITM_HNDL* h, KEVR_ZMB* zmb, KEVR_ITM* itm, int keyset, const char* fn) {
+  int idx = -1;
+  const int rc = kevr_data_itm_lookup(itm->itm_name, keyset, zmb, &idx);
+  if (rc == -2) std::fprintf(stderr, "Error - keyset %d for item %s not found\n", keyset, itm->itm_name);
+  if (rc == -1 || rc == -2 || idx < 0) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  }
+  itm->keyset = keyset;
+  itm->data_itm = &static_cast<KEVR_DATA_ITM*>(zmb->ca_ref->kevr_data_itm_arr->arr)[idx];
+  if (kevr_itm_bind_itm(h, itm) != 0) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int kevr_itm_bind_detailitm(KEVR_ITM_HNDL* h, const char* ent_class, int keyset) {
   static const char fn[] = "kevr_itm_bind_detailitm";
   if (h == nullptr || ent_class == nullptr || h->itm_set == nullptr) {
     kevr_errprintf(9999, 1332, 101, 0, "hndl or ent_class", fn);
     return -1;
   }
-  (void)keyset;
-  // Detail keys exist in merged (ZMB) sets only, whose layer this library
-  // does not hold.
-  kevr_errprintf(9999, 1741, 101, 0, h->itm_set->settype, fn);
-  return -1;
+  // Detail keys exist in merged (ZMB) sets only.
+  if (h->itm_set->settype != KEVR_SETTYPE_ZMB || h->itm_set->db_struct == nullptr) {
+    kevr_errprintf(9999, 1741, 101, 0, h->itm_set->settype, fn);
+    return -1;
+  }
+  auto* zmb = static_cast<KEVR_ZMB*>(h->itm_set->db_struct);
+  if (zmb->ca_ref == nullptr || zmb->ca_ref->kevr_data_itm_arr == nullptr) {
+    kevr_errprintf(9999, 1332, 101, 0, "zmb->ca_ref", fn);
+    return -1;
+  }
+  const int ngrp = h->itm_grp_arr != nullptr && h->itm_grp != nullptr ? h->itm_grp_arr->num : 0;
+  for (int g = 0; g < ngrp; ++g) {
+    KEVR_ITM_GRP& grp = h->itm_grp[g];
+    if (grp.itm_list == nullptr || grp.grp_info == nullptr ||
+        std::strncmp(grp.grp_info->ent_class, ent_class, sizeof grp.grp_info->ent_class) != 0)
+      continue;
+    if (grp.keyset_elem != nullptr) grp.keyset_elem->keyset = keyset;
+    const char kind = grp.grp_info->grp_kind[0];
+    if (kind != 'S' && kind != 'T') {
+      for (KEVR_ITM* it = grp.itm_list; it != nullptr; it = it->next)
+        if (rebind(h, zmb, it, keyset, fn) != 0) return -1;
+      continue;
+    }
+    // A structure item and its members, which present its object.
+    for (KEVR_ITM* st = grp.struct_list; st != nullptr; st = st->next) {
+      if (rebind(h, zmb, st, keyset, fn) != 0) return -1;
+      if (st->mbr_next != nullptr) st->disp_cal = st->mbr_next->disp_cal;
+      for (KEVR_ITM* m = st->mbr_next; m != nullptr; m = m->mbr_next) {
+        m->src_obj = st->src_obj;
+        m->obj = st->obj;
+        m->src_arr = st->src_arr;
+        m->objtype = st->objtype;
+        m->keyset = keyset;
+      }
+    }
+  }
+  return 0;
 }

@@ -3,14 +3,15 @@
 // and the item handle's set record, which owns the set structure. The other
 // operations of the dispatch are in kevr_set_ops.cpp.
 //
-// Set types whose layer is not part of this library (merged and treasury
-// sets) are refused with a report naming the set type, so a caller learns
-// which set cannot be served instead of reading nothing. Fundamentals sets are
-// served by the close only, which is the one routine here that takes them.
+// Treasury sets, whose layer is not part of this library, are refused with a
+// report naming the set type, so a caller learns which set cannot be served
+// instead of reading nothing. Fundamentals sets are served by the close only,
+// which is the one routine here that takes them.
 #include <cstdlib>
 #include <cstring>
 
 #include "../fundamentals/kevr_qtn.h"
+#include "../merged/kevr_zmb.h"
 #include "../roots/kevr_roots.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
@@ -27,6 +28,7 @@ size_t struct_size(int settype) {
   switch (settype) {
     case KEVR_SETTYPE_STK: return sizeof(KEVR_STK_STRUCT);
     case KEVR_SETTYPE_IND: return sizeof(KEVR_IND_STRUCT);
+    case KEVR_SETTYPE_ZMB: return sizeof(KEVR_ZMB);
     default: return 0;
   }
 }
@@ -39,6 +41,7 @@ int free_struct(int settype, void** db_struct) {
   switch (settype) {
     case KEVR_SETTYPE_STK: rc = kevr_stk_free_stk(static_cast<KEVR_STK_STRUCT*>(*db_struct), 0); break;
     case KEVR_SETTYPE_IND: rc = kevr_ind_free_ind(static_cast<KEVR_IND_STRUCT*>(*db_struct), 0); break;
+    case KEVR_SETTYPE_ZMB: rc = kevr_zmb_free_zmb(static_cast<KEVR_ZMB*>(*db_struct), 0); break;
     default: break;
   }
   if (rc != 0) return -1;
@@ -65,6 +68,11 @@ int kevr_set_init_struct(int settype, void* db_struct) {
       }
       return 0;
     case KEVR_SETTYPE_ZMB:
+      if (kevr_zmb_init_struct(static_cast<KEVR_ZMB*>(db_struct)) == -1) {
+        kevr_errprintf(5188, 50, 103, 0, fn);
+        return -1;
+      }
+      return 0;
     case KEVR_SETTYPE_TRS: return unavailable(5188, settype, fn);
     default:
       kevr_errprintf(9999, 2057, 101, 0, "settype", settype, fn, "STK, IND, ZMB, or TRS");
@@ -90,6 +98,9 @@ int kevr_set_open_noinit(int settype, const char* path, int setid, void** db_str
       if (rc == -1) kevr_errprintf(3154, 50, 103, 0, fn);
       return rc;
     case KEVR_SETTYPE_ZMB:
+      rc = kevr_zmb_open_noinit(path, setid, static_cast<KEVR_ZMB*>(db_struct[settype]), wanted, mode, flag);
+      if (rc == -1) kevr_errprintf(5188, 50, 103, 0, fn);
+      return rc;
     case KEVR_SETTYPE_TRS: return unavailable(5188, settype, fn);
     default:
       bad_settype(settype, fn, "Only STK, IND ZMB and TRS are currently supported.\n");
@@ -122,6 +133,9 @@ int kevr_set_close(int settype, int kevrnum, int setid, void** db_struct) {
       if (rc == -1) kevr_errprintf(5195, 50, 103, 0, fn);
       return rc;
     case KEVR_SETTYPE_ZMB:
+      rc = kevr_zmb_close(kevrnum, setid, static_cast<KEVR_ZMB*>(db_struct[settype]));
+      if (rc == -1) kevr_errprintf(3167, 50, 103, 0, fn);
+      return rc;
     case KEVR_SETTYPE_TRS: return unavailable(3167, settype, fn);
     default:
       bad_settype(settype, fn, "Only STK CAL IND QTN ZMB and TRS are currently supported.\n");
@@ -153,7 +167,7 @@ int kevr_itm_init_set(KEVR_ITM_SET** ps, int setid, int settype, const char* set
   }
   const size_t size = struct_size(settype);
   if (size == 0) {
-    if (settype == KEVR_SETTYPE_ZMB || settype == KEVR_SETTYPE_TRS) return unavailable(9999, settype, fn);
+    if (settype == KEVR_SETTYPE_TRS) return unavailable(9999, settype, fn);
     return -1;
   }
   s->db_struct = std::calloc(1, size);
@@ -178,6 +192,7 @@ int kevr_itm_clear_set(KEVR_ITM_SET* s, int clearflag) {
       return kevr_stk_clear(static_cast<KEVR_STK_STRUCT*>(s->db_struct), clearflag) == -1 ? -1 : 0;
     case KEVR_SETTYPE_IND:
       return kevr_ind_clear(static_cast<KEVR_IND_STRUCT*>(s->db_struct), clearflag) == -1 ? -1 : 0;
+    case KEVR_SETTYPE_ZMB: return kevr_zmb_clear(static_cast<KEVR_ZMB*>(s->db_struct), clearflag) == -1 ? -1 : 0;
     default: return 0;
   }
 }
