@@ -33,6 +33,9 @@ TEST(GenerateLimits, ArgumentsBeyondTheUsageAreRefused) {
       {3, kevr_dbb::kGenMaxDays + 1, 460, "the number of days must be 1 to 40000"},
       {kevr_dbb::kGenMaxIndexes + 1, 10, 400, "the number of index series must be 1 to 10000"},
       {1000, 2001, 10, "are more than 2000000 daily records"},
+      {kevr_dbb::kGenMaxIndexes, 12, 250, ""},
+      {kevr_dbb::kGenMaxIndexes + 1, 12, 250, "the number of merged records must be 1 to 10000"},
+      {3, kevr_dbb::kGenMaxMonths + 1, 250, "the number of months"},
   };
   for (const Case& c : cases) {
     std::string err;

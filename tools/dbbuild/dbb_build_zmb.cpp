@@ -1,10 +1,12 @@
-// Building the ZMB set 250 from a description's companies through the
-// library's write side: the set and its modules (kevr_zmb_newset, which also
-// copies the ZMB code reference into the root), the monthly calendar, and one
-// record per company (kevr_zmb_insert), in the root's write sessions. The
-// library is configured from the root's own reference file while it builds,
-// so the set's structure is allocated from the item-module rows the root
-// carries.
+// Building the ZMB set 250 from a description's companies and indexes
+// through the library's write side: the set and its modules (kevr_zmb_newset,
+// which also copies the ZMB code reference into the root), the monthly
+// calendar, one record per company or index (kevr_zmb_insert), the secondary
+// indexes of their keys (PERMNO, PERMCO, SICCD, CUSIP, TICKER) and the
+// cross-reference and global reference files, in the root's write sessions.
+// The library is configured from the root's own reference file while it
+// builds, so the set's structure is allocated from the item-module rows the
+// root carries.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "merged/kevr_zmb.h"
 #include "merged/kevr_zmb_refparts.h"
 #include "roots/kevr_rootio.h"
+#include "roots/kevr_scd.h"
 #include "storage/kevr_files.h"
 
 namespace kevr_dbb {
@@ -62,8 +65,34 @@ bool fill(KEVR_TIMESERIES* ts, const std::vector<int>& cal, const std::vector<Zm
   return true;
 }
 
+// The values of one item module's double series at their periods; the
+// periods between hold the missing template. False, with the value named in
+// *why, when the set's module has no such series or period.
+bool fill_module(KEVR_ZMB* z, const ZmbCompany& c, size_t m, std::string* why) {
+  KEVR_ZMB_ITEM_MOD& mod = z->*kevr_zmb_item_mods[m];
+  const bool held = (z->loaded & (ZMB_DES_ANN << m)) != 0;
+  for (const ZmbModuleValue& v : c.module_values) {
+    if (v.module != kZmbItemModuleNames[m]) continue;
+    if (!held || v.series > mod.num_item || mod.item_ts[v.series - 1]->maxarr <= v.period) {
+      *why = "value module=" + v.module + " period=" + std::to_string(v.period) + " series=" +
+             std::to_string(v.series) + ": the set's module holds no such series or period";
+      return false;
+    }
+    KEVR_TIMESERIES* t = mod.item_ts[v.series - 1];
+    auto* a = static_cast<double*>(t->arr);
+    const int beg = t->beg == 0 || v.period < t->beg ? v.period : t->beg;
+    const int end = v.period > t->end ? v.period : t->end;
+    for (int p = beg; p <= end; ++p)
+      if (t->beg == 0 || p < t->beg || p > t->end) a[p] = a[0];
+    a[v.period] = v.value;
+    t->beg = beg;
+    t->end = end;
+  }
+  return true;
+}
+
 // The company's record in the structure's objects.
-bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal) {
+bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal, std::string* why) {
   if (kevr_zmb_clear(z, KEVR_CLEAR_ALL) != 0) return false;
   KEVR_ZMB_MASTER& master = *z->descrip.master;
   master = KEVR_ZMB_MASTER{};
@@ -74,6 +103,13 @@ bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal)
   master.enddt = c.enddt;
   z->descrip.company->gvkey = c.gvkey;
   put_text(z->descrip.company->conm, sizeof z->descrip.company->conm, c.conm);
+  // Readers tell companies from indexes by these texts: the company row's at
+  // byte 2444, the index row's at byte 88. Each holds the record's name.
+  const std::string name = c.conm.empty() ? std::to_string(c.gvkey) : c.conm;
+  if (c.index)
+    put_text(z->descrip.idx_index->text_88, sizeof z->descrip.idx_index->text_88, name);
+  else
+    put_text(z->descrip.company->text_2444, sizeof z->descrip.company->text_2444, name);
   std::vector<ZmbSecurity> secs = c.securities;
   std::sort(secs.begin(), secs.end(), [](const ZmbSecurity& a, const ZmbSecurity& b) { return a.seq < b.seq; });
   KEVR_ARRAY* list = z->descrip.seclist_arr;
@@ -89,7 +125,74 @@ bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal)
   const KEVR_ZMB_SEC& sec = z->sec;
   for (int s = 1; s <= kZmbItems; ++s)
     if (s > sec.num_item || !fill<double>(sec.item_ts[s - 1], cal, c.items, s)) return false;
+  for (size_t m = 0; m < std::size(kZmbItemModuleNames); ++m)
+    if (!fill_module(z, c, m, why)) return false;
   return true;
+}
+
+// The secondary-index records of the companies' keys, each ending in the
+// GVKEY it names.
+struct ZmbKeys {
+  std::vector<KEVR_SCD_KEY_INT> permno, permco, sic;
+  std::vector<KEVR_SCD_KEY_CUS> cusip, ticker;
+
+  void add(const ZmbCompany& c) {
+    if (c.permco != 0) permco.push_back({c.permco, c.gvkey});
+    if (c.sic != 0) sic.push_back({c.sic, c.gvkey});
+    for (const ZmbSecurity& s : c.securities) {
+      if (s.permno != 0) permno.push_back({s.permno, c.gvkey});
+      text(&cusip, s.cusip, c.gvkey);
+      text(&ticker, s.ticker, c.gvkey);
+    }
+  }
+  static void text(std::vector<KEVR_SCD_KEY_CUS>* v, const std::string& t, int gvkey) {
+    if (t.empty()) return;
+    KEVR_SCD_KEY_CUS r{};
+    std::memcpy(r.key, t.data(), std::min(t.size(), sizeof r.key - 1));
+    r.primary = gvkey;
+    v->push_back(r);
+  }
+  // An index without keys is built too, empty (its array keeps room for one).
+  template <class Row>
+  static int build(int k, int id, int type, std::vector<Row>& rows) {
+    const int n = int(rows.size());
+    if (rows.empty()) rows.emplace_back();
+    KEVR_ARRAY a{KEVR_OBJ_ARR, type, 0, int(sizeof(Row)), int(rows.size()), n, 0, rows.data()};
+    return kevr_second_add(k, id, &a);
+  }
+  int build_all(int k) {
+    return build(k, KEVR_ZMB_SCD_PERMNO, KEVR_SCDKEY_INT, permno) == 0 &&
+                   build(k, KEVR_ZMB_SCD_PERMCO, KEVR_SCDKEY_INT, permco) == 0 &&
+                   build(k, KEVR_ZMB_SCD_SICCD, KEVR_SCDKEY_INT, sic) == 0 &&
+                   build(k, KEVR_ZMB_SCD_CUSIP, KEVR_SCDKEY_CUS, cusip) == 0 &&
+                   build(k, KEVR_ZMB_SCD_TICKER, KEVR_SCDKEY_CUS, ticker) == 0
+               ? 0
+               : -1;
+  }
+};
+
+// The cross-reference file with its six groups empty, and the global file
+// with one currency row per code (the code in the row's text field), both
+// big-endian as the builder writes every root.
+int write_zmb_refs(const std::string& root, const Description& d) {
+  KEVR_ZMB_XPF_REF xpf{};
+  if (kevr_zmb_save_xpfref(root.c_str(), &xpf, 0) != 0) return -1;
+  std::vector<KEVR_ROW*> rows(d.zmb_currencies.size(), nullptr);
+  int rc = 0;
+  for (size_t i = 0; i < rows.size() && rc == 0; ++i) {
+    rc = kevr_obj_init_row(&rows[i], 333, 0, int(sizeof(KEVR_ZMB_CURRENCY)), nullptr);
+    if (rc == 0) {
+      auto* cur = static_cast<KEVR_ZMB_CURRENCY*>(rows[i]->arr);
+      put_text(cur->bytes_16, sizeof cur->bytes_16, d.zmb_currencies[i]);
+    }
+  }
+  KEVR_ZMB_GLOBAL global{};
+  global.num_currency = int(rows.size());
+  global.currency_row = rows.data();
+  if (rc == 0) rc = kevr_zmb_save_global(root.c_str(), &global, 0);
+  for (KEVR_ROW*& r : rows)
+    if (r != nullptr) kevr_obj_free_row(&r, 0);
+  return rc;
 }
 
 }  // namespace
@@ -130,11 +233,13 @@ int detail::build_zmb(const std::string& root, const Description& d, const Fail&
     return fail("the set does not open for writing");
   }
   auto close = [&]() { kevr_zmb_close(k, kZmbSetid, &zmb); };
+  ZmbKeys keys;
   for (const ZmbCompany& c : d.zmb_companies) {
     const std::string who = "GVKEY " + std::to_string(c.gvkey);
-    if (!fill_company(&zmb, c, d.calendar)) {
+    std::string why = "the record does not fit the set's objects";
+    if (!fill_company(&zmb, c, d.calendar, &why)) {
       close();
-      return fail(who + ": the record does not fit the set's objects");
+      return fail(who + ": " + why);
     }
     if (fail.stopped("insert " + who)) {
       close();
@@ -145,6 +250,23 @@ int detail::build_zmb(const std::string& root, const Description& d, const Fail&
       close();
       return fail(rc == 2 ? who + " given twice" : who + " was not written");
     }
+    keys.add(c);
+  }
+  if (fail.stopped("build the secondary indexes")) {
+    close();
+    return -1;
+  }
+  if (keys.build_all(k) != 0) {
+    close();
+    return fail("a secondary index was not built");
+  }
+  if (fail.stopped("write the ZMB reference files")) {
+    close();
+    return -1;
+  }
+  if (write_zmb_refs(root, d) != 0) {
+    close();
+    return fail("the ZMB reference files were not written");
   }
   if (fail.stopped("close set " + std::to_string(kZmbSetid))) {
     close();

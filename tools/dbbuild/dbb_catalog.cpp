@@ -370,6 +370,9 @@ Catalog catalog_for(const InitOptions& opt) {
       add_object(t, 10, 0);
     }
     for (int n = 1; n <= kZmbSecurities; ++n) c.keyset_items.push_back(CatKeysetItem{0, "IID_SEQ_NUM", std::to_string(n)});
+    // The merged records' PERMNOs index beside the other keys.
+    if (std::none_of(c.secondaries.begin(), c.secondaries.end(), [](const CatSecondary& s) { return s.scdid == 8; }))
+      c.secondaries.push_back({8, 230, 0, 512, 65536, "PERMNO"});
   } else {
     c.setkinds.pop_back();  // the ZMB kind goes with its set
   }

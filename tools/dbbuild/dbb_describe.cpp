@@ -442,6 +442,10 @@ bool parse_company_item(const std::string& item, const std::vector<std::string>&
 }  // namespace
 
 const char* const kQtnSegmentKinds[8] = {"cur", "src", "prod", "cust", "dtl", "itm", "naics", "geo"};
+const char* const kZmbItemModuleNames[25] = {
+    "des_ann", "des_qtr", "bal_ann", "is_ann",    "cf_ann",    "pn_ann", "oth_ann", "bal_qtr", "is_qtr",
+    "pn_qtr",  "oth_qtr", "is_ytd",  "cf_ytd",    "pn_ytd",    "oth_ytd", "all_sa", "adsprate", "amkt",
+    "imkt",    "spind_mth", "spind_dly", "audit", "bnk_ann",   "bnk_qtr", "bnk_ytd"};
 
 std::vector<int> month_ends(int first, int count) {
   std::vector<int> out;
@@ -467,6 +471,13 @@ std::vector<int> month_ends(int first, int count) {
   return out;
 }
 
+// A key of a secondary index: 0 (none) or above.
+bool key_ok(const char* k, int v, std::string* why) {
+  if (v >= 0) return true;
+  *why = "bad value of " + std::string(k) + "=" + std::to_string(v) + ": keys are 0 (none) or above";
+  return false;
+}
+
 // One line of a merged (ZMB) company's block.
 bool parse_merged_item(const std::string& item, const std::vector<std::string>& tok, Fields& fl, ZmbCompany* c,
                        std::string* why) {
@@ -476,13 +487,52 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
     fl.i("begdt", &c->begdt);
     fl.i("enddt", &c->enddt);
     fl.s("conm", &c->conm, 68);
-    return fl.finish(why) && range_ok("begdt", c->begdt, "enddt", c->enddt, why);
+    fl.i("permco", &c->permco);
+    fl.i("sic", &c->sic);
+    std::string kind = c->index ? "index" : "company";
+    fl.s("kind", &kind, 8);
+    if (!fl.finish(why) || !range_ok("begdt", c->begdt, "enddt", c->enddt, why) || !key_ok("permco", c->permco, why) ||
+        !key_ok("sic", c->sic, why))
+      return false;
+    if (kind != "company" && kind != "index") {
+      *why = "bad value of kind=" + kind + ": company or index";
+      return false;
+    }
+    c->index = kind == "index";
+    return true;
+  }
+  if (item == "value") {
+    ZmbModuleValue x;
+    fl.s("module", &x.module, 12);
+    fl.i("period", &x.period);
+    fl.i("series", &x.series);
+    const bool have = fl.kv.count("value") != 0;
+    fl.d("value", &x.value);
+    if (!fl.finish(why)) return false;
+    if (!have) {
+      *why = "value without value=";
+      return false;
+    }
+    if (std::find(std::begin(kZmbItemModuleNames), std::end(kZmbItemModuleNames), x.module) ==
+        std::end(kZmbItemModuleNames)) {
+      *why = "bad value of module=" + x.module + ": an item module such as bal_ann or is_qtr";
+      return false;
+    }
+    if (x.period < 1 || x.series < 1) {
+      *why = "bad value of " + std::string(x.period < 1 ? "period" : "series") + ": periods and series count from 1";
+      return false;
+    }
+    c->module_values.push_back(x);
+    return true;
   }
   if (item == "security") {
     ZmbSecurity x;
     fl.i("seq", &x.seq);
     fl.s("iid", &x.iid, 4);
-    if (!fl.finish(why)) return false;
+    fl.i("permno", &x.permno);
+    fl.s("cusip", &x.cusip, 16);
+    fl.s("ticker", &x.ticker, 16);
+    if (!fl.finish(why) || !key_ok("permno", x.permno, why)) return false;
     if (x.seq < 1 || x.seq > kZmbSecurities) {
       *why = "bad value of seq=" + std::to_string(x.seq) + ": a company has securities 1 to " +
              std::to_string(kZmbSecurities);
@@ -577,7 +627,8 @@ int parse(const std::string& text, Description* out, std::string* err) {
     Fields fl;
     size_t first_kv = 1;
     if (item == "day" || (item == "security" && zc == nullptr) || item == "index" || item == "indexset" ||
-        item == "value" || item == "company" || item == "annual" || item == "merged" || item == "item")
+        (item == "value" && zc == nullptr) || item == "company" || item == "annual" || item == "merged" ||
+        item == "item" || item == "currency")
       first_kv = 2;
     if (item == "quarter") first_kv = 3;
     for (size_t i = first_kv; i < tok.size() && item != "calendar" && item != "weekdays"; ++i) {
@@ -633,6 +684,11 @@ int parse(const std::string& text, Description* out, std::string* err) {
       const size_t before = zc->items.size();
       if (!parse_merged_item(item, tok, fl, zc, &why)) return fail(why);
       if (zc->items.size() != before) item_lines.back().push_back(lineno);
+    } else if (item == "currency" && zc == nullptr) {
+      if (sec != nullptr || ind != nullptr || co != nullptr) return fail("currency inside a block");
+      if (tok.size() != 2 || tok[1].empty() || tok[1].size() > 3)
+        return fail("expected currency CODE (one to three characters), not: " + line);
+      out->zmb_currencies.push_back(tok[1]);
     } else if (item == "qtnset") {
       if (sec != nullptr || ind != nullptr || co != nullptr) return fail("qtnset inside a block");
       if (out->has_qtn_set) return fail("qtnset given twice");
@@ -1032,64 +1088,67 @@ std::string format(const Description& d) {
     }
     o += "end\n";
   }
-  if (!d.has_index_set && d.indexes.empty()) return o;
-  const IndexLayout& l = d.index_set;
-  o += "indexset " + std::to_string(l.setid) + (l.monthly ? " calendar=monthly" : " calendar=daily");
-  put_i(&o, "rebals", l.rebals);
-  put_i(&o, "lists", l.lists);
-  put_i(&o, "series", l.series[0]);
-  o += '\n';
-  for (const Index& x : d.indexes) {
-    o += "index " + std::to_string(x.indno) + "\nheader";
-    const IndexHeader& h = x.header;
-    put_i(&o, "hfld1", h.hfld1);
-    put_i(&o, "hfld2", h.hfld2);
-    put_i(&o, "hfld3", h.hfld3);
-    put_s(&o, "htext1", h.htext1);
-    put_s(&o, "htext2", h.htext2);
-    put_ints(&o, "hgrp1", h.hgrp1, 5);
-    put_ints(&o, "hgrp2", h.hgrp2, 5);
-    put_ints(&o, "hgrp3", h.hgrp3, 10);
-    put_ints(&o, "hgrp4", h.hgrp4, 10);
-    put_ints(&o, "hgrp5", h.hgrp5, 5);
-    put_ints(&o, "hgrp6", h.hgrp6, 6);
+  // The index set and its series, when the description has them; the
+  // fundamentals and merged companies follow either way.
+  if (d.has_index_set || !d.indexes.empty()) {
+    const IndexLayout& l = d.index_set;
+    o += "indexset " + std::to_string(l.setid) + (l.monthly ? " calendar=monthly" : " calendar=daily");
+    put_i(&o, "rebals", l.rebals);
+    put_i(&o, "lists", l.lists);
+    put_i(&o, "series", l.series[0]);
     o += '\n';
-    for (const Rebal& r : x.rebals) {
-      o += "rebal";
-      put_i(&o, "array", r.array);
-      put_i(&o, "rbegdt", r.rbegdt);
-      put_i(&o, "renddt", r.renddt);
-      static const char* const kF[6] = {"rfld3", "rfld4", "rfld5", "rfld6", "rfld7", "rfld8"};
-      for (int i = 0; i < 6; ++i) put_i(&o, kF[i], r.rfld[i]);
-      static const char* const kV[4] = {"rval1", "rval2", "rval3", "rval4"};
-      for (int i = 0; i < 4; ++i) put_d(&o, kV[i], r.rval[i]);
+    for (const Index& x : d.indexes) {
+      o += "index " + std::to_string(x.indno) + "\nheader";
+      const IndexHeader& h = x.header;
+      put_i(&o, "hfld1", h.hfld1);
+      put_i(&o, "hfld2", h.hfld2);
+      put_i(&o, "hfld3", h.hfld3);
+      put_s(&o, "htext1", h.htext1);
+      put_s(&o, "htext2", h.htext2);
+      put_ints(&o, "hgrp1", h.hgrp1, 5);
+      put_ints(&o, "hgrp2", h.hgrp2, 5);
+      put_ints(&o, "hgrp3", h.hgrp3, 10);
+      put_ints(&o, "hgrp4", h.hgrp4, 10);
+      put_ints(&o, "hgrp5", h.hgrp5, 5);
+      put_ints(&o, "hgrp6", h.hgrp6, 6);
       o += '\n';
-    }
-    for (const ListEntry& e : x.lists) {
-      o += "list";
-      put_i(&o, "array", e.array);
-      put_i(&o, "lkey", e.lkey);
-      put_i(&o, "lbegdt", e.lbegdt);
-      put_i(&o, "lenddt", e.lenddt);
-      put_i(&o, "lflag", e.lflag);
-      put_d(&o, "lvalue", e.lvalue);
-      o += '\n';
-    }
-    for (const IndValue& v : x.values) {
-      o += "value " + std::to_string(v.date);
-      put_i(&o, "series", v.series);
-      for (int m = 0; m < kIndSeriesModules; ++m) {
-        if (!(v.given & (1u << m))) continue;
-        if (m < 2)
-          put_i(&o, kIndSeriesNames[m], int(v.v[m]));
-        else if (m < 4)
-          put_d(&o, kIndSeriesNames[m], v.v[m]);
-        else
-          put_f(&o, kIndSeriesNames[m], float(v.v[m]));
+      for (const Rebal& r : x.rebals) {
+        o += "rebal";
+        put_i(&o, "array", r.array);
+        put_i(&o, "rbegdt", r.rbegdt);
+        put_i(&o, "renddt", r.renddt);
+        static const char* const kF[6] = {"rfld3", "rfld4", "rfld5", "rfld6", "rfld7", "rfld8"};
+        for (int i = 0; i < 6; ++i) put_i(&o, kF[i], r.rfld[i]);
+        static const char* const kV[4] = {"rval1", "rval2", "rval3", "rval4"};
+        for (int i = 0; i < 4; ++i) put_d(&o, kV[i], r.rval[i]);
+        o += '\n';
       }
-      o += '\n';
+      for (const ListEntry& e : x.lists) {
+        o += "list";
+        put_i(&o, "array", e.array);
+        put_i(&o, "lkey", e.lkey);
+        put_i(&o, "lbegdt", e.lbegdt);
+        put_i(&o, "lenddt", e.lenddt);
+        put_i(&o, "lflag", e.lflag);
+        put_d(&o, "lvalue", e.lvalue);
+        o += '\n';
+      }
+      for (const IndValue& v : x.values) {
+        o += "value " + std::to_string(v.date);
+        put_i(&o, "series", v.series);
+        for (int m = 0; m < kIndSeriesModules; ++m) {
+          if (!(v.given & (1u << m))) continue;
+          if (m < 2)
+            put_i(&o, kIndSeriesNames[m], int(v.v[m]));
+          else if (m < 4)
+            put_d(&o, kIndSeriesNames[m], v.v[m]);
+          else
+            put_f(&o, kIndSeriesNames[m], float(v.v[m]));
+        }
+        o += '\n';
+      }
+      o += "end\n";
     }
-    o += "end\n";
   }
   if (d.has_qtn_set) {
     const QtnLayout& l = d.qtn_set;
@@ -1162,22 +1221,37 @@ std::string format(const Description& d) {
     }
     o += "end\n";
   }
+  for (const std::string& code : d.zmb_currencies) o += "currency " + code + "\n";
   for (const ZmbCompany& c : d.zmb_companies) {
     o += "merged " + std::to_string(c.gvkey) + "\nmaster";
+    if (c.index) o += " kind=index";
     put_i(&o, "fyear1", c.fyear1);
     put_i(&o, "fyear2", c.fyear2);
     put_i(&o, "begdt", c.begdt);
     put_i(&o, "enddt", c.enddt);
     put_s(&o, "conm", c.conm);
+    if (c.permco != 0) put_i(&o, "permco", c.permco);
+    if (c.sic != 0) put_i(&o, "sic", c.sic);
     o += '\n';
     for (const ZmbSecurity& x : c.securities) {
       o += "security";
       put_i(&o, "seq", x.seq);
       put_s(&o, "iid", x.iid);
+      if (x.permno != 0) put_i(&o, "permno", x.permno);
+      if (!x.cusip.empty()) put_s(&o, "cusip", x.cusip);
+      if (!x.ticker.empty()) put_s(&o, "ticker", x.ticker);
       o += '\n';
     }
     for (const ZmbValue& v : c.items) {
       o += "item " + std::to_string(v.date);
+      put_i(&o, "series", v.series);
+      put_d(&o, "value", v.value);
+      o += '\n';
+    }
+    for (const ZmbModuleValue& v : c.module_values) {
+      o += "value";
+      put_s(&o, "module", v.module);
+      put_i(&o, "period", v.period);
       put_i(&o, "series", v.series);
       put_d(&o, "value", v.value);
       o += '\n';

@@ -38,15 +38,12 @@ std::string letters(int n, int width) {
 }  // namespace
 
 int check_generate(int count, int periods, int setid, std::string* err) {
-  if (setid == kZmbSetid) {
-    *err = "--generate: the ZMB set is built from a description (--describe)";
-    return -1;
-  }
+  const bool merged = setid == kZmbSetid;
   const bool index = is_index_setid(setid);
-  const bool monthly = index ? default_layout(setid).monthly : setid == KEVR_STK_SETID_MONTHLY;
-  const int max_count = index ? kGenMaxIndexes : kGenMaxSecurities;
+  const bool monthly = merged || (index ? default_layout(setid).monthly : setid == KEVR_STK_SETID_MONTHLY);
+  const int max_count = index || merged ? kGenMaxIndexes : kGenMaxSecurities;
   const int max_periods = monthly ? kGenMaxMonths : kGenMaxDays;
-  const char* what = index ? "index series" : "securities";
+  const char* what = index ? "index series" : merged ? "merged records" : "securities";
   if (count < 1 || count > max_count) {
     *err = "--generate: the number of " + std::string(what) + " must be 1 to " + std::to_string(max_count) +
            ", not " + std::to_string(count);
@@ -338,6 +335,67 @@ Description generate_indexes(int nind, int nperiods, uint32_t seed, int setid, i
       }
     }
     d.indexes.push_back(std::move(x));
+  }
+  return d;
+}
+
+}  // namespace kevr_dbb
+
+namespace kevr_dbb {
+
+Description generate_merged(int nrec, int nmonths, uint32_t seed) {
+  Description d;
+  if (nmonths < 0) nmonths = 0;
+  d.calendar = month_ends(19800101, nmonths);
+  d.zmb_currencies = {"USD", "CAD", "EUR"};
+  if (nrec <= 0 || nmonths == 0) return d;
+  static const int kSic[] = {1311, 2834, 3571, 3674, 4911, 6021, 7372};
+  static const char* const kAnnual[] = {"bal_ann", "is_ann"};
+  const int years = nmonths / 12 < 5 ? (nmonths + 11) / 12 : 5;
+  Rng rng(seed);
+  d.zmb_companies.reserve(size_t(nrec));
+  for (int i = 0; i < nrec; ++i) {
+    ZmbCompany c;
+    c.gvkey = 1001 + i;
+    c.index = i % 5 == 4;
+    c.conm = (c.index ? "TEST INDEX " : "TEST COMPANY ") + letters(i, 4);
+    c.begdt = d.calendar.front();
+    c.enddt = d.calendar.back();
+    c.fyear1 = c.begdt / 10000;
+    c.fyear2 = c.enddt / 10000;
+    if (!c.index) {
+      c.permco = 20001 + i;
+      c.sic = kSic[rng.below(7)];
+      const int nsec = 1 + rng.below(kZmbSecurities);
+      for (int j = 0; j < nsec; ++j) {
+        ZmbSecurity s;
+        s.seq = j + 1;
+        s.iid = "0" + std::to_string(j + 1);
+        s.permno = 10001 + kZmbSecurities * i + j;
+        char cusip[16];
+        std::snprintf(cusip, sizeof cusip, "%06d%02d", i % 1000000, 10 + j);
+        s.cusip = cusip;
+        s.ticker = letters(kZmbSecurities * i + j, 5);
+        c.securities.push_back(s);
+      }
+    }
+    // A monthly price walking from 10 and a yearly share count.
+    float price = 10.0f + float(rng.below(90));
+    for (int t = 0; t < nmonths; ++t) {
+      price *= 1.0f + 0.05f * rng.unit();
+      if (price < 0.01f) price = 0.01f;
+      c.items.push_back(ZmbValue{d.calendar[size_t(t)], 1, double(price)});
+    }
+    for (int t = 11; t < nmonths; t += 12)
+      c.items.push_back(ZmbValue{d.calendar[size_t(t)], 2, double(1000 + rng.below(100000))});
+    std::stable_sort(c.items.begin(), c.items.end(),
+                     [](const ZmbValue& a, const ZmbValue& b) { return a.series < b.series; });
+    if (!c.index)
+      for (const char* m : kAnnual)
+        for (int y = 1; y <= years; ++y)
+          for (int s = 1; s <= 2; ++s)
+            c.module_values.push_back(ZmbModuleValue{m, y, s, double(rng.below(1000000)) / 100.0});
+    d.zmb_companies.push_back(std::move(c));
   }
   return d;
 }

@@ -35,7 +35,7 @@ const char kUsage[] =
     "                     400 monthly index groups 420 monthly index series\n"
     "                     440 daily index groups   460 daily index series\n"
     "                     200 fundamentals set (from a description only)\n"
-    "                     250 ZMB set (companies of a description)\n"
+    "                     250 ZMB set (merged companies and indexes)\n"
     "  --replace        build an existing root anew, dropping its sets\n"
     "  --msgfile FILE   message file to copy into the library directory (default:\n"
     "                   kevr_error_msg.dat next to this program, which the build\n"
@@ -44,10 +44,11 @@ const char kUsage[] =
     "                   description\n"
     "                   (the format is in tools/dbbuild/kevr_dbbuild.h)\n"
     "  --generate COUNT PERIODS [SEED]\n"
-    "                   COUNT generated securities (index series for an index set)\n"
-    "                   over PERIODS weekdays from 1980-01-02 (month ends from\n"
-    "                   January 1980 for the monthly sets); SEED 0 to 4294967295,\n"
-    "                   default 1. COUNT at most 100000 (10000 index series),\n"
+    "                   COUNT generated securities (index series for an index set,\n"
+    "                   merged records for the ZMB set) over PERIODS weekdays from\n"
+    "                   1980-01-02 (month ends from January 1980 for the monthly\n"
+    "                   sets and the ZMB set); SEED 0 to 4294967295, default 1.\n"
+    "                   COUNT at most 100000 (10000 index series or merged records),\n"
     "                   PERIODS at most 40000 days or 9000 months, COUNT x PERIODS\n"
     "                   at most 2000000\n"
     "  --write-description FILE\n"
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
       if (err.empty()) err = "--generate: numbers out of range";
       return misuse(err);
     }
-    d = kevr_dbb::is_index_setid(o.setid)
+    d = o.setid == kevr_dbb::kZmbSetid ? kevr_dbb::generate_merged(int(count), int(periods), uint32_t(seed))
+        : kevr_dbb::is_index_setid(o.setid)
             ? kevr_dbb::generate_indexes(int(count), int(periods), uint32_t(seed), o.setid)
             : kevr_dbb::generate(int(count), int(periods), uint32_t(seed), o.setid);
   } else {

@@ -66,16 +66,27 @@
 // prod, cust, dtl, itm, naics, geo; `text` is the field its rows are ordered
 // by. The header's data flags and year ranges follow from the data given.
 //
-// Merged (ZMB) companies of set 250 in the same text, their monthly items on
-// the description's calendar (the set's monthly calendar 101):
+// Merged (ZMB) companies and indexes of set 250 in the same text, their
+// monthly items on the description's calendar (the set's monthly calendar
+// 101):
 //   merged 1001
 //   master fyear1=1990 fyear2=1999 begdt=19900131 enddt=19991231
-//          conm="ACME HOLDINGS"
-//   security seq=1 iid=01         one of at most three securities
+//          conm="ACME HOLDINGS" permco=501 sic=2834
+//                                 kind=index makes the record an index;
+//                                 permco and sic are keys of its indexes
+//   security seq=1 iid=01 permno=10001 cusip=12345610 ticker=ACME
+//                                 one of at most three securities; permno,
+//                                 cusip and ticker are keys of their indexes
 //   item 19980130 series=1 value=12.5
 //                                 one date of the security module's monthly
 //                                 series 1 (price) or 2 (shares outstanding)
+//   value module=bal_ann period=3 series=1 value=100.5
+//                                 one period of an item module's double
+//                                 series (the period counted on the module's
+//                                 own calendar, from 1)
 //   end
+// and the currencies of the set's global reference file:
+//   currency USD
 #pragma once
 
 #include <cstdint>
@@ -222,18 +233,31 @@ inline constexpr int kZmbItems = 2;       // monthly double series of the securi
 struct ZmbSecurity {
   int seq = 0;  // IID sequence number, 1 .. kZmbSecurities
   std::string iid;
+  int permno = 0;  // keys of the secondary indexes; 0 or empty: none
+  std::string cusip, ticker;
 };
 struct ZmbValue {
   int date = 0, series = 1;  // series 1 .. kZmbItems
   double value = 0;
 };
+// A value of an item module's double series.
+struct ZmbModuleValue {
+  std::string module;  // "bal_ann" and the like
+  int period = 0, series = 1;
+  double value = 0;
+};
 struct ZmbCompany {
   int gvkey = 0;
+  bool index = false;  // an index, not a company
   int fyear1 = 0, fyear2 = 0, begdt = 0, enddt = 0;
   std::string conm;
+  int permco = 0, sic = 0;  // keys of the secondary indexes; 0: none
   std::vector<ZmbSecurity> securities;
   std::vector<ZmbValue> items;  // dates ascend within each series
+  std::vector<ZmbModuleValue> module_values;
 };
+// The item modules a module value may name, in bit order.
+extern const char* const kZmbItemModuleNames[25];
 
 struct Description {
   std::vector<int> calendar;  // trading days, ascending
@@ -249,6 +273,7 @@ struct Description {
   int security_line = 0, index_set_line = 0, index_line = 0, company_line = 0;
   std::vector<ZmbCompany> zmb_companies;
   int zmb_company_line = 0;  // where parse found the first merged company
+  std::vector<std::string> zmb_currencies;  // currency codes of the global reference
 };
 
 // Parses a description and checks everything the text alone decides:
@@ -294,6 +319,11 @@ std::vector<int> month_ends(int first, int count);
 // values, rebalancing periods and member lists; the same arguments give the
 // same description on every host.
 Description generate_indexes(int nind, int nperiods, uint32_t seed, int setid = 400, int series = 2);
+// `nrec` merged records of set 250 over `nmonths` month ends from January
+// 1980: every fifth an index, the others companies with one to three
+// securities, their keys, monthly security items and annual item-module
+// values; the same arguments give the same description on every host.
+Description generate_merged(int nrec, int nmonths, uint32_t seed);
 
 // What the configuration of a database describes (dbb_catalog.h holds the
 // rows made from it).
