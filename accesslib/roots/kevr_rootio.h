@@ -35,6 +35,9 @@ int kevr_freemod(int kevrnum, int modnum, KEVR_OBJ_ELEM* list);
 int kevr_objcmp(KEVR_OBJ_ELEM* first, KEVR_OBJ_ELEM* second);
 int kevr_set_search(int kevrnum, int setid);
 int kevr_mod_search(int kevrnum, int modid);
+// Puts the module into the root's table and makes its data file: the module
+// number, the table then owning the module; or -1 with the table as it was
+// and the module still the caller's.
 int kevr_insmod(int kevrnum, KEVR_MODULE* mod);
 int kevr_delmod(int kevrnum, int modnum);
 int kevr_modload(int kevrnum, KEVR_MODULE* source, KEVR_MODULE** out);

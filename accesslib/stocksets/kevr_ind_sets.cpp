@@ -60,6 +60,8 @@ int add_member(int k, KEVR_SET* s, const KEVR_MODTYPEINFO& row, int setcount_mod
   mod->modid = row.modid;
   const int mn = kevr_insmod(k, mod);
   if (mn < 0) {
+    kevr_free_templates(mod->objs);
+    std::free(mod);
     std::free(sm);
     kevr_errprintf(loc_ins, 50, 103, 0, fn);
     return -1;

@@ -62,6 +62,8 @@ KEVR_SETMOD* build_member(int kevrnum, const KEVR_MODTYPEINFO& mr, int loc_mem, 
   mod->modid = mr.modid;
   const int modnum = kevr_insmod(kevrnum, mod);
   if (modnum < 0) {
+    kevr_free_templates(mod->objs);
+    std::free(mod);
     std::free(sm);
     kevr_errprintf(loc_ins, 50, 103, 0, fn);
     return nullptr;

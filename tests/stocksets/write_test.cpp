@@ -68,6 +68,16 @@ TEST_F(WriteTest, NewsetCreatesTheRootThenAddsSetsAndRefusesAnExistingId) {
   EXPECT_EQ(kevr_closeroot(r), 0);
 }
 
+// A module whose data file cannot be made (a directory holds its name) fails
+// the creation; the module stays the set code's, which releases it.
+TEST_F(WriteTest, NewsetWhoseModuleFileCannotBeMadeFails) {
+  init_db_library();
+  std::filesystem::create_directories(root + "dstk_prices_mod_202.bin");
+  EXPECT_EQ(kevr_stk_newset(root.c_str(), 10, STK_ALL_MODULES), -1);
+  EXPECT_TRUE(reported_at(645)) << err_msg;
+  EXPECT_TRUE(std::filesystem::is_directory(root + "dstk_prices_mod_202.bin"));
+}
+
 TEST_F(WriteTest, InsertOfAnExistingKeyReturnsTwoAndWritesNothing) {
   init_db_library();
   build(stktest::kSmall);

@@ -281,6 +281,14 @@ TEST_F(IndRoundTripTest, SetMaintenance) {
   ASSERT_EQ(kevr_closeroot(k), 0);
 }
 
+// A module whose data file cannot be made (a directory holds its name) fails
+// the creation; the module stays the set code's, which releases it.
+TEST_F(IndRoundTripTest, NewsetWhoseModuleFileCannotBeMadeFails) {
+  std::filesystem::create_directory(db + "IND_HEAD_mod_4000.bin");
+  EXPECT_EQ(kevr_ind_newset(db.c_str(), 400, IND_ALL_MODULES), -1);
+  EXPECT_TRUE(reported_at(645)) << err_msg;
+}
+
 TEST_F(IndRoundTripTest, BindingRefusesAClosedSetAndAnotherSetCode) {
   make_database();
   const int k = kevr_openroot(db.c_str(), "R");
