@@ -1,8 +1,9 @@
 // The generic set dispatch for opening, reading, reading through subset
 // parameters, emptying, clearing, writing and deleting, and data-item
 // lookups: set types outside a routine's list, the set types whose routines
-// this library does not hold, and the stock, index and calendar operations on
-// databases the builder writes, whose results come back unchanged.
+// this library does not hold (merged sets are in zmb_set_test.cpp), and the
+// stock, index and calendar operations on databases the builder writes,
+// whose results come back unchanged.
 #include <filesystem>
 #include <functional>
 
@@ -117,16 +118,16 @@ TEST_F(SetOpsTest, SetTypesWithoutRoutinesHereAreReportedByLocation) {
       {2, [&](int t) { return kevr_set_open(t, stocks.c_str(), 10, table, 0, "r", 0); }, 5187},
       {5, [&](int t) { return kevr_set_open(t, stocks.c_str(), 10, table, 0, "r", 0); }, 5188},
       {2, [&](int t) { return kevr_set_read(t, 0, 10, &key, 0, table, 0); }, 3157},
-      {4, [&](int t) { return kevr_set_read(t, 0, 10, &key, 0, table, 0); }, 3159},
+      {5, [&](int t) { return kevr_set_read(t, 0, 10, &key, 0, table, 0); }, 3159},
       {5, [&](int t) { return kevr_set_read_subset(t, 0, 10, &key, 0, table, 0, nullptr); }, 5189},
-      {4, [&](int t) { return kevr_set_null(t, table); }, 5194},
+      {5, [&](int t) { return kevr_set_null(t, table); }, 5194},
       {2, [&](int t) { return kevr_set_clear(t, table, KEVR_CLEAR_ALL); }, 5210},
       {5, [&](int t) { return kevr_set_clear(t, table, KEVR_CLEAR_ALL); }, 5212},
       {2, [&](int t) { return kevr_set_insert(t, 0, 10, 1, table, 0); }, 5198},
       {5, [&](int t) { return kevr_set_insert(t, 0, 10, 1, table, 0); }, 5215},
-      {4, [&](int t) { return kevr_set_update(t, 0, 10, 1, table, 0); }, 5216},
+      {5, [&](int t) { return kevr_set_update(t, 0, 10, 1, table, 0); }, 5216},
       {5, [&](int t) { return kevr_set_delete(t, 0, 10, 1, table); }, 5217},  // dispatched, off its list
-      {4, [&](int t) { return kevr_set_data_itm_lookup(nullptr, t, "X", 1, &dummy, &index); }, 5212},
+      {5, [&](int t) { return kevr_set_data_itm_lookup(nullptr, t, "X", 1, &dummy, &index); }, 5212},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loc);

@@ -1,5 +1,6 @@
 // Item handles on a merged database the builder writes: the generic set
-// dispatch allocates, opens, clears and closes the ZMB set; stored items
+// dispatch allocates, opens, reads, empties, clears, writes and closes the
+// ZMB set and looks up its data items; stored items
 // present the set structure's objects through the ZMB pointer construction;
 // and a change of detail key binds the items of the groups of its entity
 // class to the objects of the new keyset.
@@ -13,6 +14,8 @@
 #include "kevr_root_table.h"
 #include "kevr_testing_db.h"
 #include "merged/kevr_zmb.h"
+#include "roots/kevr_config.h"
+#include "roots/kevr_roots.h"
 
 using namespace itmtest;
 
@@ -20,11 +23,11 @@ namespace {
 
 constexpr int kMergedApp = 7;
 
-class ZmbHandleTest : public kevr_testing::FreshLibraryTest {
+// A library state with the builder's sample merged database.
+class ZmbDbTest : public kevr_testing::FreshLibraryTest {
  protected:
-  ZmbHandleTest() : FreshLibraryTest("kevr_itmzmb_", true) {}
+  ZmbDbTest() : FreshLibraryTest("kevr_itmzmb_", true) {}
   std::string merged;
-  KEVR_ITM_HNDL* h = nullptr;
 
   void SetUp() override {
     FreshLibraryTest::SetUp();
@@ -39,12 +42,101 @@ class ZmbHandleTest : public kevr_testing::FreshLibraryTest {
     ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
     ASSERT_EQ(kevr_dbb::build(merged, d, kevr_dbb::kZmbSetid, opt, &err), 0) << err << err_msg;
     err_msg[0] = '\0';
+  }
+};
+
+// The other operations of the generic dispatch forward merged sets to their
+// own routines, results unchanged.
+class ZmbDispatchTest : public ZmbDbTest {
+ protected:
+  KEVR_ZMB zmb{};
+  void* table[KEVR_SET_TABLE_SIZE] = {};
+  int k = -1;
+  void SetUp() override {
+    ZmbDbTest::SetUp();
+    table[KEVR_SETTYPE_ZMB] = &zmb;
+  }
+  void TearDown() override {
+    if (k >= 0) EXPECT_EQ(kevr_set_close(KEVR_SETTYPE_ZMB, k, kevr_dbb::kZmbSetid, table), 0) << err_msg;
+    kevr_zmb_free_zmb(&zmb, 0);
+    ZmbDbTest::TearDown();
+  }
+  void open(const char* mode) {
+    kevr_set_config_dir(merged.c_str());
+    ASSERT_EQ(kevr_init_ref(), 0) << err_msg;
+    k = kevr_set_open(KEVR_SETTYPE_ZMB, merged.c_str(), kevr_dbb::kZmbSetid, table, kWanted, mode, 0);
+    ASSERT_GE(k, 0) << err_msg;
+  }
+  static constexpr int kWanted = ZMB_DESCRIP | ZMB_SEC | ZMB_BAL_ANN;
+};
+
+TEST_F(ZmbDispatchTest, ReadsEmptiesAndLooksUpThroughTheMergedRoutines) {
+  ASSERT_NO_FATAL_FAILURE(open("R"));
+  const int setid = kevr_dbb::kZmbSetid;
+  int key = 1002;
+  ASSERT_EQ(kevr_set_read(KEVR_SETTYPE_ZMB, k, setid, &key, 0, table, kWanted), 0) << err_msg;
+  EXPECT_EQ(zmb.descrip.master->gvkey, 1002);
+  key = 0;
+  ASSERT_EQ(kevr_set_read_subset(KEVR_SETTYPE_ZMB, k, setid, &key, KEVR_KEY_FIRST, table, kWanted, nullptr), 0)
+      << err_msg;
+  EXPECT_EQ(key, 1001);
+  EXPECT_EQ(zmb.bal_ann.item[0][1], 1500.25);
+  // The results of the merged reader come back unchanged: an absent key,
+  // the end of the set.
+  key = 4242;
+  EXPECT_EQ(kevr_set_read(KEVR_SETTYPE_ZMB, k, setid, &key, 0, table, kWanted), -2);
+  key = 0;
+  ASSERT_EQ(kevr_set_read(KEVR_SETTYPE_ZMB, k, setid, &key, KEVR_KEY_LAST, table, kWanted), 0);
+  EXPECT_EQ(kevr_set_read(KEVR_SETTYPE_ZMB, k, setid, &key, KEVR_KEY_NEXT, table, kWanted), -4);
+
+  key = 1001;
+  ASSERT_EQ(kevr_set_read(KEVR_SETTYPE_ZMB, k, setid, &key, 0, table, kWanted), 0);
+  ASSERT_EQ(kevr_set_null(KEVR_SETTYPE_ZMB, table), 0) << err_msg;
+  EXPECT_EQ(zmb.bal_ann.item_ts[0]->beg, 0);
+  ASSERT_EQ(kevr_set_clear(KEVR_SETTYPE_ZMB, table, KEVR_CLEAR_ALL), 0) << err_msg;
+  EXPECT_EQ(zmb.descrip.seclist_arr->num, 0);
+
+  int index = -1;
+  ASSERT_EQ(kevr_set_data_itm_lookup(zmb.ca_ref, KEVR_SETTYPE_ZMB, "PRCCM", 52, &zmb, &index), 0) << err_msg;
+  ASSERT_GE(index, 0);
+  const KEVR_DATA_ITM& row = static_cast<KEVR_DATA_ITM*>(zmb.ca_ref->kevr_data_itm_arr->arr)[index];
+  EXPECT_STREQ(row.itm_name, "PRCCM");
+  EXPECT_EQ(row.keyset, 52);
+  EXPECT_EQ(kevr_set_data_itm_lookup(zmb.ca_ref, KEVR_SETTYPE_ZMB, "NOSUCH", 52, &zmb, &index), -2);
+}
+
+TEST_F(ZmbDispatchTest, WritesThroughTheMergedRoutines) {
+  ASSERT_NO_FATAL_FAILURE(open("RW"));
+  const int setid = kevr_dbb::kZmbSetid;
+  int key = 1001;
+  ASSERT_EQ(kevr_set_read(KEVR_SETTYPE_ZMB, k, setid, &key, 0, table, kWanted), 0) << err_msg;
+  // Record 1001 again as 1009; a second insert finds it there.
+  zmb.descrip.master->gvkey = 1009;
+  ASSERT_EQ(kevr_set_insert(KEVR_SETTYPE_ZMB, k, setid, 1009, table, kWanted), 0) << err_msg;
+  EXPECT_EQ(kevr_set_insert(KEVR_SETTYPE_ZMB, k, setid, 1009, table, kWanted), 2);
+  zmb.bal_ann.item[0][1] = 7.5;
+  ASSERT_EQ(kevr_set_update(KEVR_SETTYPE_ZMB, k, setid, 1009, table, kWanted), 0) << err_msg;
+  key = 1009;
+  ASSERT_EQ(kevr_set_read(KEVR_SETTYPE_ZMB, k, setid, &key, 0, table, kWanted), 0) << err_msg;
+  EXPECT_EQ(zmb.bal_ann.item[0][1], 7.5);
+  EXPECT_EQ(zmb.sec.item[0][2], 121.25);
+  ASSERT_EQ(kevr_set_delete(KEVR_SETTYPE_ZMB, k, setid, 1009, table), 0) << err_msg;
+  EXPECT_EQ(kevr_set_read(KEVR_SETTYPE_ZMB, k, setid, &key, 0, table, kWanted), -2);
+}
+
+// Item handles of the merged application on the database.
+class ZmbHandleTest : public ZmbDbTest {
+ protected:
+  KEVR_ITM_HNDL* h = nullptr;
+
+  void SetUp() override {
+    ZmbDbTest::SetUp();
     ASSERT_EQ(kevr_itm_init(&h, merged.c_str(), kMergedApp, "zmb"), 0) << err_msg;
     ASSERT_NE(h->itm_set, nullptr);
   }
   void TearDown() override {
     EXPECT_EQ(kevr_itm_close(&h), 0) << err_msg;
-    FreshLibraryTest::TearDown();
+    ZmbDbTest::TearDown();
   }
   KEVR_ZMB* zmb() const { return static_cast<KEVR_ZMB*>(h->itm_set->db_struct); }
   KEVR_ITM_GRP* group(const char* name) {
