@@ -327,6 +327,27 @@ TEST_F(ToolTest, FundamentalsAndStockSetsShareARoot) {
 
 // While another process writes the root, the builder does not copy it: the
 // extension is refused and the root stays the writer's.
+// Generated merged records: the run names them, the root holds the set's
+// secondary indexes and reference files, and the description written beside
+// it builds the same database again.
+TEST_F(ToolTest, GeneratedMergedRecords) {
+  const std::string desc = dir + "/merged.txt";
+  Result r = tool({"--lib", lib, "--root", root, "--setid", "250", "--generate", "20", "24", "3",
+                   "--write-description", desc});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("20 merged records over 24 month ends in set 250 of " + root + " (a new root)"),
+            std::string::npos)
+      << r.out;
+  for (const char* f : {"kevr_scd_1.bin", "kevr_scd_2.bin", "kevr_scd_4.bin", "kevr_scd_6.bin", "kevr_scd_8.bin",
+                        "kevr_zmb_ca_ref.bin", "kevr_zmb_xpf_ref.bin", "kevr_zmb_global.bin", "zmb_sec_mod_5100.bin"})
+    EXPECT_TRUE(fs::exists(root + "/" + f)) << f;
+  const std::string again = dir + "/db/again";
+  r = tool({"--lib", lib, "--root", again, "--setid", "250", "--describe", desc});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* f : {"zmb_descrip_mod_5001.bin", "zmb_bal_ann_mod_5010.bin", "kevr_scd_8.bin", "kevr_zmb_global.bin"})
+    EXPECT_EQ(read_text(again + "/" + f), read_text(root + "/" + f)) << f;
+}
+
 TEST_F(ToolTest, RootBeingWrittenIsNotExtended) {
   Result r = build(kSamples + "sample_stocks.txt");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -698,7 +698,7 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   if (o.setid == KEVR_QTN_SETID)
     line << d.companies.size() << " companies over " << d.qtn_set.years << " years";
   else if (zmb)
-    line << d.zmb_companies.size() << " companies over " << d.calendar.size() << " periods";
+    line << d.zmb_companies.size() << " merged records over " << d.calendar.size() << " month ends";
   else
     line << (index ? d.indexes.size() : d.securities.size()) << (index ? " index series" : " securities") << " over "
          << d.calendar.size() << (index ? " periods" : " trading days");
