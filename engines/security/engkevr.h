@@ -281,6 +281,37 @@ int engcls(ENG_MEMBER *m, int disposition, int kind);
 int engexs(void *libstate, QEL_MEMREQ *req, void *further);
 KEVR_TIMESERIES *get_timeseries(ENGKEVR_LIBSTATE *state, const KEVR_KEVR_FIELD *def);
 
-// Reading and positioning (engkevr_read.cpp).
+// Reading and positioning (engkevr_read.cpp). ENGPNT answers
+// ENGKEVR_RC_BADPNT for a request other than "d", "p", "c" and "n".
+#define ENGKEVR_RC_BADPNT ((int32_t)0x8041F80B)
 int engred(ENG_MEMBER *m, void **obs);
 int engpnt(ENG_MEMBER *m, const char *pos);
+
+// The next entity of a member (engkevr_entity.cpp): the set reader's result
+// (0 and above read, -2 not found, -3 no data, -4 no more, -1 failure after
+// 705/94 or 705/95), or ENG_RC_FAIL after 705/45.
+int my_kevr_data_read_fnct(ENG_MEMBER *m);
+// The index-series read without reports: 0, -1, -2, -3, -4.
+int my_kevr_ind_read(ENGKEVR_LIBSTATE *state, int kevrnum, int setid, int *key, int keyflag, KEVR_IND_STRUCT *ind,
+                     int wanted);
+// Single steps of a PERMCO or SICCD key: collecting the securities of the
+// code (kind 2 or 5; any other kind answers `other`), and reading the next.
+int collectBuffer(int kind, int *key, ENG_MEMBER *m, ENGKEVR_LIBSTATE *state, int other);
+int readNextPermnoInBuffer(ENG_MEMBER *m, ENGKEVR_LIBSTATE *state);
+
+// The date restriction of the loaded entity (engkevr_restrict.cpp): 0 rows to
+// deliver (the cursor's window set), 1 none in the range, -1 no definition or
+// series, ENG_RC_FAIL when the fiscal calendar cannot be built (the text in
+// str_error). The row test: 1 deliver the row after `row`, 0 skip it.
+int my_kevr_date_restriction(ENG_MEMBER *m);
+int check_within_date_restriction(int row, ENG_MEMBER *m);
+
+// Mapping to observations (engkevr_map.cpp): the next row of the loaded
+// entity into the member's observation buffer (stored through obs); 0 or -1.
+int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs);
+// One row of `data` (count elements of the cursor's element size) into obs.
+int my_kevr_map_data_to_qel_mem(ENG_MEMBER *m, void *obs, const ENGKEVR_MEMSLOT *slot, const void *data,
+                                int count);
+// The QEL value of a data value under a missing kind (0 to 5; others give
+// -9999999999).
+double my_kevr_set_qel_missval(double value, int kind);

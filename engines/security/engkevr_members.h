@@ -21,3 +21,8 @@ void engkevr_release_cursor(ENG_MEMBER *m);
 // The member name of the handle as a NUL-terminated text without trailing
 // blanks (room for 33 bytes), and its length.
 int engkevr_member_name(const ENG_MEMBER *m, char *out);
+
+// The array of the set structure that an array member's rows come from, by
+// the definition's record type; null when the loaded entity has none. *known
+// is false for a record type the engine does not know.
+KEVR_ARRAY *engkevr_source_array(ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD &d, bool *known);

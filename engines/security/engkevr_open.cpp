@@ -41,32 +41,6 @@ bool walk_skips(const ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD &d) {
 
 void *pool_block(ENG_MEMBER *m, int64_t size) { return vmalcp_handler(m->pool, size, ENGKEVR_MEM_CURSOR); }
 
-// The source array of an array member; *known false for a record type
-// outside the table.
-KEVR_ARRAY *source_array(ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD &d, bool *known) {
-  *known = true;
-  const KEVR_STK_STRUCT &s = st->stk;
-  const KEVR_IND_STRUCT &x = st->ind;
-  switch (d.arrtype) {
-    case KEVR_STK_NAME_NUM: return s.names_arr;
-    case KEVR_STK_DIST_NUM: return s.dists_arr;
-    case KEVR_STK_SHARE_NUM: return s.shares_arr;
-    case KEVR_STK_DELIST_NUM: return s.delist_arr;
-    case KEVR_STK_NASDIN_NUM: return s.nasdin_arr;
-    case KEVR_STK_GROUP_NUM:
-      return d.porttype >= 1 && d.porttype <= s.num_groups && s.group_arr != nullptr ? s.group_arr[d.porttype - 1]
-                                                                                     : nullptr;
-    case 101: case 106:
-    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117:
-      return nullptr;  // fundamentals arrays: no fundamentals set is open in this build
-    case 201: return x.rebal_num > 0 && x.rebal_arr != nullptr ? x.rebal_arr[0] : nullptr;
-    case 202: return x.list_num > 0 && x.list_arr != nullptr ? x.list_arr[0] : nullptr;
-    default:
-      *known = false;
-      return nullptr;
-  }
-}
-
 // Member fields common to every successful open.
 int finish_open(ENG_MEMBER *m, const KEVR_KEVR_FIELD &d) {
   m->engval1 = -1;
@@ -183,7 +157,7 @@ int open_series(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KE
 
 int open_array(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d, int mode) {
   bool known = true;
-  KEVR_ARRAY *src = source_array(st, d, &known);
+  KEVR_ARRAY *src = engkevr_source_array(st, d, &known);
   if (!known) {
     ypmlog(705, 62, d.arrtype);
     return fail(m, "Invalid objtype in ENGOPN");
@@ -218,6 +192,32 @@ int open_array(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEV
 }
 
 }  // namespace
+
+// The source array of an array member; *known false for a record type
+// outside the table.
+KEVR_ARRAY *engkevr_source_array(ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD &d, bool *known) {
+  *known = true;
+  const KEVR_STK_STRUCT &s = st->stk;
+  const KEVR_IND_STRUCT &x = st->ind;
+  switch (d.arrtype) {
+    case KEVR_STK_NAME_NUM: return s.names_arr;
+    case KEVR_STK_DIST_NUM: return s.dists_arr;
+    case KEVR_STK_SHARE_NUM: return s.shares_arr;
+    case KEVR_STK_DELIST_NUM: return s.delist_arr;
+    case KEVR_STK_NASDIN_NUM: return s.nasdin_arr;
+    case KEVR_STK_GROUP_NUM:
+      return d.porttype >= 1 && d.porttype <= s.num_groups && s.group_arr != nullptr ? s.group_arr[d.porttype - 1]
+                                                                                     : nullptr;
+    case 101: case 106:
+    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117:
+      return nullptr;  // fundamentals arrays: no fundamentals set is open in this build
+    case 201: return x.rebal_num > 0 && x.rebal_arr != nullptr ? x.rebal_arr[0] : nullptr;
+    case 202: return x.list_num > 0 && x.list_arr != nullptr ? x.list_arr[0] : nullptr;
+    default:
+      *known = false;
+      return nullptr;
+  }
+}
 
 KEVR_TIMESERIES *get_timeseries(ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD *d) {
   if (d->settype == 1) {
