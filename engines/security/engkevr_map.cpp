@@ -174,33 +174,31 @@ double cal_date(const KEVR_CAL *cal, int row) {
 }
 
 // Where one variable's value lies: the element data, their count and size.
+// Null data: nothing to read, the value is missing.
 struct Source {
   const unsigned char *data = nullptr;
   int count = 0;          // elements held (the row must lie below it)
   bool outside = false;   // the row lies outside the series' used periods
 };
 
+// A series the member holds for variable k: an empty one (the entity has no
+// such portfolio) is absent and reads as missing values; a row outside its
+// used periods is outside.
 Source of_series(const KEVR_TIMESERIES *ts, int row) {
   Source s;
-  if (ts == nullptr || ts->arr == nullptr) {
-    s.outside = true;
-    return s;
-  }
+  if (ts == nullptr || ts->arr == nullptr || (ts->beg == 0 && ts->end == 0)) return s;
   s.data = static_cast<const unsigned char *>(ts->arr);
   s.count = ts->maxarr;
-  s.outside = (ts->beg == 0 && ts->end == 0) || row < ts->beg || row > ts->end;
+  s.outside = row < ts->beg || row > ts->end;
   return s;
 }
 
+// A rebalancing array of the member: a row beyond its records is absent.
 Source of_array(const KEVR_ARRAY *a, int row) {
   Source s;
-  if (a == nullptr || a->arr == nullptr) {
-    s.outside = true;
-    return s;
-  }
+  if (a == nullptr || a->arr == nullptr || row < 0 || row >= a->num) return s;
   s.data = static_cast<const unsigned char *>(a->arr);
-  s.count = a->maxarr;
-  s.outside = row < 0 || row >= a->num;
+  s.count = a->num;
   return s;
 }
 

@@ -1,0 +1,322 @@
+// Reading observations: entities by key and in sequence, the date
+// restriction, the mapping to QEL values, and positioning. End to end through
+// the real module and `qel` programs on the builder's databases; positioning,
+// notes and the missing-value table in-process.
+#include <cmath>
+#include <filesystem>
+
+#include "db_fixture.h"
+#include "kevr_dbbuild.h"
+
+namespace sectest {
+namespace {
+
+using O = Opt;
+
+bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// The lines of an output that begin a table row of `member` (after its
+// heading), without the row numbers.
+std::vector<std::string> rows_of(const std::string &out, const std::string &member) {
+  std::vector<std::string> rows;
+  size_t at = out.find("Observations of " + member + "\n");
+  if (at == std::string::npos) return rows;
+  std::istringstream in(out.substr(at));
+  std::string line;
+  std::getline(in, line);  // title
+  std::getline(in, line);  // heading
+  while (std::getline(in, line)) {
+    size_t b = line.find_first_not_of(' ');
+    if (b == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[b]))) break;
+    size_t e = line.find(' ', b);
+    std::string rest = line.substr(e);
+    // Columns separated by single blanks, for comparisons that ignore widths.
+    std::string packed;
+    std::istringstream words(rest);
+    for (std::string w; words >> w;) packed += (packed.empty() ? "" : " ") + w;
+    rows.push_back(packed);
+  }
+  return rows;
+}
+
+class ReadTest : public DbTest {
+ protected:
+  std::string libname(const std::string &ref, const std::string &dir, const std::string &opts) {
+    return "libname " + ref + " qelekevr '" + dir + "' " + opts + ";\n";
+  }
+  std::string print(const std::string &ds) { return "proc print data=" + ds + ";\n"; }
+};
+
+TEST_F(ReadTest, PricesAndReturnsWithinTheRange) {
+  ASSERT_EQ(run(libname("s", db.stk, "SETID=10 PERMNO=10001 PERMNO=10002 RANGE='19980105-19980107'") +
+                print("s.prc") + print("s.ret")),
+            0)
+      << out.str();
+  const std::string o = take();
+  // Periods 2 to 4 of the daily calendar; a negative price (a bid/ask
+  // average) is data, the return of 10002's first day is missing (-99).
+  EXPECT_EQ(rows_of(o, "S.PRC"), (std::vector<std::string>{"10001 2 10.5", "10001 3 -10.25", "10001 4 10.75",
+                                                           "10002 2 5", "10002 3 4.75", "10002 4 4.5"}))
+      << o;
+  const auto ret = rows_of(o, "S.RET");
+  ASSERT_EQ(ret.size(), 6u) << o;
+  EXPECT_EQ(ret[3], "10002 2 .") << o;
+  EXPECT_EQ(count(410), 0);
+}
+
+TEST_F(ReadTest, RangesAreClippedToTheDataWithCappedWarnings) {
+  // A range before the data moves its begin; thirteen keys whose range lies
+  // after the data are each skipped, with the warning for the first eleven.
+  std::string keys;
+  for (int i = 0; i < 13; ++i) keys += " PERMNO=10001";
+  ASSERT_EQ(run(libname("a", db.stk, "SETID=10 PERMNO=10001 RANGE='19971201-19980105'") + print("a.vol") +
+                libname("b", db.stk, "SETID=10" + keys + " RANGE='19990101-19991231'") + print("b.prc")),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_EQ(rows_of(o, "A.VOL"), (std::vector<std::string>{"10001 1 100", "10001 2 200"})) << o;
+  EXPECT_TRUE(has(o, "The RANGE of PERMNO 10001 begins before its first data on 19980102.")) << o;
+  EXPECT_TRUE(rows_of(o, "B.PRC").empty()) << o;
+  EXPECT_EQ(count(400), 11);
+  EXPECT_TRUE(has(o, "The RANGE lies outside the data from 19980102 to 19980107 of PERMNO 10001.")) << o;
+}
+
+TEST_F(ReadTest, FiscalRangeOfAStockMemberIsIgnored) {
+  ASSERT_EQ(run(libname("s", db.stk, "SETID=10 PERMNO=10002 RANGE='f19980106-19980106'") + print("s.prc")), 0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_EQ(rows_of(o, "S.PRC").size(), 3u) << o;
+  EXPECT_EQ(count(430), 1);
+}
+
+TEST_F(ReadTest, KeyRangesFromInsetMeetTheRange) {
+  // 10001: 19980106-19980212 within RANGE 19980105-19980107 leaves two days;
+  // 10002: a key range after the RANGE leaves nothing, silently.
+  ASSERT_EQ(run("data work.keys;\ninput permno beg end;\ndatalines;\n10001 19980106 19980212\n"
+                "10002 19980201 19980212\n;\n" +
+                libname("s", db.stk, "SETID=10 INSET='keys,permno,permno,beg,end' RANGE='19980105-19980107'") +
+                print("s.prc")),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_EQ(rows_of(o, "S.PRC"), (std::vector<std::string>{"10001 3 -10.25", "10001 4 10.75"})) << o;
+  EXPECT_EQ(count(400) + count(410) + count(420), 0);
+}
+
+TEST_F(ReadTest, EventArraysByTheirDates) {
+  // Names that overlap the range, distributions whose ex-date lies in it.
+  ASSERT_EQ(run(libname("s", db.stk, "SETID=10 PERMNO=10001 RANGE='19980107-19980212'") + print("s.names") +
+                print("s.dists") + libname("t", db.stk, "SETID=10 PERMNO=10001 RANGE='19980105-19980106'") +
+                print("t.dists") + libname("u", db.stk, "SETID=10 PERMNO=10001") + print("u.delist")),
+            0)
+      << out.str();
+  const std::string o = take();
+  const auto names = rows_of(o, "S.NAMES");
+  ASSERT_EQ(names.size(), 1u) << o;
+  EXPECT_TRUE(has(names[0], "ALPHA CORP")) << o;
+  EXPECT_TRUE(rows_of(o, "S.DISTS").empty()) << o;
+  EXPECT_EQ(rows_of(o, "T.DISTS").size(), 1u) << o;
+  // An open delisting date (99999999) is the QEL date of 31 December 2099; a
+  // date 0 is missing.
+  const auto delist = rows_of(o, "U.DELIST");
+  ASSERT_EQ(delist.size(), 1u) << o;
+  const int open_end = static_cast<int>(zdatjul(zjulymd(2099, 12, 31)));
+  EXPECT_EQ(delist[0].rfind("10001 " + std::to_string(open_end) + " 100 0 0 .", 0), 0u) << delist[0];
+}
+
+TEST_F(ReadTest, HeaderRowsOnePerEntity) {
+  ASSERT_EQ(run(libname("s", db.stk, "SETID=10") + print("s.stkhead")), 0) << out.str();
+  const std::string o = take();
+  const auto rows = rows_of(o, "S.STKHEAD");
+  ASSERT_EQ(rows.size(), 3u) << o;
+  EXPECT_EQ(rows[0].rfind("10001 500 ", 0), 0u) << rows[0];
+  EXPECT_TRUE(has(rows[2], "GAMMA INC")) << rows[2];
+}
+
+TEST_F(ReadTest, KeysWithoutDataAndUnknownKeys) {
+  // 10003 holds no prices: no observation and no message; 99 is no security.
+  ASSERT_EQ(run(libname("s", db.stk, "SETID=10 PERMNO=99 PERMNO=10003 PERMNO=10002") + print("s.prc")), 0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "PERMNO 99 was not found.")) << o;
+  EXPECT_EQ(rows_of(o, "S.PRC").size(), 3u) << o;
+  EXPECT_EQ(count(92), 1);
+}
+
+TEST_F(ReadTest, IndexSeriesAndPortfolioGroups) {
+  ASSERT_EQ(run(libname("x", db.ind, "SETID=400 INDNO=1000010 INDNO=1000020") + print("x.tind")), 0) << out.str();
+  const std::string o = take();
+  const auto rows = rows_of(o, "X.TIND");
+  ASSERT_EQ(rows.size(), 8u) << o;
+  // Portfolio 2 of the first index, and portfolios the index does not have
+  // (3 to 10, or 2 for the second index), read as missing values.
+  EXPECT_EQ(rows[1], "1000010 2 101 200 . . . . . . . .") << o;
+  EXPECT_EQ(rows[2], "1000010 3 . 204 . . . . . . . .") << o;
+  EXPECT_EQ(rows[7], "1000020 10 105 . . . . . . . . .") << o;
+}
+
+// A root of our own: three securities of one issuer, two of them in one
+// industry with a fourth security, one with a day without a price (0).
+const char kIssuer[] =
+    "weekdays 19980102 30\n"
+    "security 20001\n"
+    "header permco=700 exchcd=1 shrcd=10 siccd=2000 begdt=19980102 enddt=19980106 cusip=70000010 comnam=\"ONE\" ticker=ONE\n"
+    "name namedt=19980102 nameenddt=19980106 shrcd=10 exchcd=1 siccd=2000 ncusip=70000010 ticker=ONE comnam=\"ONE\"\n"
+    "day 19980102 prc=5\nday 19980105 vol=10\nday 19980106 prc=6\nend\n"
+    "security 20002\n"
+    "header permco=700 exchcd=1 shrcd=10 siccd=2000 begdt=19980102 enddt=19980105 cusip=70000020 comnam=\"TWO\" ticker=TWO\n"
+    "name namedt=19980102 nameenddt=19980105 shrcd=10 exchcd=1 siccd=2000 ncusip=70000020 ticker=TWO comnam=\"TWO\"\n"
+    "day 19980102 prc=7\nday 19980105 prc=8\nend\n"
+    "security 20003\n"
+    "header permco=700 exchcd=1 shrcd=10 siccd=3000 begdt=19980102 enddt=19980102 cusip=70000030 comnam=\"THREE\" ticker=THR\n"
+    "name namedt=19980102 nameenddt=19980102 shrcd=10 exchcd=1 siccd=3000 ncusip=70000030 ticker=THR comnam=\"THREE\"\n"
+    "day 19980102 prc=9\nend\n"
+    "security 20004\n"
+    "header permco=800 exchcd=1 shrcd=10 siccd=2000 begdt=19980102 enddt=19980102 cusip=80000040 comnam=\"FOUR\" ticker=FOU\n"
+    "name namedt=19980102 nameenddt=19980102 shrcd=10 exchcd=1 siccd=2000 ncusip=80000040 ticker=FOU comnam=\"FOUR\"\n"
+    "day 19980102 prc=10\nend\n";
+
+const std::string &issuer_root() {
+  static const std::string root = [] {
+    const std::string dir = databases().dir + "issuer/";
+    std::filesystem::create_directories(dir);
+    kevr_dbb::Description d;
+    std::string err;
+    if (kevr_dbb::parse(kIssuer, &d, &err) != 0 || kevr_dbb::build(dir, d, 10, &err) != 0)
+      ADD_FAILURE() << "building " << dir << ": " << err;
+    return dir;
+  }();
+  return root;
+}
+
+TEST_F(ReadTest, OneKeyForSeveralSecurities) {
+  const std::string &root = issuer_root();
+  ASSERT_EQ(run(libname("p", root, "SETID=10 PERMCO=700 PERMNO=20004") + print("p.prc") +
+                libname("q", root, "SETID=10 SICCD=2000") + print("q.prc")),
+            0)
+      << out.str();
+  const std::string o = take();
+  // Three securities of the issuer one after the other, then the next key.
+  EXPECT_EQ(rows_of(o, "P.PRC"), (std::vector<std::string>{"20001 1 5", "20001 2 0", "20001 3 6", "20002 1 7",
+                                                           "20002 2 8", "20003 1 9", "20004 1 10"}))
+      << o;
+  EXPECT_EQ(rows_of(o, "Q.PRC"), (std::vector<std::string>{"20001 1 5", "20001 2 0", "20001 3 6", "20002 1 7",
+                                                           "20002 2 8", "20004 1 10"}))
+      << o;
+}
+
+// ---- In-process: positioning, notes, the end of data ---------------------------------------
+
+class PositionTest : public DbTest {
+ protected:
+  struct Obs {
+    int rc;
+    int permno, row;
+    double prc;
+  };
+  Obs next(Member &m) {
+    void *obs = nullptr;
+    Obs o{engred(&m.m, &obs), 0, 0, 0};
+    if (o.rc == 0) {
+      double v[3];
+      std::memcpy(v, m.m.obsbuf, sizeof v);
+      o.permno = static_cast<int>(v[0]);
+      o.row = static_cast<int>(v[1]);
+      o.prc = v[2];
+    }
+    return o;
+  }
+  double buf[8] = {};
+};
+
+TEST_F(PositionTest, RewindPreviousCurrentAndTheEnd) {
+  ENG_CONTEXT ctx = fresh_context();
+  Library lib(&ctx, db.stk, {O::n("SETID", 10), O::n("PERMNO", 10001), O::n("PERMNO", 10002)});
+  ASSERT_EQ(lib.rc, 0);
+  Member m(&ctx, lib.state, "PRC");
+  ASSERT_EQ(engopn(&m.m, 0), 0) << m.text();
+  m.m.obsbuf = buf;
+
+  Obs a = next(m), b = next(m);
+  ASSERT_EQ(a.rc, 0) << m.text();
+  EXPECT_EQ(a.permno, 10001);
+  EXPECT_EQ(a.row, 1);
+  EXPECT_EQ(b.row, 2);
+  // The note is the current position: kind, text, key, row.
+  ENG_CURKEY note{};
+  ASSERT_EQ(engnot(&m.m, &note), 0);
+  EXPECT_EQ(note.keykind, KEVR_KEY_PERMNO);
+  EXPECT_EQ(note.numkey, 10001);
+  EXPECT_EQ(note.row, 2);
+
+  EXPECT_EQ(engpnt(&m.m, "x"), ENGKEVR_RC_BADPNT);
+  EXPECT_EQ(next(m).row, 3);  // "x" changed nothing
+  EXPECT_EQ(engpnt(&m.m, "n"), 0);
+  // "p" skips the rest of the entity: the next read begins a new one.
+  EXPECT_EQ(engpnt(&m.m, "p"), 0);
+  Obs c = next(m);
+  EXPECT_EQ(c.permno, 10002);
+  EXPECT_EQ(c.row, 2);
+  EXPECT_EQ(engpnt(&m.m, "c"), 0);
+  EXPECT_EQ(next(m).rc, ENG_RC_END);  // no key after 10002
+
+  // After the end a further read starts over with the first key, as does "d".
+  Obs d = next(m);
+  EXPECT_EQ(d.permno, 10001);
+  EXPECT_EQ(d.row, 1);
+  next(m);
+  EXPECT_EQ(engpnt(&m.m, "d"), 0);
+  Obs e = next(m);
+  EXPECT_EQ(e.permno, 10001);
+  EXPECT_EQ(e.row, 1);
+}
+
+TEST_F(PositionTest, SequentialReadSurvivesAnotherReaderOfTheRoot) {
+  ENG_CONTEXT ctx = fresh_context();
+  Library lib(&ctx, db.stk, {O::n("SETID", 10)});
+  ASSERT_EQ(lib.rc, 0);
+  Member a(&ctx, lib.state, "STKHEAD"), b(&ctx, lib.state, "STKHEAD");
+  ASSERT_EQ(engopn(&a.m, 0), 0);
+  ASSERT_EQ(engopn(&b.m, 0), 0);
+  std::vector<double> abuf(64), bbuf(64);
+  a.m.obsbuf = abuf.data();
+  b.m.obsbuf = bbuf.data();
+  void *obs = nullptr;
+  auto permno = [&](Member &m) {
+    const int rc = engred(&m.m, &obs);
+    return rc == 0 ? static_cast<int>(static_cast<double *>(m.m.obsbuf)[0]) : rc;
+  };
+  EXPECT_EQ(permno(a), 10001);
+  EXPECT_EQ(permno(b), 10001);
+  EXPECT_EQ(permno(b), 10002);
+  EXPECT_EQ(permno(b), 10003);
+  // a goes on after its own entity although b moved the root to its end.
+  EXPECT_EQ(permno(a), 10002);
+  EXPECT_EQ(permno(b), ENG_RC_END);
+  EXPECT_EQ(permno(a), 10003);
+  EXPECT_EQ(count(27), 1 + 2);  // the assign, and the first read of each member
+}
+
+TEST_F(PositionTest, MissingKinds) {
+  const double dot = qel_svc->missing[0];
+  auto miss = [](char c) { return qel_svc->missing[qel_missing_index(c)]; };
+  const struct {
+    double value;
+    int kind;
+    double want;
+  } cases[] = {
+      {5, 0, 5},           {0, 1, dot},          {1e-21, 1, dot},     {1e-19, 1, 1e-19},  {-99, 2, dot},
+      {-88, 2, miss('A')}, {-77, 2, miss('B')},  {-66, 2, miss('C')}, {-55, 2, miss('D')}, {-44, 2, miss('E')},
+      {-45, 2, -45},       {-99, 3, dot},        {-88, 3, -88},       {0.0001, 4, dot},   {0.0002, 4, miss('S')},
+      {0.0003, 4, miss('A')}, {0.0004, 4, miss('C')}, {0.000405, 4, miss('C')}, {0.0007, 4, miss('N')},
+      {0.0008, 4, miss('I')}, {0.0005, 4, 0.0005},  {-0.0001, 4, -0.0001}, {0, 4, 0},       {0, 5, dot},
+      {-99, 5, dot},       {3, 5, 3},            {1, 9, -9999999999.0},
+  };
+  for (const auto &c : cases) {
+    const double got = my_kevr_set_qel_missval(c.value, c.kind);
+    EXPECT_EQ(std::memcmp(&got, &c.want, sizeof got), 0) << c.value << " kind " << c.kind << " gave " << got;
+  }
+}
+
+}  // namespace
+}  // namespace sectest
