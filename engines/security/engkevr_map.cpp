@@ -340,20 +340,28 @@ int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs) {
   ENGKEVR_LIBSTATE *st = engkevr_state_of(m);
   ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
   ENG_CONTEXT *ctx = engkevr_context_of(m);
-  char name[33];
-  const int n = engkevr_member_name(m, name);
-  const int slot = st != nullptr ? my_kevr_member_find(st, name, n) : -1;
-  if (slot < 0 || c == nullptr) {
-    char shown[257];
-    std::snprintf(shown, sizeof shown, "%-256s", name);
-    ypmlog(705, 40, shown);
-    return KEVR_FAIL;
+  // Between two entities of a member the definition is the one found for the
+  // entity (its slot is in the cursor); for a new entity it is looked up.
+  int slot = -1;
+  if (st != nullptr && c != nullptr && c->nextent == 0 && c->walkpos >= 0 && c->walkpos < st->nummems)
+    slot = c->walkpos;
+  if (slot < 0) {
+    char name[33];
+    const int n = engkevr_member_name(m, name);
+    slot = st != nullptr ? my_kevr_member_find(st, name, n) : -1;
+    if (slot < 0 || c == nullptr) {
+      char shown[257];
+      std::snprintf(shown, sizeof shown, "%-256s", name);
+      ypmlog(705, 40, shown);
+      return KEVR_FAIL;
+    }
+    c->walkpos = slot;
   }
   if (ctx != nullptr) ctx->walkpos = slot;
   const ENGKEVR_MEMSLOT &ms = st->members[slot];
   const KEVR_KEVR_FIELD &d = ms.member;
 
-  if (named(d, "STKHEAD") || named(d, "INDHEAD") || named(d, "QTNHEAD")) {
+  if (d.objtype == KEVR_OBJ_ROW && (named(d, "STKHEAD") || named(d, "INDHEAD") || named(d, "QTNHEAD"))) {
     *obs = m->obsbuf;
     c->row = 0;
     const KEVR_ROW *r = named(d, "STKHEAD") ? st->stk.header_row : named(d, "INDHEAD") ? st->ind.indhdr_row : nullptr;
