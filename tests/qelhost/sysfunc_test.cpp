@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "host_session.h"
@@ -171,7 +172,14 @@ TEST(QelCommand, LibraryModulesGivenWithL) {
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   int st = pclose(p);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
-  EXPECT_EQ(out, "42 19950131\n");
+  // The date modules of the module directory are searched first and load
+  // the security-price engine for their calendar library, which notes its
+  // version; the -l modules answer the calls.
+  std::string lines;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("NOTE: ", 0) != 0) lines += l + "\n";
+  EXPECT_EQ(lines, "42 19950131\n") << out;
 }
 
 }  // namespace
