@@ -83,7 +83,7 @@ void Host::add_fmt_module(const std::string& name) {
   fmt_modules_.push_back(name);
 }
 
-bool Host::find_routine(char kind, const std::string& name, RoutineRef& out, std::string& err) {
+bool Host::find_routine(char kind, const std::string& name, RoutineRef& out, std::string& err, bool load) {
   out = RoutineRef{};
   const std::string want = kind == 'I' ? "@" + upper(name) : upper(name);
   const int rowsize = kind == 'F' ? int(sizeof(QEL_FUNC_ROW)) : int(sizeof(QEL_FMT_ROW));
@@ -102,6 +102,7 @@ bool Host::find_routine(char kind, const std::string& name, RoutineRef& out, std
     if (search(lib.get())) return true;
   std::string problems;
   for (const std::string& m : fmt_modules_) {
+    if (!load) break;
     bool loaded = false;
     for (auto& lib : fmtlibs_) loaded = loaded || lib->module->name == m;
     if (loaded || module_file(m).empty()) continue;
@@ -154,10 +155,10 @@ int32_t Host::informat(const std::string& text, const FmtSpec& spec, double& res
   return call_informat(*ref.lib, ref.row, in, width, spec.decimals, result, 0);
 }
 
-int32_t Host::format(double value, const FmtSpec& spec, std::string& field, std::string& err) {
+int32_t Host::format(double value, const FmtSpec& spec, std::string& field, std::string& err, bool load) {
   field.clear();
   RoutineRef ref;
-  if (!find_routine('P', spec.name, ref, err)) return -1;
+  if (!find_routine('P', spec.name, ref, err, load)) return -1;
   const QEL_FMT_ROW* row = ref.lib->fmt_row(ref.row);
   int width = spec.width > 0 ? spec.width : row->defwidth;
   std::string scratch;

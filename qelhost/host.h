@@ -158,13 +158,15 @@ class Host {
   const std::vector<std::string>& fmt_modules() const { return fmt_modules_; }
   // Finds a function (kind 'F'), informat ('I', its table name begins with
   // "@") or format ('P') by name; false with `err` when none has it.
-  bool find_routine(char kind, const std::string& name, RoutineRef& out, std::string& err);
+  bool find_routine(char kind, const std::string& name, RoutineRef& out, std::string& err, bool load = true);
   // As %sysfunc calls them. A stand-in refusal (unknown name, wrong number
   // of arguments, a width the definition call refuses) is -1 with `err`;
   // otherwise the routine's own result code.
   int32_t function(const std::string& name, const std::vector<double>& args, double& result, std::string& err);
   int32_t informat(const std::string& text, const FmtSpec& spec, double& result, std::string& err);
-  int32_t format(double value, const FmtSpec& spec, std::string& field, std::string& err);
+  // `load` false: only the libraries loaded so far are searched (proc print
+  // shows formatted values without loading a library for them).
+  int32_t format(double value, const FmtSpec& spec, std::string& field, std::string& err, bool load = true);
 
   // ---- Library level: the result code of the frame, or of the stand-in ----
   // Tokens of the options follow the LIBNAME statement's syntax.

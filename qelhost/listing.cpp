@@ -97,7 +97,7 @@ std::string list_contents(const std::string& libref, const std::string& member, 
 }
 
 std::string list_print(const std::string& libref, const std::string& member, const std::vector<VarInfo>& vars,
-                       const std::vector<unsigned char>& rows, int64_t reclen) {
+                       const std::vector<unsigned char>& rows, int64_t reclen, const FormatFn& format) {
   std::string out = "Observations of " + libref + "." + member + "\n";
   std::vector<std::vector<std::string>> table;
   std::vector<bool> right{true};
@@ -120,7 +120,13 @@ std::string list_print(const std::string& libref, const std::string& member, con
       } else if (v.length == 8) {
         double d;
         std::memcpy(&d, p, 8);
-        line.push_back(show_number(d));
+        std::string text;
+        if (format && !v.format.empty() && format(d, v.format, text)) {
+          const size_t b = text.find_first_not_of(' ');
+          line.push_back(b == std::string::npos ? std::string() : rtrim(text.substr(b)));
+        } else {
+          line.push_back(show_number(d));
+        }
       } else if (v.length < 3 || v.length > 8) {
         line.push_back("?");
       } else {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,14 @@ std::string show_number(double v);
 std::string list_members(const std::string& libref, const std::vector<std::pair<std::string, std::string>>& members);
 std::string list_contents(const std::string& libref, const std::string& member, const std::string& label,
                           const std::vector<VarInfo>& vars);
-// Rows are whole observations, `reclen` bytes each, back to back.
+// Writes a numeric value with a variable's format into `text`; false when
+// the format is none that a loaded library offers (the value is then shown
+// as a number).
+using FormatFn = std::function<bool(double value, const std::string& format, std::string& text)>;
+
+// Rows are whole observations, `reclen` bytes each, back to back. Numeric
+// variables with a format are shown through `format` when one is given.
 std::string list_print(const std::string& libref, const std::string& member, const std::vector<VarInfo>& vars,
-                       const std::vector<unsigned char>& rows, int64_t reclen);
+                       const std::vector<unsigned char>& rows, int64_t reclen, const FormatFn& format = nullptr);
 
 }  // namespace qelhost

@@ -81,7 +81,14 @@ bool run_one(Host& host, const Statement& s, std::ostream& out) {
           failed(out, "Member " + ref + "." + mem + " could not be read after " + std::to_string(n) + " observations", rc, err);
           ok = false;
         }
-        out << list_print(ref, mem, m->vars, rows, m->reclen);
+        // Formats that a format library loaded so far offers show their
+        // values; printing loads no library.
+        auto format = [&](double v, const std::string& fmt, std::string& text) {
+          FmtSpec spec;
+          std::string ferr;
+          return parse_fmtspec(fmt, spec, ferr) && host.format(v, spec, text, ferr, false) >= 0;
+        };
+        out << list_print(ref, mem, m->vars, rows, m->reclen, format);
       }
       host.close_member(m);
       return ok;

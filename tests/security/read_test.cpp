@@ -45,6 +45,9 @@ class ReadTest : public DbTest {
     return "libname " + ref + " qelekevr '" + dir + "' " + opts + ";\n";
   }
   std::string print(const std::string &ds) { return "proc print data=" + ds + ";\n"; }
+  // Runs a program after a call of the format module, so that proc print
+  // shows the trading days of KEVRDT formats as dates.
+  int run(const std::string &program) { return DbTest::run("%put %sysfunc(putn(1, KEVRDTD8.));\n" + program); }
 };
 
 TEST_F(ReadTest, PricesAndReturnsWithinTheRange) {
@@ -53,14 +56,15 @@ TEST_F(ReadTest, PricesAndReturnsWithinTheRange) {
             0)
       << out.str();
   const std::string o = take();
-  // Periods 2 to 4 of the daily calendar; a negative price (a bid/ask
-  // average) is data, the return of 10002's first day is missing (-99).
-  EXPECT_EQ(rows_of(o, "S.PRC"), (std::vector<std::string>{"10001 2 10.5", "10001 3 -10.25", "10001 4 10.75",
-                                                           "10002 2 5", "10002 3 4.75", "10002 4 4.5"}))
+  // Periods 2 to 4 of the daily calendar, shown through their format as
+  // dates; a negative price (a bid/ask average) is data, the return of
+  // 10002's first day is missing (-99).
+  EXPECT_EQ(rows_of(o, "S.PRC"), (std::vector<std::string>{"10001 19980105 10.5", "10001 19980106 -10.25", "10001 19980107 10.75",
+                                                           "10002 19980105 5", "10002 19980106 4.75", "10002 19980107 4.5"}))
       << o;
   const auto ret = rows_of(o, "S.RET");
   ASSERT_EQ(ret.size(), 6u) << o;
-  EXPECT_EQ(ret[3], "10002 2 .") << o;
+  EXPECT_EQ(ret[3], "10002 19980105 .") << o;
   EXPECT_EQ(count(410), 0);
 }
 
@@ -74,7 +78,7 @@ TEST_F(ReadTest, RangesAreClippedToTheDataWithCappedWarnings) {
             0)
       << out.str();
   const std::string o = take();
-  EXPECT_EQ(rows_of(o, "A.VOL"), (std::vector<std::string>{"10001 1 100", "10001 2 200"})) << o;
+  EXPECT_EQ(rows_of(o, "A.VOL"), (std::vector<std::string>{"10001 19980102 100", "10001 19980105 200"})) << o;
   EXPECT_TRUE(has(o, "The RANGE of PERMNO 10001 begins before its first data on 19980102.")) << o;
   EXPECT_TRUE(rows_of(o, "B.PRC").empty()) << o;
   EXPECT_EQ(count(400), 11);
@@ -99,7 +103,7 @@ TEST_F(ReadTest, KeyRangesFromInsetMeetTheRange) {
             0)
       << out.str();
   const std::string o = take();
-  EXPECT_EQ(rows_of(o, "S.PRC"), (std::vector<std::string>{"10001 3 -10.25", "10001 4 10.75"})) << o;
+  EXPECT_EQ(rows_of(o, "S.PRC"), (std::vector<std::string>{"10001 19980106 -10.25", "10001 19980107 10.75"})) << o;
   EXPECT_EQ(count(400) + count(410) + count(420), 0);
 }
 
@@ -197,11 +201,11 @@ TEST_F(ReadTest, OneKeyForSeveralSecurities) {
       << out.str();
   const std::string o = take();
   // Three securities of the issuer one after the other, then the next key.
-  EXPECT_EQ(rows_of(o, "P.PRC"), (std::vector<std::string>{"20001 1 5", "20001 2 0", "20001 3 6", "20002 1 7",
-                                                           "20002 2 8", "20003 1 9", "20004 1 10"}))
+  EXPECT_EQ(rows_of(o, "P.PRC"), (std::vector<std::string>{"20001 19980102 5", "20001 19980105 0", "20001 19980106 6", "20002 19980102 7",
+                                                           "20002 19980105 8", "20003 19980102 9", "20004 19980102 10"}))
       << o;
-  EXPECT_EQ(rows_of(o, "Q.PRC"), (std::vector<std::string>{"20001 1 5", "20001 2 0", "20001 3 6", "20002 1 7",
-                                                           "20002 2 8", "20004 1 10"}))
+  EXPECT_EQ(rows_of(o, "Q.PRC"), (std::vector<std::string>{"20001 19980102 5", "20001 19980105 0", "20001 19980106 6", "20002 19980102 7",
+                                                           "20002 19980105 8", "20004 19980102 10"}))
       << o;
 }
 

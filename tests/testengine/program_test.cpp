@@ -97,4 +97,25 @@ TEST(Listing, TableAlignsColumnsAndRefusesVariablesOutsideTheRecord) {
             "  2    -1.5  xy        2  ?\n");
 }
 
+TEST(Listing, FormattedValuesAreShownTrimmedAndOthersAsNumbers) {
+  std::vector<qelhost::VarInfo> vars = {{"D", 1, 0, 8, "TYMD8.", ""}, {"N", 1, 8, 8, "NOSUCH8.", ""},
+                                        {"P", 1, 16, 8, "", ""}};
+  std::vector<unsigned char> rows(24);
+  const double v[3] = {7, 7, 7};
+  std::memcpy(rows.data(), v, sizeof v);
+  std::vector<std::string> asked;
+  auto format = [&](double value, const std::string& fmt, std::string& text) {
+    asked.push_back(fmt);
+    if (fmt != "TYMD8.") return false;
+    text = "  " + std::to_string(int(value) * 2) + "  ";
+    return true;
+  };
+  EXPECT_EQ(qelhost::list_print("L", "M", vars, rows, 24, format),
+            "Observations of L.M\n"
+            "Obs   D  N  P\n"
+            "  1  14  7  7\n");
+  // Only variables with a format are offered to it.
+  EXPECT_EQ(asked, (std::vector<std::string>{"TYMD8.", "NOSUCH8."}));
+}
+
 }  // namespace
