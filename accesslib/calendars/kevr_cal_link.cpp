@@ -71,12 +71,14 @@ KEVR_CAL* build_entry(KEVR_CAL_LINK_ENTRY& slot, KEVR_CAL* source, KEVR_CAL* tar
 
 }  // namespace
 
-void kevr_cal_link_reset_for_tests(void) {
+void kevr_cal_link_release(void) {
   for (KEVR_CAL_LINK_ENTRY& e : cal_maps) {
     if (e.cal != nullptr) kevr_obj_free_cal(&e.cal, 0);
     e = KEVR_CAL_LINK_ENTRY{};
   }
 }
+
+void kevr_cal_link_reset_for_tests(void) { kevr_cal_link_release(); }
 
 // ---- Link ---------------------------------------------------------------------------
 

@@ -28,7 +28,10 @@ static_assert(sizeof(KEVR_CAL_LINK_ENTRY) == 32);
 inline constexpr int KEVR_CAL_LINK_MAX = 64;
 // The link cache; filled from entry 0 upward and kept for the process.
 extern KEVR_CAL_LINK_ENTRY cal_maps[KEVR_CAL_LINK_MAX];
-// Releases every cached copy and empties the cache (tests only).
+// Releases every cached copy and empties the cache; kevr_deinit calls it, so
+// that a module image unloaded after its termination leaves no copy behind.
+void kevr_cal_link_release(void);
+// The same, for tests between cases.
 void kevr_cal_link_reset_for_tests(void);
 
 int kevr_cal_link(KEVR_CAL* base, KEVR_CAL* cal, int flags, int dirflag);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../calendars/kevr_cal.h"
+#include "../calendars/kevr_cal_link.h"
 #include "../objects/kevr_cmp.h"
 #include "../objects/kevr_objects.h"
 #include "../objects/kevr_stored.h"
@@ -222,15 +223,16 @@ int kevr_deinit(void) {
     kevr_errprintf(9999, 50, 103, 0, "kevr_deinit");
     return -1;
   }
-  // No root is open: the root table goes too, and the message files and
-  // cache, so that a module image that is unloaded afterwards leaves nothing
-  // behind. The next kevr_init builds them again.
+  // No root is open: the root table goes too, the message files and cache
+  // and the calendar-link cache, so that a module image that is unloaded
+  // afterwards leaves nothing behind. The next kevr_init builds them again.
   std::free(config);
   config = nullptr;
   std::free(fd_log);
   fd_log = nullptr;
   max_num_roots = 0;
   kevr_msg_release();
+  kevr_cal_link_release();
   root_init_flag = 0;
   return 0;
 }

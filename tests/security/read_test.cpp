@@ -299,6 +299,8 @@ TEST_F(PositionTest, SequentialReadSurvivesAnotherReaderOfTheRoot) {
   EXPECT_EQ(permno(b), ENG_RC_END);
   EXPECT_EQ(permno(a), 10003);
   EXPECT_EQ(count(27), 1 + 2);  // the assign, and the first read of each member
+  // After the end a further read begins the sequence again.
+  EXPECT_EQ(permno(b), 10001);
 }
 
 TEST_F(PositionTest, MissingKinds) {

@@ -216,6 +216,23 @@ TEST_F(LinkTest, CacheHitsByIdAndPeriodCount) {
   EXPECT_EQ(cal_maps[1].dirflag, 1);
 }
 
+TEST_F(LinkTest, ReleaseEmptiesTheCache) {
+  KEVR_CAL* days = calendar(weekdays(20000103, 20000331), 100);
+  KEVR_CAL* months = calendar({20000131, 20000229, 20000331}, 101);
+  ASSERT_NE(kevr_cal_link_search(days, months, -1), nullptr);
+  ASSERT_NE(kevr_cal_link_search(days, months, 1), nullptr);
+  // Released at kevr_deinit: every copy freed (the sanitizer build sees a
+  // copy left behind) and every entry empty, so a later search builds anew.
+  kevr_cal_link_release();
+  for (const KEVR_CAL_LINK_ENTRY& e : cal_maps) {
+    EXPECT_EQ(e.cal, nullptr);
+    EXPECT_EQ(e.srcid, 0);
+  }
+  KEVR_CAL* again = kevr_cal_link_search(days, months, -1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(cal_maps[0].cal, again);
+}
+
 TEST_F(LinkTest, CacheOutlivesTheSourceCalendar) {
   KEVR_CAL* days = nullptr;
   ASSERT_EQ(kevr_obj_init_cal(&days, 4, KEVR_CAL_ARR_DATE, 1), 0);
