@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the demo job against the build in $1: builds a small stock and an
-# index database with the builder (daily stock set 10 and index set 400, from
+# index database with the builder (daily stock set 10 and index set 440, from
 # the builder's sample descriptions) in $1/demo, then runs demo/demo.qel
 # there with the build's modules: the security-price engine and the three
 # date modules. The stock root also holds the trading-day calendar the date
@@ -19,7 +19,7 @@ demo=$build/demo
 rm -rf "$demo"
 mkdir -p "$demo/stocks" "$demo/indexes" "$demo/lib" "$demo/log"
 {
-  "$dbbuild" --lib "$demo/lib" --root "$demo/indexes" --setid 400 --describe "$top/tools/dbbuild/sample_indexes.txt"
+  "$dbbuild" --lib "$demo/lib" --root "$demo/indexes" --setid 440 --describe "$top/tools/dbbuild/sample_indexes.txt"
   "$dbbuild" --lib "$demo/lib" --root "$demo/stocks" --describe "$top/tools/dbbuild/sample_stocks.txt"
 } > "$demo/log/build.txt" 2>&1 || { cat "$demo/log/build.txt" >&2; exit 1; }
 # The member definitions the engine reads, beside the init and message files.

@@ -148,15 +148,15 @@ TEST_F(ReadTest, KeysWithoutDataAndUnknownKeys) {
 }
 
 TEST_F(ReadTest, IndexSeriesAndPortfolioGroups) {
-  ASSERT_EQ(run(libname("x", db.ind, "SETID=400 INDNO=1000010 INDNO=1000020") + print("x.tind")), 0) << out.str();
+  ASSERT_EQ(run(libname("x", db.ind, "SETID=440 INDNO=1000010 INDNO=1000020") + print("x.tind")), 0) << out.str();
   const std::string o = take();
   const auto rows = rows_of(o, "X.TIND");
   ASSERT_EQ(rows.size(), 8u) << o;
   // Portfolio 2 of the first index, and portfolios the index does not have
   // (3 to 10, or 2 for the second index), read as missing values.
-  EXPECT_EQ(rows[1], "1000010 2 101 200 . . . . . . . .") << o;
-  EXPECT_EQ(rows[2], "1000010 3 . 204 . . . . . . . .") << o;
-  EXPECT_EQ(rows[7], "1000020 10 105 . . . . . . . . .") << o;
+  EXPECT_EQ(rows[1], "1000010 19980105 101 200 . . . . . . . .") << o;
+  EXPECT_EQ(rows[2], "1000010 19980106 . 204 . . . . . . . .") << o;
+  EXPECT_EQ(rows[7], "1000020 19980115 105 . . . . . . . . .") << o;
 }
 
 // A root of our own: three securities of one issuer, two of them in one
