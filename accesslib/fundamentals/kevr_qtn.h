@@ -237,6 +237,14 @@ int kevr_qtn_read_icomp(int kevrnum, int setid, int* key, int keyflag, KEVR_QTN*
 // key: a GVKEY (key type 0) or a whole key record of that secondary index.
 int kevr_qtn_read_key(int kevrnum, int setid, void* key, int keytype, int keyflag, KEVR_QTN* qtn, int wanted);
 int kevr_qtn_close(int kevrnum, int setid, KEVR_QTN* qtn);
+// Every company linked to a PERMNO (keytype 8) or PERMCO (keytype 1) composed
+// into qtn, each stretch of time holding the company whose link is used for
+// it; tmpqtn is a work structure of the same set. keyflag 0 reads *key, the
+// positional codes a key of the index (*key receives it). 0, -2 or -4 from
+// the positioning, another result of the first read by key, or -1 after a
+// report.
+int kevr_qtn_read_all(int kevrnum, int setid, int* key, int keytype, int keyflag, KEVR_QTN* qtn, KEVR_QTN* tmpqtn,
+                      int wanted, int overlapflag, KEVR_CAL* cal);
 
 // ---- Write side ------------------------------------------------------------------------------
 int kevr_qtn_newset(const char* dir, int setid, int wanted);
