@@ -161,6 +161,7 @@ struct ENGKEVR_LIBSTATE {
   KEVR_CONTROL controls[4];  // by deftype
   KEVR_STK_STRUCT stk;
   KEVR_IND_STRUCT ind;
+  KEVR_QTN qtn;              // the fundamentals set of a link path
 };
 static_assert(std::is_standard_layout_v<ENGKEVR_LIBSTATE>);
 static_assert(offsetof(ENGKEVR_LIBSTATE, stkkevrnum) == offsetof(ENGKEVR_LIBSTATE_HEAD, stkkevrnum) &&
@@ -298,6 +299,13 @@ int my_kevr_ind_read(ENGKEVR_LIBSTATE *state, int kevrnum, int setid, int *key, 
 // code (kind 2 or 5; any other kind answers `other`), and reading the next.
 int collectBuffer(int kind, int *key, ENG_MEMBER *m, ENGKEVR_LIBSTATE *state, int other);
 int readNextPermnoInBuffer(ENG_MEMBER *m, ENGKEVR_LIBSTATE *state);
+// A GVKEY key read through the links of the link path's company (in the
+// state's qtn): the PERMNO of the next link from the cursor's `linkidx` that
+// the SETID may use, `linkidx` left after it; -1 when none is left.
+int getnext_permnolink(ENG_MEMBER *m, ENGKEVR_LIBSTATE *state);
+// The company of the used link (in qtn's linkused records) that covers a date
+// (YYYYMMDD) or a year (1..9999), the latest-ending one; else the cursor's entkey.
+int getGvkey4Date(ENG_MEMBER *m, int date);
 
 // The date restriction of the loaded entity (engkevr_restrict.cpp): 0 rows to
 // deliver (the cursor's window set), 1 none in the range, -1 no definition or

@@ -90,12 +90,27 @@ int init_open_datapath(ENGKEVR_LIBSTATE *st, ENG_CONTEXT *ctx, int linkflag) {
     my_mark_kevrnum(ctx, st->indkevrnum, IND_ADD);
     return 0;
   }
-  if (setid == KEVR_SETID_QTN) {
-    // Fundamentals sets are not part of this build of the library: the
-    // library cannot be opened, and no link path can be followed.
+  if (setid == KEVR_SETID_QTN && linkflag == 0) {
+    // The engine reads fundamentals sets only as the link path of a stock
+    // or index library so far: a SETID 200 library is not assigned.
     xpslog("Fundamentals (SETID 200) databases cannot be read by this engine yet %n");
     ypmlog(705, 14, dir, setid);
     return kFail;
+  }
+  if (setid == KEVR_SETID_QTN) {
+    if (kevr_qtn_init(&st->qtn) != 0) {
+      ypmlog(705, 12);
+      return kFail;
+    }
+    point_library_at(dir);
+    st->qtnkevrnum = kevr_qtn_open(dir, setid, &st->qtn, 0xfff, "r", 0);
+    if (st->qtnkevrnum == -1) {
+      ypmlog(705, 14, dir, setid);
+      return kFail;
+    }
+    my_mark_kevrnum(ctx, st->qtnkevrnum, QTN_ADD);
+    st->linkqtn = nullptr;
+    return 0;
   }
   return kFail;
 }
@@ -155,6 +170,14 @@ int engdas(ENG_CONTEXT *ctx, void *libstate) {
     if (st->linkqtn != nullptr) {
       qel_free(st->linkqtn);
       st->linkqtn = nullptr;
+    }
+    if (st->qtnkevrnum >= 0) {
+      const int n = my_mark_kevrnum(ctx, st->qtnkevrnum, QTN_SUB);
+      const int rc = n <= 0 ? kevr_qtn_close(st->qtnkevrnum, KEVR_SETID_QTN, &st->qtn) : kevr_qtn_free_qtn(&st->qtn, 1);
+      if (rc == -1) ok = false;
+      st->qtnkevrnum = -1;
+    } else {
+      kevr_qtn_free_qtn(&st->qtn, 1);  // an open that failed may leave parts built
     }
   };
   if (engkevr_stock_setid(st->setid)) {

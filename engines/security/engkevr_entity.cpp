@@ -9,7 +9,8 @@
 // loaded entity (`entkey`), which survives other members reading the same
 // root because the root's index position is checked before every next-read;
 // by keys the key-list index (`keyidx`) and, for multi-entity keys, the
-// pending PERMNOs (`keyagain` 1 while some remain).
+// pending PERMNOs (`keyagain` 1 while some remain); for a GVKEY key read
+// through links, the next link to examine (`linkidx`).
 #include <cstring>
 
 #include "engkevr_members.h"
@@ -23,6 +24,31 @@ int root_of(const ENGKEVR_LIBSTATE *st) {
   if (st->setid >= 400) return st->indkevrnum;
   if (st->setid == KEVR_SETID_QTN) return st->qtnkevrnum;
   return st->stkkevrnum;
+}
+
+// ---- Links of a GVKEY key ------------------------------------------------------------------
+
+// A link the SETID may follow: a security, a link type beginning with "L",
+// and a primacy (its first three characters) holding "B" or "D" for the
+// daily set, "B" or "M" for the monthly one.
+bool usable_link(const KEVR_QTN_LINK &l, int setid) {
+  if (l.permno == 0 || l.linktype[0] != 'L') return false;
+  const char *marks = setid == 10 ? "BD" : setid == 20 ? "BM" : "";
+  for (int i = 0; i < 3 && l.linkprim[i] != '\0'; ++i)
+    if (std::strchr(marks, l.linkprim[i]) != nullptr) return true;
+  return false;
+}
+
+int next_usable_link(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
+  const KEVR_ARRAY *links = st->qtn.link_arr;
+  if (links == nullptr || links->arr == nullptr || c->linkidx < 0) return -1;
+  const int n = links->num < links->maxarr ? links->num : links->maxarr;
+  const auto *rows = static_cast<const KEVR_QTN_LINK *>(links->arr);
+  while (c->linkidx < n) {
+    const KEVR_QTN_LINK &l = rows[c->linkidx++];
+    if (usable_link(l, st->setid)) return l.permno;
+  }
+  return -1;
 }
 
 // ---- The pending PERMNOs of a multi-security key ------------------------------------------
@@ -89,6 +115,31 @@ int readNextPermnoInBuffer(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st) {
   vmfree_handler(m->pool, first, sizeof(ENG_KEYNODE), 0);
   c->keyagain = c->pending.next != nullptr ? 1 : 0;
   return rc;
+}
+
+int getnext_permnolink(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st) {
+  ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
+  if (c == nullptr || st == nullptr) return -1;
+  return next_usable_link(st, c);
+}
+
+int getGvkey4Date(ENG_MEMBER *m, int date) {
+  ENGKEVR_LIBSTATE *st = engkevr_state_of(m);
+  ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
+  if (st == nullptr || c == nullptr) return -1;
+  const KEVR_ARRAY *used = st->qtn.linkused_arr;
+  if (used == nullptr || used->arr == nullptr || date <= 0) return c->entkey;
+  const bool year = date <= 9999;
+  const auto *rows = static_cast<const KEVR_QTN_LINKUSED *>(used->arr);
+  const int n = used->num < used->maxarr ? used->num : used->maxarr;
+  const KEVR_QTN_LINKUSED *pick = nullptr;
+  for (int i = 0; i < n; ++i) {
+    const KEVR_QTN_LINKUSED &u = rows[i];
+    const int b = year ? u.linkdt / 10000 : u.linkdt, e = year ? u.linkenddt / 10000 : u.linkenddt;
+    if (u.flag != 1 || date < b || date > e) continue;
+    if (pick == nullptr || u.linkenddt > pick->linkenddt) pick = &u;
+  }
+  return pick != nullptr ? pick->gvkey : c->entkey;
 }
 
 int my_kevr_ind_read(ENGKEVR_LIBSTATE * /*state*/, int kevrnum, int setid, int *key, int keyflag,
@@ -184,6 +235,39 @@ int read_multi(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
   return readNextPermnoInBuffer(m, st);
 }
 
+// A GVKEY key of a stock library: the first visit reads the company's links
+// from the link path's fundamentals set; every visit reads the security of
+// the next link the SETID may use. No usable link left ends the key (-4 with
+// keyagain 0); a company without any is noted with 705/93.
+int read_links(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
+  const bool first = c->keyagain == 0;
+  if (first) {
+    int gvkey = c->curkey;
+    const int rc = kevr_qtn_read(st->qtnkevrnum, KEVR_SETID_QTN, &gvkey, 0, &st->qtn, QTN_HEAD);
+    if (rc == KEVR_FAIL) {
+      ypmlog(705, 95, "kevr_qtn_read");
+      return KEVR_FAIL;
+    }
+    c->linkidx = 0;
+    // A company the set does not hold has no links to follow.
+    if (rc != 0 && st->qtn.link_arr != nullptr) st->qtn.link_arr->num = 0;
+  }
+  const int permno = next_usable_link(st, c);
+  if (permno == -1) {
+    if (first) ypmlog(705, 93, c->curkey);
+    c->keyagain = 0;
+    return KEVR_NO_MORE;
+  }
+  int key = permno;
+  const int rc = kevr_stk_read(st->stkkevrnum, st->setid, &key, 0, &st->stk, c->wanted);
+  if (rc == KEVR_FAIL) {
+    ypmlog(705, 94);
+    return KEVR_FAIL;
+  }
+  c->keyagain = 1;
+  return rc;
+}
+
 int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
   if (c->keyagain == 0) ++c->keyidx;
   if (c->keyidx < 0 || c->keyidx >= st->numkeys || st->keylist == nullptr) {
@@ -223,10 +307,10 @@ int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
     case KEVR_KEY_TICKER: rc = kevr_stk_read_ticker(st->stkkevrnum, st->setid, text, 0, &st->stk, c->wanted); break;
     case KEVR_KEY_INDNO: rc = my_kevr_ind_read(st, st->indkevrnum, st->setid, &key, 0, &st->ind, c->wanted); break;
     case KEVR_KEY_GVKEY:
-      // Fundamentals sets (and so links) are not part of this build: the
-      // assign refuses SETID 200 and KEVRLINKPATH before a read gets here.
-      ypmlog(705, 95, "kevr_qtn_read");
-      return KEVR_FAIL;
+      // The assign refuses a SETID 200 library, so a GVKEY key here is one
+      // of a stock library read through the links of its link path.
+      rc = read_links(st, c);
+      break;
     default:
       ypmlog(705, 94);
       return KEVR_FAIL;

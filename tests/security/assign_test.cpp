@@ -91,6 +91,38 @@ TEST_F(AssignTest, FundamentalsLibrariesAreRefusedWithAMessage) {
   EXPECT_NE(log_text().find("SETID 200"), std::string::npos) << log_text();
 }
 
+// A stock library with a link path counts a user of the link path's
+// fundamentals root as well; de-assigning releases both, the last user
+// closing each root. A link path that cannot be opened fails the assign and
+// leaves nothing counted.
+TEST_F(AssignTest, LinkPathCountsItsFundamentalsRoot) {
+  ENG_CONTEXT ctx = fresh_context();
+  Library a(&ctx, db.stk, {O::n("SETID", 10), O::n("GVKEY", 1004), O::t("KEVRLINKPATH", db.qtn)});
+  ASSERT_EQ(a.rc, 0) << out.str();
+  Library b(&ctx, db.stk, {O::n("SETID", 10), O::n("GVKEY", 1020), O::t("KEVRLINKPATH", db.qtn)}, "T");
+  ASSERT_EQ(b.rc, 0) << out.str();
+  const int stk = a.st()->stkkevrnum, qtn = a.st()->qtnkevrnum;
+  ASSERT_GE(qtn, 0);
+  EXPECT_NE(qtn, stk);
+  EXPECT_EQ(b.st()->qtnkevrnum, qtn);
+  EXPECT_EQ(engkevr_users(&ctx)->qtnusers[qtn], 2);
+  EXPECT_EQ(a.st()->linkqtn, nullptr);
+  ASSERT_EQ(a.release(), 0);
+  EXPECT_EQ(engkevr_users(&ctx)->qtnusers[qtn], 1);
+  EXPECT_TRUE(root_open(qtn));
+  ASSERT_EQ(b.release(), 0);
+  EXPECT_EQ(engkevr_users(&ctx)->qtnusers[qtn], 0);
+  EXPECT_FALSE(root_open(qtn));
+  EXPECT_FALSE(root_open(stk));
+
+  host->messages().clear();
+  Library f(&ctx, db.stk, {O::n("SETID", 10), O::n("GVKEY", 1004), O::t("KEVRLINKPATH", db.dir + "nothere/")});
+  EXPECT_EQ(f.rc, kFail);
+  EXPECT_EQ(count(14), 1) << out.str();
+  EXPECT_EQ(engkevr_users(&ctx)->stkusers[stk], 0);
+  EXPECT_FALSE(root_open(stk));
+}
+
 TEST_F(AssignTest, CalendarLibraryLoadsCalendarsOnly) {
   ENG_CONTEXT ctx = fresh_context();
   Library c(&ctx, db.cal, {}, "_KEVRDTM");

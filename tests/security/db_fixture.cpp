@@ -12,6 +12,26 @@
 namespace sectest {
 namespace fs = std::filesystem;
 
+const char kLinks[] =
+    "qtnset annual=1994,8 items=3 ftnts=1\n"
+    "company 1004\n"
+    "header permno=10001 permco=20001 coname=\"ORCHARD TOOLS\"\n"
+    "link linkdt=19950101 linkenddt=19961231 permno=10001 permco=20001 linktype=LC linkprim=B\n"
+    "link linkdt=19970101 linkenddt=19971231 permno=10002 permco=20002 linktype=LU linkprim=P\n"
+    "link linkdt=19980101 linkenddt=19981231 permno=10002 permco=20002 linktype=NR linkprim=D\n"
+    "link linkdt=19980101 linkenddt=19981231 permno=0 permco=0 linktype=LC linkprim=D\n"
+    "link linkdt=19990101 linkenddt=99999999 permno=10003 permco=20003 linktype=LX linkprim=JD\n"
+    "annual 1995 fyr=6 items=120.5,14.25,3\n"
+    "end\n"
+    "company 1013\n"
+    "header permno=10002 permco=20002 coname=\"ORCHARD HOLDINGS\"\n"
+    "link linkdt=19990101 linkenddt=99999999 permno=10002 permco=20002 linktype=LU linkprim=P\n"
+    "end\n"
+    "company 1020\n"
+    "header permno=10002 permco=20002 coname=\"BRAMBLE\"\n"
+    "link linkdt=19940101 linkenddt=99999999 permno=10002 permco=20002 linktype=LC linkprim=M\n"
+    "end\n";
+
 namespace {
 
 void set_env(const Databases &d) {
@@ -40,14 +60,18 @@ Databases make_databases() {
   d.mstk = d.dir + "mstk/";
   d.ind = d.dir + "ind/";
   d.cal = d.dir + "cal/";
-  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.cal}) fs::create_directories(p);
+  d.qtn = d.dir + "qtn/";
+  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.cal, d.qtn}) fs::create_directories(p);
   const std::string stocks = source_file("tools/dbbuild/sample_stocks.txt");
   const std::string indexes = source_file("tools/dbbuild/sample_indexes.txt");
-  kevr_dbb::Description sd, id;
+  kevr_dbb::Description sd, id, qd;
   std::string err;
   kevr_dbb::parse(stocks, &sd, &err);
   kevr_dbb::parse(indexes, &id, &err);
+  kevr_dbb::parse(kLinks, &qd, &err);
   kevr_dbb::InitOptions opt = kevr_dbb::options_for(sd);
+  opt.with_qtn = true;
+  opt.qtn_set = qd.qtn_set;
   for (kevr_dbb::IndexLayout &l : opt.index_sets)
     if (l.setid == id.index_set.setid) l = id.index_set;
   if (kevr_dbb::write_libdir(d.lib, std::string(KEVR_BUILD_LIBDIR) + "kevr_error_msg.dat", opt, &err) != 0)
@@ -61,6 +85,7 @@ Databases make_databases() {
   build(d.mstk, stocks, 20);
   build(d.ind, indexes, 440);
   build(d.cal, stocks, 10);
+  build(d.qtn, kLinks, 200);
   return d;
 }
 

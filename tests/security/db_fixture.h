@@ -1,6 +1,7 @@
 // Databases made by the builder for the engine tests, built once per test
 // program: a daily stock set (SETID 10) and a monthly one (SETID 20) from the
 // builder's sample stocks, an index set (SETID 400) from its sample indexes,
+// a fundamentals set (SETID 200) whose companies link to the sample stocks,
 // and a library directory with the init file, the message file and the
 // shipped definition files. The environment names them as QEL would see it.
 // Each test gets a Host of its own with a catalog directory of its own that
@@ -24,8 +25,14 @@ struct Databases {
   std::string stk;   // SETID 10
   std::string mstk;  // SETID 20
   std::string ind;   // SETID 400
+  std::string qtn;   // SETID 200: companies linked to the sample stocks (kLinks)
   std::string cal;   // KEVRDB_QELCAL: a root of its own
 };
+
+// The fundamentals set of the link-path tests: company 1004 with links of
+// every kind to the sample stocks 10001..10003, 1013 with only a primary
+// link, 1020 with a link the monthly set may use.
+extern const char kLinks[];
 
 // Built on first use; the environment variables are set each time.
 const Databases &databases();

@@ -209,6 +209,30 @@ TEST_F(ReadTest, OneKeyForSeveralSecurities) {
       << o;
 }
 
+// A GVKEY key of a stock library stands for the securities of the company's
+// links in the link path that the SETID may use: a link type beginning with
+// "L", a security, and "B" or "D" in the primacy for the daily set, "B" or
+// "M" for the monthly one. A company without such a link is noted and the
+// next key read.
+TEST_F(ReadTest, GvkeyKeysReadThroughTheLinksTheSetidMayUse) {
+  const std::string link = " KEVRLINKPATH='" + db.qtn + "'";
+  ASSERT_EQ(run(libname("d", db.stk, "SETID=10 GVKEY=1004 GVKEY=1013 GVKEY=1020" + link) + print("d.stkhead") +
+                libname("m", db.mstk, "SETID=20 GVKEY=1020 GVKEY=1004" + link) + print("m.stkhead")),
+            0)
+      << out.str();
+  const std::string o = take();
+  auto permnos = [&](const std::string &member) {
+    std::vector<std::string> r;
+    for (const std::string &row : rows_of(o, member)) r.push_back(row.substr(0, row.find(' ')));
+    return r;
+  };
+  EXPECT_EQ(permnos("D.STKHEAD"), (std::vector<std::string>{"10001", "10003"})) << o;
+  EXPECT_EQ(permnos("M.STKHEAD"), (std::vector<std::string>{"10002", "10001"})) << o;
+  EXPECT_TRUE(has(o, "GVKEY 1013 has no usable link")) << o;
+  EXPECT_TRUE(has(o, "GVKEY 1020 has no usable link")) << o;
+  EXPECT_FALSE(has(o, "GVKEY 1004 has no usable link")) << o;
+}
+
 // ---- In-process: positioning, notes, the end of data ---------------------------------------
 
 class PositionTest : public DbTest {
@@ -301,6 +325,36 @@ TEST_F(PositionTest, SequentialReadSurvivesAnotherReaderOfTheRoot) {
   EXPECT_EQ(count(27), 1 + 2);  // the assign, and the first read of each member
   // After the end a further read begins the sequence again.
   EXPECT_EQ(permno(b), 10001);
+}
+
+// The company of a date over the used links of the loaded composite: the
+// used link covering the date (or the year) that ends last, the first of
+// equal ends; without one, the loaded entity.
+TEST_F(PositionTest, CompanyOfADateAmongTheUsedLinks) {
+  ENG_CONTEXT ctx = fresh_context();
+  Library a(&ctx, db.stk, {O::n("SETID", 10), O::n("GVKEY", 1004), O::t("KEVRLINKPATH", db.qtn)});
+  ASSERT_EQ(a.rc, 0) << out.str();
+  Member m(&ctx, a.state, "PRC");
+  ASSERT_EQ(engopn(&m.m, 0), 0) << m.text();
+  m.cursor()->entkey = 77;
+  KEVR_ARRAY *used = nullptr;
+  ASSERT_EQ(kevr_obj_init_arr(&used, KEVR_QTN_LINKUSED_NUM, 0, 8, int(sizeof(KEVR_QTN_LINKUSED)), nullptr), 0);
+  const KEVR_QTN_LINKUSED rows[] = {
+      {.gvkey = 1, .flag = 1, .linkdt = 19900101, .linkenddt = 19951231},
+      {.gvkey = 2, .flag = 1, .linkdt = 19950101, .linkenddt = 19991231},
+      {.gvkey = 3, .flag = 0, .linkdt = 19900101, .linkenddt = 99999999},  // not used
+      {.gvkey = 4, .flag = 1, .linkdt = 19950601, .linkenddt = 19991231},  // ends with 2, after it
+  };
+  std::memcpy(used->arr, rows, sizeof rows);
+  used->num = 4;
+  KEVR_ARRAY *kept = a.st()->qtn.linkused_arr;
+  a.st()->qtn.linkused_arr = used;
+  const struct {
+    int date, gvkey;
+  } cases[] = {{19920315, 1}, {19950315, 2}, {19950701, 2}, {20000101, 77}, {1993, 1}, {1995, 2}, {2000, 77}, {0, 77}};
+  for (const auto &c : cases) EXPECT_EQ(getGvkey4Date(&m.m, c.date), c.gvkey) << c.date;
+  a.st()->qtn.linkused_arr = kept;
+  kevr_obj_free_arr(&used, 0);
 }
 
 TEST_F(PositionTest, MissingKinds) {
