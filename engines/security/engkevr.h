@@ -306,6 +306,10 @@ int getnext_permnolink(ENG_MEMBER *m, ENGKEVR_LIBSTATE *state);
 // The company of the used link (in qtn's linkused records) that covers a date
 // (YYYYMMDD) or a year (1..9999), the latest-ending one; else the cursor's entkey.
 int getGvkey4Date(ENG_MEMBER *m, int date);
+// The year of the loaded company's segment record at the cursor's `row` for
+// a segment member (subtype 110..117); -1 for another subtype or a row the
+// array does not hold.
+int getSegCaldt(ENG_MEMBER *m, const KEVR_KEVR_FIELD *def);
 
 // The date restriction of the loaded entity (engkevr_restrict.cpp): 0 rows to
 // deliver (the cursor's window set), 1 none in the range, -1 no definition or

@@ -13,6 +13,7 @@
 // through links, the next link to examine (`linkidx`).
 #include <cstring>
 
+#include "engkevr_dates.h"
 #include "engkevr_members.h"
 #include "kevr_root_table.h"
 #include "roots/kevr_rootio.h"
@@ -140,6 +141,35 @@ int getGvkey4Date(ENG_MEMBER *m, int date) {
     if (pick == nullptr || u.linkenddt > pick->linkenddt) pick = &u;
   }
   return pick != nullptr ? pick->gvkey : c->entkey;
+}
+
+int getSegCaldt(ENG_MEMBER *m, const KEVR_KEVR_FIELD *def) {
+  ENGKEVR_LIBSTATE *st = engkevr_state_of(m);
+  ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
+  if (st == nullptr || c == nullptr || def == nullptr) return -1;
+  const KEVR_QTN &q = st->qtn;
+  const KEVR_ARRAY *arr = nullptr;
+  switch (def->subtype) {
+    case 110: arr = q.segcur_arr; break;
+    case 111: arr = q.segsrc_arr; break;
+    case 112: arr = q.segprod_arr; break;
+    case 113: arr = q.segcust_arr; break;
+    case 114: arr = q.segdtl_arr; break;
+    case 115: arr = q.segitm_arr; break;
+    case 116: arr = q.segnaics_arr; break;
+    case 117: arr = q.seggeo_arr; break;
+    default: return -1;
+  }
+  if (arr == nullptr || arr->arr == nullptr || c->row < 0 || c->row >= arr->num || c->row >= arr->maxarr ||
+      arr->size < 20)
+    return -1;
+  int32_t w[5];
+  std::memcpy(w, static_cast<const char *>(arr->arr) + size_t(c->row) * size_t(arr->size), sizeof w);
+  if (def->subtype == 110 || def->subtype == 111) return w[2];
+  if (def->subtype == 115) return w[4];
+  // The other records begin with the fiscal year and its year-end month.
+  const int date = static_cast<int>(kevr_fisc2cal(double(w[0]) * 10000 + 1231, w[1]));
+  return date < 0 ? -1 : date / 10000;
 }
 
 int my_kevr_ind_read(ENGKEVR_LIBSTATE * /*state*/, int kevrnum, int setid, int *key, int keyflag,

@@ -357,6 +357,41 @@ TEST_F(PositionTest, CompanyOfADateAmongTheUsedLinks) {
   kevr_obj_free_arr(&used, 0);
 }
 
+// The year of a segment record at the cursor's row: the third word of
+// currency and source records, the fifth of item records, and for the others
+// the calendar year in which their fiscal year (first word, its year-end
+// month the second) ends.
+TEST_F(PositionTest, YearOfTheSegmentRecordAtTheRow) {
+  ENG_CONTEXT ctx = fresh_context();
+  Library a(&ctx, db.stk, {O::n("SETID", 10), O::n("GVKEY", 1004), O::t("KEVRLINKPATH", db.qtn)});
+  ASSERT_EQ(a.rc, 0) << out.str();
+  Member m(&ctx, a.state, "PRC");
+  ASSERT_EQ(engopn(&m.m, 0), 0) << m.text();
+  KEVR_ARRAY *seg = nullptr;
+  ASSERT_EQ(kevr_obj_init_arr(&seg, KEVR_QTN_SEGCUR_NUM, 0, 4, 20, nullptr), 0);
+  const int32_t rows[2][5] = {{1996, 6, 7, 8, 9}, {1999, 3, 33, 0, 55}};
+  std::memcpy(seg->arr, rows, sizeof rows);
+  seg->num = 2;
+  KEVR_QTN &q = a.st()->qtn;
+  KEVR_ARRAY **slot[] = {&q.segcur_arr, &q.segsrc_arr, &q.segprod_arr, &q.segcust_arr,
+                         &q.segdtl_arr, &q.segitm_arr, &q.segnaics_arr, &q.seggeo_arr};
+  const struct {
+    int subtype, row, year;
+  } cases[] = {{110, 1, 33}, {111, 0, 7}, {115, 1, 55}, {112, 0, 1996}, {117, 1, 2000},
+               {113, 2, -1}, {116, -1, -1}, {102, 0, -1}};
+  for (const auto &c : cases) {
+    KEVR_ARRAY **p = c.subtype >= 110 && c.subtype <= 117 ? slot[c.subtype - 110] : nullptr;
+    KEVR_ARRAY *kept = p != nullptr ? *p : nullptr;
+    if (p != nullptr) *p = seg;
+    KEVR_KEVR_FIELD def{};
+    def.subtype = c.subtype;
+    m.cursor()->row = c.row;
+    EXPECT_EQ(getSegCaldt(&m.m, &def), c.year) << c.subtype << " row " << c.row;
+    if (p != nullptr) *p = kept;
+  }
+  kevr_obj_free_arr(&seg, 0);
+}
+
 TEST_F(PositionTest, MissingKinds) {
   const double dot = qel_svc->missing[0];
   auto miss = [](char c) { return qel_svc->missing[qel_missing_index(c)]; };
