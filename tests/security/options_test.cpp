@@ -1,6 +1,7 @@
 // LIBNAME options and the key list: the SETID, the date range, the catalog,
 // the link path, keys from options and from an INSET= data set, and the key
 // rule, with every message of the option parser's failure table.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -90,7 +91,9 @@ TEST_F(OptionsTest, EveryFailureHasItsMessage) {
     {
       StatePtr st;
       EXPECT_EQ(parse(c.opts, &st), c.rc);
-      if (c.msg != 0) EXPECT_EQ(count(c.msg), 1);
+      if (c.msg != 0) {
+        EXPECT_EQ(count(c.msg), 1);
+      }
     }
     TearDown();
   }
@@ -155,7 +158,9 @@ TEST_F(OptionsTest, NoKeysReadsEverythingInSequence) {
       EXPECT_EQ(st->keylist, nullptr);
       ASSERT_EQ(count(27), 1);
       for (const auto &r : host->messages().records())
-        if (r.kind == qelhost::MsgRecord::YPMLOG && r.number == 27) EXPECT_NE(r.text.find(word), std::string::npos);
+        if (r.kind == qelhost::MsgRecord::YPMLOG && r.number == 27) {
+          EXPECT_NE(r.text.find(word), std::string::npos);
+        }
     }
     TearDown();
   }
@@ -305,7 +310,7 @@ TEST_F(OptionsTest, KeyNamesAndKeyTexts) {
   for (const auto &k : keys) {
     ENG_CURKEY cur{};
     cur.keykind = static_cast<uint8_t>(k.kind);
-    std::strncpy(cur.keytext, k.text, sizeof cur.keytext);
+    std::memcpy(cur.keytext, k.text, std::min(sizeof cur.keytext, std::strlen(k.text)));  // a field, not a string
     cur.numkey = k.num;
     char buf[ENG_KEYTEXT_SIZE + 1];
     getKey(&cur, buf);

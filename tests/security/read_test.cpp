@@ -339,11 +339,19 @@ TEST_F(PositionTest, CompanyOfADateAmongTheUsedLinks) {
   m.cursor()->entkey = 77;
   KEVR_ARRAY *used = nullptr;
   ASSERT_EQ(kevr_obj_init_arr(&used, KEVR_QTN_LINKUSED_NUM, 0, 8, int(sizeof(KEVR_QTN_LINKUSED)), nullptr), 0);
+  auto link = [](int gvkey, int flag, int beg, int end) {
+    KEVR_QTN_LINKUSED u{};
+    u.gvkey = gvkey;
+    u.flag = flag;
+    u.linkdt = beg;
+    u.linkenddt = end;
+    return u;
+  };
   const KEVR_QTN_LINKUSED rows[] = {
-      {.gvkey = 1, .flag = 1, .linkdt = 19900101, .linkenddt = 19951231},
-      {.gvkey = 2, .flag = 1, .linkdt = 19950101, .linkenddt = 19991231},
-      {.gvkey = 3, .flag = 0, .linkdt = 19900101, .linkenddt = 99999999},  // not used
-      {.gvkey = 4, .flag = 1, .linkdt = 19950601, .linkenddt = 19991231},  // ends with 2, after it
+      link(1, 1, 19900101, 19951231),
+      link(2, 1, 19950101, 19991231),
+      link(3, 0, 19900101, 99999999),  // not used
+      link(4, 1, 19950601, 19991231),  // ends with 2, after it
   };
   std::memcpy(used->arr, rows, sizeof rows);
   used->num = 4;

@@ -95,7 +95,9 @@ TEST_F(ShippedDefs, EveryVariableFitsTheRecordItNames) {
         const KEVR_QEL_FIELD &v = ms.fields[j];
         const std::string what = v.inoffset < 0 ? check_computed(m, v) : check_field(m, v);
         EXPECT_EQ(what, "") << name << "." << v.nametext;
-        if (v.indatefmt == 2) EXPECT_TRUE(v.intype == KEVR_ELEM_INT || v.intype == KEVR_ELEM_DOUBLE) << name << "." << v.nametext;
+        if (v.indatefmt == 2) {
+          EXPECT_TRUE(v.intype == KEVR_ELEM_INT || v.intype == KEVR_ELEM_DOUBLE) << name << "." << v.nametext;
+        }
         EXPECT_EQ(v.ntype, v.intype == KEVR_ELEM_TEXT || v.intype == 105 ? 2 : 1) << name << "." << v.nametext;
         EXPECT_EQ(v.nvar0, j + 1) << name << "." << v.nametext;
         ++checked;
