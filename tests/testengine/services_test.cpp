@@ -50,6 +50,19 @@ TEST(Services, TokensNeverOverrunTheCallersBuffer) {
   EXPECT_EQ(sv->yttkpk(&ts, &foreign, 0), nullptr);
 }
 
+TEST(Services, OptionNamesReachTheEngineInUpperCase) {
+  // QEL upper-cases LIBNAME option names, never their values.
+  auto toks = qelhost::parse_program("libname t e 'x' setid=10 ItemList='prc.a' gvIIDkey='001004.a';")[0].options;
+  QEL_TOKSTREAM ts;
+  std::vector<std::string> texts;
+  qelhost::build_tokstream(ts, toks, texts);
+  std::vector<std::string> got;
+  for (const QEL_TOKEN& t : ts.toks)
+    if (t.type != 0 && t.type != QEL_TOK_EQUALS) got.push_back(std::string(t.text, t.len));
+  const std::vector<std::string> want = {"SETID", "10", "ITEMLIST", "'prc.a'", "GVIIDKEY", "'001004.a'"};
+  EXPECT_EQ(got, want);
+}
+
 TEST(Services, BlankPaddedTexts) {
   Session s;
   QEL_SERVICES* sv = s.host.services();
