@@ -52,7 +52,8 @@ struct KEVR_ITM_HNDL {
   int cur_key;          // primary key of the loaded entity; -1 none
   int cur_detail_key;   // detail key of the loaded record; -1 none
   int reserved_key;
-  int reserved_int[2];
+  int read_mask;        // modules the last read loaded (kevr_itm_read)
+  int reserved_int;
   int daterng_flg;      // nonzero: the caller fixed beg_date/end_date
   int beg_date, end_date;
   int beg_time, end_time;

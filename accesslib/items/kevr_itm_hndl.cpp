@@ -154,12 +154,7 @@ int kevr_itm_init_availitm(KEVR_ITM_HNDL* h) {
   return 0;
 }
 
-namespace {
-
-// The cut date of a root's information as YYYYMMDD: the text's leading
-// digits, or the date of the library's own date-time form ("Www Mmm dd
-// hh:mm:ss yyyy", in which roots keep their cut date); 0 when it is neither.
-long cut_date_of(const char* text) {
+long kevr_itm_detail::cut_date_of(const char* text) {
   char* end = nullptr;
   const long v = std::strtol(text, &end, 10);
   if (end != text) return v;
@@ -171,8 +166,6 @@ long cut_date_of(const char* text) {
   if (m == nullptr || std::strlen(mon) != 3 || (m - months) % 3 != 0 || day < 1 || day > 31) return 0;
   return long(year) * 10000 + long((m - months) / 3 + 1) * 100 + day;
 }
-
-}  // namespace
 
 int kevr_itm_set_hndl_daterng(KEVR_ITM_HNDL* h) {
   if (h == nullptr) {

@@ -1,11 +1,13 @@
-// Small helpers the item layer's sources share: bounded text copies and the
-// rows of a reference or handle array addressed as their record type.
+// Small helpers the item layer's sources share: bounded text copies, the
+// rows of a reference or handle array addressed as their record type, the
+// searches of the reference's alternate indexes and the cut date of a root.
 #pragma once
 
 #include <cstring>
 
 #include "../kevr_types.h"
 #include "../objects/kevr_objects.h"
+#include "../objects/kevr_stored.h"
 
 namespace kevr_itm_detail {
 
@@ -27,5 +29,21 @@ template <class T>
 T* elements(const KEVR_ARRAY* a) {
   return a != nullptr ? static_cast<T*>(a->arr) : nullptr;
 }
+
+// Searches an alternate index of a reference array (row pointers in the
+// order of cmp, which compares pointers to row pointers): the index entry
+// as kevr_bsearch finds it in `mode`, or -2 when absent or without index.
+template <class Row>
+int alt_search(Row* const* index, const KEVR_ARRAY* rows, const Row& key, KEVR_CMP_FN cmp, int mode) {
+  const int n = rows_of<Row>(rows);
+  if (index == nullptr || n == 0) return -2;
+  const Row* pkey = &key;
+  return kevr_bsearch(&pkey, index, n, int(sizeof(Row*)), cmp, mode);
+}
+
+// The cut date of a root's information as YYYYMMDD: the text's leading
+// digits, or the date of the library's own date-time form ("Www Mmm dd
+// hh:mm:ss yyyy", in which roots keep their cut date); 0 when it is neither.
+long cut_date_of(const char* text);
 
 }  // namespace kevr_itm_detail

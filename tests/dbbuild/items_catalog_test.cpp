@@ -131,8 +131,10 @@ TEST_F(ItemCatalogTest, StructuresKeysetsKeysAndItemModulesAreConsistent) {
     EXPECT_EQ(kevr_ref_struct_mbr_alt_lookup(&ref, m.itm_name, &found), 0);
     EXPECT_STREQ(found->struct_name, m.struct_name) << "an item is a member of one structure";
   }
-  // Every keyset is found again from its fields alone.
+  // Every keyset is found again from its fields alone (keyset 0 of the key
+  // items has none).
   for (const kevr_dbb::CatKeyset& k : cat.keysets) {
+    if (k.fields.empty()) continue;
     KEVR_ARRAY* w = nullptr;
     ASSERT_EQ(kevr_obj_init_arr(&w, 443, 0, int(k.fields.size()), int(sizeof(KEVR_KEYSET_ITM)), nullptr), 0);
     for (size_t f = 0; f < k.fields.size(); ++f) {

@@ -101,7 +101,6 @@ TEST_F(KeysetTest, AnElementPresentsItsItemsObjectWithoutOwningIt) {
 }
 
 TEST_F(KeysetTest, AGroupOfKeysetZeroAloneHasNoHeaders) {
-  cat.keysets.push_back({0, "NONE", {}});
   cat.dataitems.push_back({"FYRA", 0, 5003, 2033, 1, 1, KEVR_CALID_ANNUAL, "F", 0, ""});
   load_reference();
   for (const char* mode : {KEVR_ITM_KEYSET_NUM, KEVR_ITM_KEYSET_TAG}) {

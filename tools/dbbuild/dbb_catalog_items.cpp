@@ -627,11 +627,19 @@ void add_item_rows(Catalog& c, const InitOptions& opt) {
   for (const char* f : {"SETID", "INDFMT", "DATAFMT", "POPSRC", "CONSOL", "IID"}) a.item(constant(text(f, 8, f)));
   a.item(constant(num("KEYSET", KEVR_ELEM_INT, 4, "Keyset")));
   a.item(constant(text("KEYSET_TAG", 24, "Keyset tag")));
+  // Key items hold their values in rows of their own, in keyset 0 "NONE",
+  // which no set stores and which has no fields.
+  a.keyset(0, "NONE", {});
+  auto key = [&](CatItem i) {
+    i.derived = "Y";
+    c.derived.push_back({i.name, 0, KEVR_OBJ_ROW, 0});
+    a.item(std::move(i));
+  };
   for (const char* k : {"KYPERMNO", "KYPERMCO", "KYSICCD", "KYINDNO", "KYTREASNOX", "KYGVKEY", "KYGVKEYX"})
-    a.item(key_int(k, k + 2));
+    key(key_int(k, k + 2));
   for (const char* k : {"KYCUSIP", "KYTICKER", "KYHCUSIP", "KYTREASNO", "KYTCUSIP", "KYGVIIDKEY"})
-    a.item(key_text(k, 16, k + 2));
-  a.item(key_text("KYIID", 8, "IID"));
+    key(key_text(k, 16, k + 2));
+  key(key_text("KYIID", 8, "IID"));
   CatItem caldt = date("CALDT", "Calendar date");
   caldt.calarr = "YYYYMMDD";
   a.item(caldt);

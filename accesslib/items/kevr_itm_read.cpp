@@ -1,0 +1,183 @@
+// Reading through a handle: the reader of the set type searches the master
+// key level's key record (through its secondary index when the key type has
+// one), reads the entity into the set structure the items present, copies
+// the entity's keys into the output key items, and the derived items are
+// computed from what was read.
+//
+// Merged (ZMB) sets are read by this layer only with their own readers,
+// which this library does not hold: a merged handle's read is refused with
+// the layer's "not served" report.
+#include <cstring>
+
+#include "../kevr_root_table.h"
+#include "../roots/kevr_scd.h"
+#include "../stocksets/kevr_ind.h"
+#include "../stocksets/kevr_stk.h"
+#include "kevr_itm_derv.h"
+#include "kevr_itm_load_util.h"
+#include "kevr_itm_open.h"
+
+using namespace kevr_itm_detail;
+
+namespace {
+
+// The set reader of a set type: reads the entity *key (or the one at the
+// positional code keyflag, written back to *key) with the modules `wanted`.
+using SetReader = int (*)(int kevrnum, int setid, int* key, int keyflag, void* db_struct, int wanted);
+
+int read_stock(int kevrnum, int setid, int* key, int keyflag, void* s, int wanted) {
+  return kevr_stk_read(kevrnum, setid, key, keyflag, static_cast<KEVR_STK_STRUCT*>(s), wanted);
+}
+int read_index(int kevrnum, int setid, int* key, int keyflag, void* s, int wanted) {
+  return kevr_ind_read(kevrnum, setid, key, keyflag, static_cast<KEVR_IND_STRUCT*>(s), wanted);
+}
+
+struct Reader {
+  SetReader read;
+  bool secondary;  // the key type's secondary index is searched
+  const char* name;
+};
+
+int record_size(int t) { return t >= 230 && t <= 235 ? size_ofs[t] : 0; }
+
+// The master level: the first level of level code "M".
+KEVR_ITM_KEYLVL* master_of(KEVR_ITM_HNDL* h) {
+  KEVR_ITM_KEYLVL* lv = elements<KEVR_ITM_KEYLVL>(h->key_lvl_arr);
+  for (int i = 0, n = rows_of<KEVR_ITM_KEYLVL>(h->key_lvl_arr); i < n; ++i)
+    if (lv[i].level[0] == 'M' && lv[i].scdptr != nullptr && lv[i].fndptr != nullptr) return &lv[i];
+  return nullptr;
+}
+
+// The secondary index must hold key records of the level's size: the search
+// copies one of them into the level's found record.
+bool index_fits(int kevrnum, const KEVR_ITM_KEYLVL& lvl, const char* fn) {
+  KEVR_CONFIG_ROOT* root = kevr_root_get(kevrnum, 9999, 95, fn);
+  if (root == nullptr) return false;
+  auto** tab = static_cast<KEVR_SCD**>(root->scddesc.tab);
+  for (int i = 0; tab != nullptr && i < root->scddesc.tabcount; ++i)
+    if (tab[i] != nullptr && tab[i]->id == lvl.scd_id && tab[i]->keysize != record_size(lvl.key_flg)) {
+      kevr_errprintf(9999, 1762, 101, 0, lvl.scd_id, tab[i]->keysize, lvl.key_flg, record_size(lvl.key_flg), fn);
+      return false;
+    }
+  return true;
+}
+
+// Copies the keys of the record read from the master level's found record
+// into every level's output key items (their places were checked against
+// the record when the levels were built).
+void deliver_keys(KEVR_ITM_HNDL* h, const KEVR_ITM_KEYLVL& master) {
+  const int size = record_size(master.key_flg);
+  const char* found = static_cast<const char*>(master.fndptr);
+  KEVR_ITM_KEYLVL* lv = elements<KEVR_ITM_KEYLVL>(h->key_lvl_arr);
+  for (int i = 0, n = rows_of<KEVR_ITM_KEYLVL>(h->key_lvl_arr); i < n; ++i)
+    for (KEVR_ITM* it = lv[i].outkey_list; it != nullptr; it = it->next) {
+      const int width = it->itm_info->len;
+      if (it->objtype != KEVR_OBJ_ROW || it->src_arr == nullptr || it->key_offset < 0 ||
+          it->key_offset + width > size)
+        continue;
+      std::memcpy(it->src_arr, found + it->key_offset, size_t(width));
+    }
+}
+
+int read_by(KEVR_ITM_HNDL* h, int pos, int* count, const Reader& r) {
+  const char* fn = r.name;
+  if (count != nullptr) *count = 0;
+  if (h == nullptr || h->itm_set == nullptr || h->itm_set->db_struct == nullptr) {
+    kevr_errprintf(9999, 1332, 101, 0, "hndl or itm_set", fn);
+    return -1;
+  }
+  KEVR_ITM_KEYLVL* master = master_of(h);
+  if (master == nullptr) {
+    kevr_errprintf(9999, 1763, 101, 0, h->keytype, fn);
+    return -1;
+  }
+  KEVR_ITM_SET* s = h->itm_set;
+  int key = 0;
+  int keyflag = pos;
+  const bool primary = !r.secondary || master->scd_id == 0;
+  if (!primary) {
+    if (!index_fits(s->kevrnum, *master, fn)) return -1;
+    const int rc = kevr_second_find(s->kevrnum, master->scd_id, master->scdptr, master->fndptr, pos);
+    if (rc == -1 || rc == -2 || rc == -4) return rc;
+    if (rc < 0) {
+      kevr_errprintf(9999, 50, 103, 0, fn);
+      return -1;
+    }
+    key = rc;  // the primary key the index entry ends with
+    keyflag = 0;
+  } else {
+    std::memcpy(&key, master->scdptr, sizeof key);
+  }
+  const int nlvl = rows_of<KEVR_ITM_KEYLVL>(h->key_lvl_arr);
+  if (count != nullptr) *count = nlvl;
+  if (kevr_itm_clear(h, KEVR_CLEAR_LOADED) != 0) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  }
+  const int rc = r.read(s->kevrnum, s->setid, &key, keyflag, s->db_struct, s->wanted);
+  if (rc != 0) return rc;
+  if (count != nullptr && (key != h->cur_key || (s->wanted & ~h->read_mask) != 0)) *count = 0;
+  h->read_mask = s->wanted;
+  h->cur_key = key;
+  if (primary) std::memcpy(master->fndptr, &key, sizeof key);
+  deliver_keys(h, *master);
+  return 0;
+}
+
+}  // namespace
+
+int kevr_itm_read_stk(KEVR_ITM_HNDL* h, int pos, int* count) {
+  return read_by(h, pos, count, Reader{read_stock, true, "kevr_itm_read_stk"});
+}
+
+int kevr_itm_read_ind(KEVR_ITM_HNDL* h, int pos, int* count) {
+  return read_by(h, pos, count, Reader{read_index, false, "kevr_itm_read_ind"});
+}
+
+int kevr_itm_read(KEVR_ITM_HNDL* h, int pos, int* count) {
+  static const char fn[] = "kevr_itm_read";
+  if (h == nullptr || h->itm_set == nullptr) {
+    kevr_errprintf(9999, 1332, 101, 0, "hndl or itm_set", fn);
+    return -1;
+  }
+  int rc = 0;
+  switch (h->itm_set->settype) {
+    case KEVR_SETTYPE_STK: rc = kevr_itm_read_stk(h, pos, count); break;
+    case KEVR_SETTYPE_IND: rc = kevr_itm_read_ind(h, pos, count); break;
+    case KEVR_SETTYPE_CAL:
+    case KEVR_SETTYPE_QTN:
+      if (count != nullptr) *count = 0;
+      return 0;
+    default:
+      // Merged and treasury sets are read by readers this library does not hold.
+      kevr_errprintf(9999, 1741, 101, 0, h->itm_set->settype, fn);
+      return -1;
+  }
+  if (rc != 0 && rc != -3) return rc;
+  if (kevr_itm_read_derv(h) != 0) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  }
+  return rc;
+}
+
+int kevr_itm_read_derv(KEVR_ITM_HNDL* h) {
+  if (h == nullptr) {
+    std::fprintf(stderr, "Error - NUll handle in kevr_itm_read_derv\n");
+    return -1;
+  }
+  auto derived = [](const KEVR_ITM* it) { return it->itm_info != nullptr && it->itm_info->derived[0] == 'Y'; };
+  for (int g = 0, n = group_count(h); g < n; ++g) {
+    KEVR_ITM_GRP& grp = h->itm_grp[g];
+    if (grp.itm_list == nullptr) continue;
+    const bool structure = structure_group(&grp);
+    // A structure group maps its structure items when they are derived.
+    if (structure && (grp.struct_list == nullptr || !derived(grp.struct_list))) continue;
+    for (KEVR_ITM* it = structure ? grp.struct_list : grp.itm_list; it != nullptr; it = it->next)
+      if ((structure || derived(it)) && kevr_itm_map_derived(it) != 0) {
+        kevr_errprintf(9999, 50, 103, 0, "kevr_itm_read_derv");
+        return -1;
+      }
+  }
+  return 0;
+}
