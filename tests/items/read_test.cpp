@@ -40,7 +40,7 @@ class ItmReadTest : public kevr_testing::FreshLibraryTest {
     opt = kevr_dbb::options_for(id);
     ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
     ASSERT_EQ(kevr_dbb::build(stocks, sd, 10, opt, &err), 0) << err << err_msg;
-    ASSERT_EQ(kevr_dbb::build(indexes, id, 400, opt, &err), 0) << err << err_msg;
+    ASSERT_EQ(kevr_dbb::build(indexes, id, 440, opt, &err), 0) << err << err_msg;
     err_msg[0] = '\0';
   }
   void TearDown() override {
@@ -64,7 +64,7 @@ class ItmReadTest : public kevr_testing::FreshLibraryTest {
     return it;
   }
   void open_index(const char* items) {
-    ASSERT_EQ(kevr_itm_init(&h, indexes.c_str(), 33, "ind1"), 0) << err_msg;
+    ASSERT_EQ(kevr_itm_init(&h, indexes.c_str(), 35, "ind1"), 0) << err_msg;
     ASSERT_EQ(kevr_itm_load(h, items, KEVR_ITM_MATCH_EXACT), 0) << err_msg;
     ASSERT_EQ(kevr_itm_open(h), 0) << err_msg;
   }
@@ -212,8 +212,8 @@ TEST_F(ItmReadTest, StockInSequenceAndByCusip) {
 }
 
 TEST_F(ItmReadTest, IndexHandleReadsEveryFixedGroup) {
-  open_index("MINDHDRG;LEVELS;IRETURNS;COUNTS;REBALS;LISTS");
-  const int ks = 400;
+  open_index("INDHDRG;LEVELS;IRETURNS;COUNTS;REBALS;LISTS");
+  const int ks = 440;
   EXPECT_EQ(h->itm_set->wanted & (IND_HEAD | IND_REBALS | IND_LISTS), IND_HEAD | IND_REBALS | IND_LISTS);
   EXPECT_EQ(keys_in_sequence("KYINDNO"), (std::vector<int>{1000010, 1000020}));
   int indno = 1000010, count = 0;
