@@ -46,7 +46,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 TEST_F(ItemListTest, StockLists) {
   load_reference();
-  const std::vector<std::string> returns = {"RETURNS RET/10", "RETURNS RETX/10", "RETURNS CRET/10"};
+  const std::vector<std::string> returns = {"RETURNS RET/10", "RETURNS RETX/10", "RETURNS CRET/10", "RETURNS CRETX/10"};
   const std::vector<std::string> names = {"NAMES NAMEDT/10", "NAMES NAMEENDDT/10", "NAMES SHRCD/10",
                                           "NAMES EXCHCD/10", "NAMES SICCD/10",     "NAMES NCUSIP/10",
                                           "NAMES TICKER/10", "NAMES COMNAM/10",    "NAMES SHRCLS/10"};
@@ -155,7 +155,7 @@ TEST_F(ItemListTest, GroupsThatContainThemselvesAreRefused) {
   elements("ZEMPTY", {});  // no member rows at all
   load_reference();
   const std::vector<std::string> prcret =
-      kPrices + std::vector<std::string>{"RETURNS RET/10", "RETURNS RETX/10", "RETURNS CRET/10"};
+      kPrices + std::vector<std::string>{"RETURNS RET/10", "RETURNS RETX/10", "RETURNS CRET/10", "RETURNS CRETX/10"};
   struct Case {
     const char* list;
     int rc;

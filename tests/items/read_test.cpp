@@ -11,6 +11,7 @@
 #include "kevr_dbbuild.h"
 #include "kevr_root_table.h"
 #include "kevr_testing_db.h"
+#include "derived/kevr_ret.h"
 #include "stocksets/kevr_ind.h"
 #include "stocksets/kevr_stk.h"
 
@@ -118,11 +119,11 @@ class ItmReadTest : public kevr_testing::FreshLibraryTest {
 };
 
 TEST_F(ItmReadTest, StockHandleReadsEveryFixedGroupByPermno) {
-  open_stock("STKHDR_ALL;PRICES;VOLUMES;NAMES;DISTS;SHARES;DELIST");
+  open_stock("STKHDR_ALL;PRICES;RETURNS;VOLUMES;NAMES;DISTS;SHARES;DELIST;TLVL(19980102,0)");
   const int ks = KEVR_STK_SETID_DAILY;
   // The set's modules: those every read loads and those of the items.
   EXPECT_EQ(h->itm_set->wanted, STK_HEAD | STK_EVENTS | STK_PRICES | STK_LOWS | STK_HIGHS | STK_BIDS | STK_ASKS |
-                                    STK_ALTPRCS | STK_SPREADS | STK_VOLUMES | STK_TRADES);
+                                    STK_ALTPRCS | STK_SPREADS | STK_VOLUMES | STK_TRADES | STK_RETURNS | STK_RETXS);
   int permno = 10001, count = -1;
   ASSERT_EQ(kevr_itm_set_key(h, "KYPERMNO", &permno), 0);
   ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
@@ -139,6 +140,7 @@ TEST_F(ItmReadTest, StockHandleReadsEveryFixedGroupByPermno) {
   EXPECT_FLOAT_EQ(as_float(value_on("ASK", ks, 19980106)), 10.3f);
   EXPECT_EQ(as_int(value_on("VOL", ks, 19980105)), 200);
   EXPECT_EQ(as_int(value_on("NUMTRD", ks, 19980102)), 3);
+  EXPECT_FLOAT_EQ(as_float(value_on("RETX", ks, 19980106)), -0.02f);
   EXPECT_EQ(value_on("PRC", ks, 19980107).missing, 1);  // after the last price
   // Header members read their fields of the one header record.
   EXPECT_EQ(as_int(value_at("PERMCO", ks, 0)), 500);
@@ -284,6 +286,39 @@ TEST_F(ItmReadTest, DefaultWindowsOfTheCalendars) {
   ASSERT_EQ(kevr_itm_set_calrng(h, &r), 0);
   EXPECT_EQ(r.begind, 10);
   EXPECT_EQ(r.endind, 10);
+}
+
+TEST_F(ItmReadTest, DerivedSeriesAgainstValuesWorkedByHand) {
+  // 10001: prices 10, 10.5 and -10.25 (a bid/ask average) on the 2nd, 5th
+  // and 6th; returns 0.05 and 0.0, without dividends 0.05 and -0.02; a
+  // dividend of 0.25 goes ex on the 6th.
+  open_stock("RETURNS;TLVL(19980102,0);ALVL(19980106,0)");
+  const int ks = KEVR_STK_SETID_DAILY;
+  int permno = 10001, count = 0;
+  ASSERT_EQ(kevr_itm_set_key(h, "KYPERMNO", &permno), 0);
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  // Returns from prices and distributions; the one ending in X leaves the
+  // dividend out; the first price has no return.
+  EXPECT_FLOAT_EQ(as_float(value_on("CRET", ks, 19980105)), 0.05f);
+  EXPECT_NEAR(as_float(value_on("CRET", ks, 19980106)), (10.25 + 0.25) / 10.5 - 1, 1e-6);
+  EXPECT_NEAR(as_float(value_on("CRETX", ks, 19980106)), 10.25 / 10.5 - 1, 1e-6);
+  EXPECT_FLOAT_EQ(as_float(value_on("CRET", ks, 19980102)), KEVR_RET_NOBASE);
+  // Levels on base amount 0: the absolute price of the base date, carried
+  // forward and back by the returns (with and without dividends).
+  EXPECT_FLOAT_EQ(as_float(value_on("TLVL", ks, 19980102)), 10.0f);
+  EXPECT_FLOAT_EQ(as_float(value_on("TLVL", ks, 19980105)), 10.5f);
+  EXPECT_FLOAT_EQ(as_float(value_on("TLVL", ks, 19980106)), 10.5f);
+  EXPECT_FLOAT_EQ(as_float(value_on("ALVL", ks, 19980106)), 10.25f);
+  EXPECT_NEAR(as_float(value_on("ALVL", ks, 19980105)), 10.25 / 0.98, 1e-4);
+  EXPECT_NEAR(as_float(value_on("ALVL", ks, 19980102)), 10.25 / 0.98 / 1.05, 1e-4);
+
+  // A base date before the returns moves to their first date.
+  ASSERT_EQ(kevr_itm_close(&h), 0);
+  open_stock("TLVL(19970101,100)");
+  ASSERT_EQ(kevr_itm_set_key(h, "KYPERMNO", &permno), 0);
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  EXPECT_FLOAT_EQ(as_float(value_on("TLVL", ks, 19980102)), 100.0f);
+  EXPECT_FLOAT_EQ(as_float(value_on("TLVL", ks, 19980105)), 105.0f);
 }
 
 }  // namespace

@@ -455,12 +455,15 @@ void add_stock(Adder& a, int app, int setid) {
   for (const Series& s : stock_series()) a.series(s, setid, s.modid + family, calid);
   std::vector<const char*> returns = {"RET", "RETX"};
   if (daily) {
-    a.derived(num("TLVL", 1, 4, "Total return index level"), setid, 50001, calid, {"RET", "PRC"},
+    a.derived(num("TLVL", 1, 4, "Total return index level", 3), setid, 50001, calid, {"RET", "PRC"},
               {"basedate", "baseamt"});
-    a.derived(num("ALVL", 1, 4, "Price index level"), setid, 50001, calid, {"RETX", "PRC"}, {"basedate", "baseamt"});
+    a.derived(num("ALVL", 1, 4, "Price index level", 3), setid, 50001, calid, {"RETX", "PRC"}, {"basedate", "baseamt"});
     a.derived(num("CRET", 1, 4, "Return from prices and distributions", 2), setid, 50006, calid,
               {"DISTS", "NAMES", "PRC"}, {"validexch", "gapwindow"});
+    a.derived(num("CRETX", 1, 4, "Return without dividends from prices and distributions", 2), setid, 50006, calid,
+              {"DISTS", "NAMES", "PRC"}, {"validexch", "gapwindow"});
     returns.push_back("CRET");
+    returns.push_back("CRETX");
   }
   add_groups(a.c, app, setid, "SEC", st,
              {{daily ? "STKHDR_ALL" : "MSTKHDR_ALL", "S", "STKHDR", "Security header", {}, "hh"},
