@@ -1,6 +1,8 @@
 // Derived items on objects made here: the dispatch by derivation code, the
 // source and parameter lookups, adjusted values chosen by their base names,
-// and the header-range record as dates (50002) and as period indexes (50003).
+// the header-range record as dates (50002) and as period indexes (50003),
+// and interest payments placed within an issue's dates.
+#include <algorithm>
 #include <deque>
 
 #include "items/kevr_itm_derv.h"
@@ -248,6 +250,40 @@ TEST_F(DervTest, HeaderRangesAsDatesAndAsIndexes) {
   d->hndl = &hndl;
   EXPECT_EQ(kevr_itm_map_derived(d), -1);
   EXPECT_TRUE(kevr_testing::reported(9999, 1764));
+}
+
+TEST_F(DervTest, InterestPaymentsOnTheIssuesDays) {
+  struct Payment {
+    int date, pad;
+    double amount;
+  };
+  struct Case {
+    std::vector<Payment> payments;
+    int first, last;  // the issue's first and last daily dates
+    int beg, end;
+  };
+  const Case cases[] = {
+      {{{19980105, 0, 2.5}, {19980109, 0, 3.0}}, 19980102, 19980112, 1, 7},
+      {{{19980105, 0, 2.5}}, 19980106, 19980110, 3, 0},  // a last date that is no period
+      {{}, 19980102, 19980112, 0, 0},                   // no payments: an empty range
+  };
+  for (const Case& c : cases) {
+    int range[6] = {0, 0, 0, 0, c.first, c.last};
+    KEVR_ROW* row = nullptr;
+    ASSERT_EQ(kevr_obj_init_row(&row, KEVR_ELEM_INT, 0, int(sizeof range), range), 0);
+    KEVR_TIMESERIES* out = nullptr;
+    ASSERT_EQ(kevr_obj_init_ts(&out, KEVR_ELEM_DOUBLE, 0, 10, KEVR_CAL_ARR_DATE, 8, cal, nullptr), 0);
+    std::fill_n(static_cast<double*>(out->arr), 10, -1.0);
+    KEVR_ITM* d = derived("TDPDINT", 51000, out,
+                          {holding("PDINT", array<Payment>(0, c.payments, 4)), holding("TDFSTDAT", row)});
+    ASSERT_EQ(kevr_itm_map_derived(d), 0) << err_msg;
+    EXPECT_EQ(out->beg, c.beg);
+    EXPECT_EQ(out->end, c.end);
+    const auto* v = static_cast<const double*>(out->arr);
+    if (c.beg == 1) EXPECT_EQ(v[1], 0.0);
+    if (!c.payments.empty()) EXPECT_EQ(v[2], 2.5);  // the 5th
+    if (c.payments.size() > 1) EXPECT_EQ(v[6], 3.0);  // the 9th
+  }
 }
 
 }  // namespace
