@@ -410,9 +410,49 @@ int kevr_zmb_close(int kevrnum, int setid, KEVR_ZMB* zmb);
 
 // The composite read's caches, released by kevr_zmb_close.
 extern void* data_itm_alt;       // standard allocator
-extern KEVR_CAL** range_cal;     // standard allocator
+extern KEVR_CAL** range_cal;     // standard allocator; range_cal_slots entries
+extern int range_cal_slots;
 extern KEVR_ARRAY* read_all_arr; // elements: KEVR_ZMB* (read_all_zmb_arr)
 extern KEVR_ZMB** read_all_zmb_arr;
+// Grows range_cal to at least `slots` entries (new ones null): 0 or -1.
+int kevr_zmb_range_cal_reserve(int slots);
+// Frees the calendars that the fiscal ranges among the rows of `linkrng`
+// own and empties every slot: 0, or -1 when a calendar could not be freed.
+int kevr_zmb_range_cal_drop(KEVR_ARRAY* linkrng);
+void kevr_zmb_range_cal_release();
+
+// ---- Links and the composite read -----------------------------------------------------------
+// Appends a used-link row per link row of the company to `linkused`, marked
+// used (1) for the links to `permno` of a type that carries data, with key
+// type 12 (KEVR_SCD_PPERM_IID) only the primary ones; -1 otherwise. 0 or -1.
+int kevr_zmb_link2linkused(KEVR_ZMB* zmb, KEVR_ARRAY* linkused, int permno, int keytype);
+// The link-range row of used link `used` for a keyset, calendar id and range
+// type ("F" fiscal, "C" calendar), made and filled when it does not exist
+// yet; null after a report.
+KEVR_ZMB_LINKRNG* kevr_zmb_link_get_range(KEVR_ZMB* comp, KEVR_ZMB* company, int used, const char* rngtype,
+                                          int keyset, int calid, KEVR_CAL* itemcal, KEVR_CAL* basecal);
+int kevr_zmb_link_range_set_fydt(KEVR_ZMB* comp, KEVR_ZMB* company, int used, int rng, KEVR_CAL* basecal);
+int kevr_zmb_link_range_set_caldt(KEVR_ZMB* comp, KEVR_ZMB* company, int used, int rng, KEVR_CAL* cal);
+// Copies what used link `used` covers of the company into the composite, for
+// the modules of `wanted`; `index` holds the reference data items sorted by
+// module id (count entries). 0 or -1.
+int kevr_zmb_link_copy_range(KEVR_ZMB* comp, KEVR_ZMB* company, int wanted, int used, void** index, int count,
+                             KEVR_CAL* basecal);
+int kevr_zmb_link_copy_row(KEVR_ROW* target, KEVR_ROW* source);
+int kevr_zmb_link_copy_desc(KEVR_ZMB_DESCRIP* target, KEVR_ZMB_DESCRIP* source, const KEVR_ZMB_LINKUSED* used);
+int kevr_zmb_link_copy_info(KEVR_ZMB_INFO* target, KEVR_ZMB_INFO* source, const KEVR_ZMB_LINKUSED* used);
+int kevr_zmb_link_copy_mod(KEVR_ZMB* comp, KEVR_ZMB* company, KEVR_ZMB_ITEM_MOD* target, KEVR_ZMB_ITEM_MOD* source,
+                           int modid, void** index, int count, int used, KEVR_CAL* basecal);
+int kevr_zmb_link_copy_sec(KEVR_ZMB* comp, KEVR_ZMB* company, KEVR_ZMB_SEC* target, KEVR_ZMB_SEC* source,
+                           void** index, int count, int used, KEVR_CAL* basecal);
+// Reads every company that secondary index `keytype` (11 or 12) lists under
+// the PERMNO *key (keyflag 0) or the next or previous PERMNO of a walk, and
+// builds from their links one composite keyed by the PERMNO. overlapflag 0
+// copies the links in the order of kevr_cmp_zmb_linkdt, 1 of
+// kevr_cmp_zmb_linkenddt; mcal is the root's monthly calendar. 0; -2 or -4
+// from the index; a failed company read's result; -1.
+int kevr_zmb_read_all(int root, int setid, int* key, int keytype, int keyflag, KEVR_ZMB* zmb_comp, int wanted,
+                      int overlapflag, KEVR_CAL* mcal);
 
 // ---- Reference files ------------------------------------------------------------------------
 // `directory` is a root directory ending in "/". 0 loaded, or -1 after a

@@ -17,8 +17,7 @@ int release_caches() {
   static const char* const fn = "kevr_zmb_close";
   std::free(data_itm_alt);
   data_itm_alt = nullptr;
-  std::free(range_cal);
-  range_cal = nullptr;
+  kevr_zmb_range_cal_release();
   if (read_all_arr == nullptr) return 0;
   KEVR_ZMB** cached = static_cast<KEVR_ZMB**>(read_all_arr->arr);
   const int n = read_all_arr->num < read_all_arr->maxarr ? read_all_arr->num : read_all_arr->maxarr;
