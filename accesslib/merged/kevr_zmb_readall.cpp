@@ -12,6 +12,7 @@
 // grow with the link ranges, the PERMNO delivered last is kept per root and
 // key type for as many roots as the library is set up for, and a cached
 // company read from another root or set is built again.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -73,7 +74,8 @@ int reserve_last_key(int root) {
 int index_data_items(KEVR_CA_REF* ref, int* count) {
   *count = 0;
   KEVR_ARRAY* a = ref != nullptr ? ref->kevr_data_itm_arr : nullptr;
-  if (a == nullptr || a->arr == nullptr) return -1;
+  // A reference without data items leaves nothing to copy by item.
+  if (a == nullptr || a->arr == nullptr) return 0;
   const int n = rows_of(a);
   if (data_itm_alt != nullptr && alt_rows == a->arr && alt_count == n) {
     *count = n;
@@ -146,20 +148,38 @@ int prepare_slot(int j, int root, int setid, int wanted) {
   return 0;
 }
 
-// The root's cut date as a number: 0 or -1 after a report.
+// The root's cut date as YYYYMMDD. Roots keep it as digits or in the
+// library's date-time form ("Www Mmm dd hh:mm:ss yyyy"); 0 or -1 after a
+// report.
 int cut_date(int root, int* out) {
   auto info = std::make_unique<KEVR_ROOT_INFO>();
   if (kevr_root_info_get(root, info.get()) != 0) {
     kevr_errprintf(9999, 50, 103, 0, "kevr_zmb_read_all");
     return -1;
   }
-  const int len = int(strnlen(info->cutoff_date, sizeof info->cutoff_date));
-  int v = 0;
-  if (len > 11 || kevr_util_cvt_t_i(info->cutoff_date, len, &v) != 0 || v <= 0) {
-    kevr_errprintf(9999, 2092, 103, 0, "cut_date", info->cutoff_date);
+  char text[sizeof info->cutoff_date + 1] = {};
+  std::memcpy(text, info->cutoff_date, sizeof info->cutoff_date);
+  long v = 0;
+  char* end = nullptr;
+  const long digits = std::strtol(text, &end, 10);
+  if (end != text) {
+    v = digits;
+  } else {
+    static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    char mon[4] = {};
+    int day = 0, hh = 0, mi = 0, ss = 0, year = 0;
+    if (std::sscanf(text, "%*3s %3s %d %d:%d:%d %d", mon, &day, &hh, &mi, &ss, &year) == 6 &&
+        std::strlen(mon) == 3) {
+      const char* m = std::strstr(months, mon);
+      if (m != nullptr && (m - months) % 3 == 0 && day >= 1 && day <= 31)
+        v = long(year) * 10000 + long((m - months) / 3 + 1) * 100 + day;
+    }
+  }
+  if (v < 10000101 || v > 99991231) {
+    kevr_errprintf(9999, 2092, 103, 0, "cut_date", text);
     return -1;
   }
-  *out = v;
+  *out = int(v);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // A small ZMB database for the set tests: an init file describing ZMB set 250
 // with five of its modules (descriptor, information with two hgic arrays, the
 // annual descriptive item module, securities and operating segments) and the
-// five secondary indexes of a ZMB root, the
+// seven secondary indexes of a ZMB root (the two link indexes among them), the
 // ZMB code reference in the library's alternate init directory for new sets,
 // and a root reference holding the item-module rows and the IID sequence
 // keyset items the allocation reads.
@@ -61,8 +61,10 @@ inline std::string zmb_init_text() {
          "46 3 114 0 segdtl\n47 3 115 0 segitm\n48 3 116 0 segnaics\n49 3 117 0 seggeo\n"
          "numcaltypes 1\n101 25 0 0 Monthly Calendar\n"
          "numcalids 1\n101 101 Monthly Calendar\n"
-         "numscdtypes 5\n1 230 0 64 4096\n2 231 0 64 4096\n4 230 0 64 4096\n6 231 0 64 4096\n8 230 0 64 4096\n"
-         "numscdids 5\n1 1 PERMCO\n2 2 CUSIP\n4 4 SICCD\n6 6 TICKER\n8 8 PERMNO\n";
+         "numscdtypes 7\n1 230 0 64 4096\n2 231 0 64 4096\n4 230 0 64 4096\n6 231 0 64 4096\n8 230 0 64 4096\n"
+         "11 234 0 64 4096\n12 234 0 64 4096\n"
+         "numscdids 7\n1 1 PERMCO\n2 2 CUSIP\n4 4 SICCD\n6 6 TICKER\n8 8 PERMNO\n11 11 PERMNO IID\n"
+         "12 12 PRIMARY PERMNO IID\n";
 }
 
 // Item-module rows: per kind stored and mapped series counts.
