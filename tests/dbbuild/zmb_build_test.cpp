@@ -15,6 +15,7 @@
 #include "kevr_testing_db.h"
 #include "merged/kevr_zmb.h"
 #include "roots/kevr_rootio.h"
+#include "roots/kevr_scd.h"
 #include "storage/kevr_msg.h"
 
 namespace {
@@ -55,6 +56,10 @@ TEST(DescribeCompanies, SampleParsesAndFormatsBackToTheSameDescription) {
   EXPECT_EQ(again.zmb_companies[0].module_values.size(), 3u);
   EXPECT_TRUE(again.zmb_companies[2].index);
   EXPECT_EQ(again.zmb_currencies, d.zmb_currencies);
+  ASSERT_EQ(again.zmb_companies[0].links.size(), 2u);
+  EXPECT_EQ(again.zmb_companies[0].links[1].linkenddt, 19980630);
+  EXPECT_EQ(again.zmb_companies[0].links[1].iid, "02W");
+  EXPECT_EQ(again.zmb_companies[0].links[0].linkenddt, 99999999);  // open while not given
 }
 
 TEST(DescribeCompanies, BrokenCompaniesAreRefusedWithTheirLine) {
@@ -76,6 +81,9 @@ TEST(DescribeCompanies, BrokenCompaniesAreRefusedWithTheirLine) {
       {"calendar 19980130\nmerged 1\nvalue module=bal_ann period=0 value=1\nend\n", "line 3: bad value of period"},
       {"calendar 19980130\nmerged 1\nvalue module=bal_ann period=1\nend\n", "line 3: value without value="},
       {"calendar 19980130\ncurrency DOLLAR\n", "line 2: expected currency CODE"},
+      {"calendar 19980130\nmerged 1\nlink linkdt=19980101 type=LC prim=P\nend\n", "line 3: a link needs"},
+      {"calendar 19980130\nmerged 1\nlink linkdt=19980101 linkenddt=19970101 permno=5 type=LC prim=P\nend\n",
+       "line 3: linkdt=19980101 is after linkenddt=19970101"},
   };
   for (const Case& c : cases) {
     Description d;
@@ -330,6 +338,43 @@ TEST_F(ZmbBuiltRootTest, GeneratedRecordsReadBackByTheirKeys) {
   }
   EXPECT_EQ(indexes, 2);
   ASSERT_EQ(zmb.global.num_currency, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample's link histories: 1001 linked to 10001 (primary) and to 10002
+// (not primary), 1002 to 10003. The composite read finds them through the
+// link indexes, index 12 listing the primary links only.
+TEST_F(ZmbBuiltRootTest, LinkHistoriesReachTheCompositeRead) {
+  Description d;
+  std::string err;
+  ASSERT_EQ(kevr_dbb::parse(sample_text(), &d, &err), 0) << err;
+  ASSERT_NO_FATAL_FAILURE(open_built(d));
+  std::vector<int> months;
+  for (int m = 1; m <= 12; ++m) months.push_back(kevr_testing::month_end(1998, m));
+  KEVR_CAL* mcal = kevr_testing::make_calendar(months, KEVR_CALID_MONTHLY, KEVR_CAL_ARR_DATE, 0);
+  struct Case {
+    int permno, keytype, rc, gvkey;
+  };
+  const Case cases[] = {{10001, KEVR_SCD_PERM_IID, 0, 1001},  {10001, KEVR_SCD_PPERM_IID, 0, 1001},
+                        {10002, KEVR_SCD_PERM_IID, 0, 1001},  {10002, KEVR_SCD_PPERM_IID, -2, 0},
+                        {10003, KEVR_SCD_PPERM_IID, 0, 1002}, {10004, KEVR_SCD_PERM_IID, -2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.permno) + " through index " + std::to_string(c.keytype));
+    ASSERT_EQ(kevr_zmb_null(&zmb), 0);
+    int key = c.permno;
+    ASSERT_EQ(kevr_zmb_read_all(k, kevr_dbb::kZmbSetid, &key, c.keytype, 0, &zmb, ZMB_DESCRIP | ZMB_SEC, 1, mcal), c.rc)
+        << err_msg;
+    if (c.rc != 0) continue;
+    EXPECT_EQ(zmb.zmbid, c.permno);
+    EXPECT_EQ(zmb.descrip.company->gvkey, c.gvkey);
+    // The one security of the composite is the linked one, renamed.
+    ASSERT_EQ(zmb.descrip.seclist_arr->num, 1);
+    EXPECT_STREQ(zmb.descrip.seclist[0].iid, "01X");
+  }
+  kevr_obj_free_cal(&mcal, 0);
 }
 
 }  // namespace

@@ -122,6 +122,26 @@ bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal,
     put_text(rec.iid, sizeof rec.iid, secs[j].iid);
   }
   list->num = int(secs.size());
+  // The link history, one row per link in the order given.
+  KEVR_ARRAY* links = z->descrip.link_arr;
+  if (int(c.links.size()) > links->maxarr - 1) {
+    *why = "merged " + std::to_string(c.gvkey) + " has " + std::to_string(c.links.size()) +
+           " links, more than the set's " + std::to_string(links->maxarr - 1);
+    return false;
+  }
+  for (size_t j = 0; j < c.links.size(); ++j) {
+    const ZmbLink& l = c.links[j];
+    KEVR_ZMB_LINK& rec = z->descrip.link[j];
+    rec = KEVR_ZMB_LINK{};
+    rec.linkdt = l.linkdt;
+    rec.linkenddt = l.linkenddt;
+    rec.lpermno = l.permno;
+    rec.lpermco = l.permco;
+    put_text(rec.liid, sizeof rec.liid, l.iid);
+    put_text(rec.linktype, sizeof rec.linktype, l.type);
+    put_text(rec.linkprim, sizeof rec.linkprim, l.prim);
+  }
+  links->num = int(c.links.size());
   const KEVR_ZMB_SEC& sec = z->sec;
   for (int s = 1; s <= kZmbItems; ++s)
     if (s > sec.num_item || !fill<double>(sec.item_ts[s - 1], cal, c.items, s)) return false;
@@ -135,8 +155,15 @@ bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal,
 struct ZmbKeys {
   std::vector<KEVR_SCD_KEY_INT> permno, permco, sic;
   std::vector<KEVR_SCD_KEY_CUS> cusip, ticker;
+  // The link indexes list a company once under each PERMNO it is linked to:
+  // index 11 for any link, index 12 for primary links.
+  std::vector<KEVR_SCD_KEY_INT_IID> linked, primary;
 
   void add(const ZmbCompany& c) {
+    for (const ZmbLink& l : c.links) {
+      link_entry(&linked, l, c.gvkey);
+      if (l.prim == "P" || l.prim == "C") link_entry(&primary, l, c.gvkey);
+    }
     if (c.permco != 0) permco.push_back({c.permco, c.gvkey});
     if (c.sic != 0) sic.push_back({c.sic, c.gvkey});
     for (const ZmbSecurity& s : c.securities) {
@@ -144,6 +171,15 @@ struct ZmbKeys {
       text(&cusip, s.cusip, c.gvkey);
       text(&ticker, s.ticker, c.gvkey);
     }
+  }
+  static void link_entry(std::vector<KEVR_SCD_KEY_INT_IID>* v, const ZmbLink& l, int gvkey) {
+    for (const KEVR_SCD_KEY_INT_IID& e : *v)
+      if (e.key == l.permno && e.primary == gvkey) return;
+    KEVR_SCD_KEY_INT_IID r{};
+    r.key = l.permno;
+    std::memcpy(r.iid, l.iid.data(), std::min(l.iid.size(), sizeof r.iid - 1));
+    r.primary = gvkey;
+    v->push_back(r);
   }
   static void text(std::vector<KEVR_SCD_KEY_CUS>* v, const std::string& t, int gvkey) {
     if (t.empty()) return;
@@ -165,7 +201,9 @@ struct ZmbKeys {
                    build(k, KEVR_ZMB_SCD_PERMCO, KEVR_SCDKEY_INT, permco) == 0 &&
                    build(k, KEVR_ZMB_SCD_SICCD, KEVR_SCDKEY_INT, sic) == 0 &&
                    build(k, KEVR_ZMB_SCD_CUSIP, KEVR_SCDKEY_CUS, cusip) == 0 &&
-                   build(k, KEVR_ZMB_SCD_TICKER, KEVR_SCDKEY_CUS, ticker) == 0
+                   build(k, KEVR_ZMB_SCD_TICKER, KEVR_SCDKEY_CUS, ticker) == 0 &&
+                   build(k, KEVR_SCD_PERM_IID, KEVR_SCDKEY_INT_IID, linked) == 0 &&
+                   build(k, KEVR_SCD_PPERM_IID, KEVR_SCDKEY_INT_IID, primary) == 0
                ? 0
                : -1;
   }

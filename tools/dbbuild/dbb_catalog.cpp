@@ -373,6 +373,9 @@ Catalog catalog_for(const InitOptions& opt) {
     // The merged records' PERMNOs index beside the other keys.
     if (std::none_of(c.secondaries.begin(), c.secondaries.end(), [](const CatSecondary& s) { return s.scdid == 8; }))
       c.secondaries.push_back({8, 230, 0, 512, 65536, "PERMNO"});
+    // The links from PERMNOs to merged records: any link, primary links.
+    c.secondaries.push_back({11, 234, 0, 512, 65536, "PERMNO IID"});
+    c.secondaries.push_back({12, 234, 0, 512, 65536, "PRIMARY PERMNO IID"});
   } else {
     c.setkinds.pop_back();  // the ZMB kind goes with its set
   }

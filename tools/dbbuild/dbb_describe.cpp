@@ -525,6 +525,25 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
     c->module_values.push_back(x);
     return true;
   }
+  if (item == "link") {
+    ZmbLink x;
+    fl.i("linkdt", &x.linkdt);
+    fl.i("linkenddt", &x.linkenddt);
+    fl.i("permno", &x.permno);
+    fl.i("permco", &x.permco);
+    fl.s("iid", &x.iid, 4);
+    fl.s("type", &x.type, 4);
+    fl.s("prim", &x.prim, 4);
+    if (!fl.finish(why) || !range_ok("linkdt", x.linkdt, "linkenddt", x.linkenddt, why) ||
+        !key_ok("permno", x.permno, why) || !key_ok("permco", x.permco, why))
+      return false;
+    if (x.linkdt <= 0 || x.permno == 0 || x.type.size() != 2 || x.prim.size() != 1) {
+      *why = "a link needs linkdt=, permno=, a two-letter type= and a one-letter prim=";
+      return false;
+    }
+    c->links.push_back(x);
+    return true;
+  }
   if (item == "security") {
     ZmbSecurity x;
     fl.i("seq", &x.seq);
@@ -1240,6 +1259,17 @@ std::string format(const Description& d) {
       if (x.permno != 0) put_i(&o, "permno", x.permno);
       if (!x.cusip.empty()) put_s(&o, "cusip", x.cusip);
       if (!x.ticker.empty()) put_s(&o, "ticker", x.ticker);
+      o += '\n';
+    }
+    for (const ZmbLink& l : c.links) {
+      o += "link";
+      put_i(&o, "linkdt", l.linkdt);
+      put_i(&o, "linkenddt", l.linkenddt);
+      put_i(&o, "permno", l.permno);
+      if (l.permco != 0) put_i(&o, "permco", l.permco);
+      put_s(&o, "iid", l.iid);
+      put_s(&o, "type", l.type);
+      put_s(&o, "prim", l.prim);
       o += '\n';
     }
     for (const ZmbValue& v : c.items) {

@@ -246,6 +246,14 @@ struct ZmbModuleValue {
   int period = 0, series = 1;
   double value = 0;
 };
+// A link of a merged company to a security of the stock database, as its
+// link history gives it: dates (enddt 99999999 while open), the PERMNO and
+// PERMCO linked, the IID of the company's security, link type and primacy.
+struct ZmbLink {
+  int linkdt = 0, linkenddt = 99999999;
+  int permno = 0, permco = 0;
+  std::string iid, type, prim;
+};
 struct ZmbCompany {
   int gvkey = 0;
   bool index = false;  // an index, not a company
@@ -255,6 +263,7 @@ struct ZmbCompany {
   std::vector<ZmbSecurity> securities;
   std::vector<ZmbValue> items;  // dates ascend within each series
   std::vector<ZmbModuleValue> module_values;
+  std::vector<ZmbLink> links;  // in the order given
 };
 // The item modules a module value may name, in bit order.
 extern const char* const kZmbItemModuleNames[25];
