@@ -258,7 +258,7 @@ int kevr_zmb_read_all(int root, int setid, int* key, int keytype, int keyflag, K
                             ZMB_PN_YTD | ZMB_OTH_YTD | ZMB_IMKT | ZMB_AUDIT | ZMB_BNK_QTR;
   if (((wanted & annual) != 0 && (wanted & ZMB_DES_ANN) == 0) ||
       ((wanted & quarterly) != 0 && (wanted & ZMB_DES_QTR) == 0)) {
-    kevr_errprintf(9999, 2156, 103, 0, fn);
+    kevr_errprintf(9999, 2156, 103, 0, wanted, fn);
     return -1;
   }
   if (root < 0) {
