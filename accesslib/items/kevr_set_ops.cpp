@@ -12,9 +12,11 @@
 // calendar under its id; opening with set type 0 opens the root itself and
 // stores the root's table of calendar slots there instead. The subset
 // parameters of kevr_set_read_subset are those of the set type
-// (KEVR_STK_SUBSET_PARAMS or KEVR_IND_SUBSET_PARAMS; merged sets take none);
-// kevr_set_subset_parload, which makes them, is with them in subsets/.
+// (KEVR_STK_SUBSET_PARAMS or KEVR_IND_SUBSET_PARAMS; fundamentals and merged
+// sets take none); kevr_set_subset_parload, which makes them, is with them in
+// subsets/.
 #include "../calendars/kevr_cal.h"
+#include "../fundamentals/kevr_qtn.h"
 #include "../kevr_root_table.h"
 #include "../merged/kevr_zmb.h"
 #include "../roots/kevr_roots.h"
@@ -35,6 +37,7 @@ constexpr const char* kDeletes = "Only STK CAL IND QTN and ZMB are currently sup
 
 KEVR_STK_STRUCT* stk_of(void** t) { return static_cast<KEVR_STK_STRUCT*>(t[KEVR_SETTYPE_STK]); }
 KEVR_IND_STRUCT* ind_of(void** t) { return static_cast<KEVR_IND_STRUCT*>(t[KEVR_SETTYPE_IND]); }
+KEVR_QTN* qtn_of(void** t) { return static_cast<KEVR_QTN*>(t[KEVR_SETTYPE_QTN]); }
 KEVR_ZMB* zmb_of(void** t) { return static_cast<KEVR_ZMB*>(t[KEVR_SETTYPE_ZMB]); }
 KEVR_CONFIG_CAL* slot_of(void** t) { return static_cast<KEVR_CONFIG_CAL*>(t[KEVR_SETTYPE_CAL]); }
 
@@ -89,7 +92,9 @@ int read(int settype, int kevrnum, int setid, void* key, int keymode, void** t, 
                                                      static_cast<KEVR_IND_SUBSET_PARAMS*>(params))
                               : kevr_ind_read(kevrnum, setid, ikey, keymode, ind_of(t), wanted),
                        3156, fn);
-    case KEVR_SETTYPE_QTN: return unavailable(subset ? 5189 : 3157, settype, fn);
+    // Fundamentals sets have no subset parameters either.
+    case KEVR_SETTYPE_QTN:
+      return forwarded(kevr_qtn_read(kevrnum, setid, ikey, keymode, qtn_of(t), wanted), subset ? 5189 : 3157, fn);
     // Merged sets have no subset parameters: both read the record as it is.
     case KEVR_SETTYPE_ZMB:
       return forwarded(kevr_zmb_read(kevrnum, setid, ikey, keymode, zmb_of(t), wanted), subset ? 5189 : 3159, fn);
@@ -120,7 +125,8 @@ int kevr_set_open(int settype, const char* path, int setid, void** db_struct, in
       return forwarded(kevr_stk_open(path, setid, stk_of(db_struct), wanted, mode, flag), 3152, fn);
     case KEVR_SETTYPE_IND:
       return forwarded(kevr_ind_open(path, setid, ind_of(db_struct), wanted, mode, flag), 3154, fn);
-    case KEVR_SETTYPE_QTN: return unavailable(5187, settype, fn);
+    case KEVR_SETTYPE_QTN:
+      return forwarded(kevr_qtn_open(path, setid, qtn_of(db_struct), wanted, mode, flag), 5187, fn);
     case KEVR_SETTYPE_ZMB:
       return forwarded(kevr_zmb_open(path, setid, zmb_of(db_struct), wanted, mode, flag), 5188, fn);
     default: return unavailable(5188, settype, fn);
@@ -148,6 +154,7 @@ int kevr_set_null(int settype, void** db_struct) {
       if (KEVR_CONFIG_CAL* slot = slot_of(db_struct)) slot->calobj.ndays = 0;
       return 0;
     case KEVR_SETTYPE_STK: return forwarded(kevr_stk_null(stk_of(db_struct)), 3164, fn);
+    case KEVR_SETTYPE_QTN: return forwarded(kevr_qtn_null(qtn_of(db_struct)), 5194, fn);
     case KEVR_SETTYPE_IND: return forwarded(kevr_ind_null(ind_of(db_struct)), 3164, fn);
     case KEVR_SETTYPE_ZMB: return forwarded(kevr_zmb_null(zmb_of(db_struct)), 5194, fn);
     default: return unavailable(5194, settype, fn);
@@ -165,7 +172,7 @@ int kevr_set_clear(int settype, void** db_struct, int clearflag) {
   switch (settype) {
     case KEVR_SETTYPE_CAL: slot_of(db_struct)->calobj.ndays = 0; return 0;
     case KEVR_SETTYPE_STK: return forwarded(kevr_stk_clear(stk_of(db_struct), clearflag), 5209, fn);
-    case KEVR_SETTYPE_QTN: return unavailable(5210, settype, fn);
+    case KEVR_SETTYPE_QTN: return forwarded(kevr_qtn_clear(qtn_of(db_struct), clearflag), 5210, fn);
     case KEVR_SETTYPE_IND: return forwarded(kevr_ind_clear(ind_of(db_struct), clearflag), 5211, fn);
     case KEVR_SETTYPE_ZMB: return forwarded(kevr_zmb_clear(zmb_of(db_struct), clearflag), 5212, fn);
     default: return unavailable(5212, settype, fn);
@@ -188,7 +195,7 @@ int kevr_set_insert(int settype, int kevrnum, int setid, int key, void** db_stru
       return forwarded(kevr_cal_save(kevrnum, slot->calid, &slot->calobj), 5200, fn);
     }
     case KEVR_SETTYPE_STK: return forwarded(kevr_stk_insert(kevrnum, setid, key, stk_of(db_struct), flag), 5196, fn);
-    case KEVR_SETTYPE_QTN: return unavailable(5198, settype, fn);
+    case KEVR_SETTYPE_QTN: return forwarded(kevr_qtn_insert(kevrnum, setid, key, qtn_of(db_struct), flag), 5198, fn);
     case KEVR_SETTYPE_IND: return forwarded(kevr_ind_insert(kevrnum, setid, key, ind_of(db_struct), flag), 5197, fn);
     case KEVR_SETTYPE_ZMB: return forwarded(kevr_zmb_insert(kevrnum, setid, key, zmb_of(db_struct), flag), 5215, fn);
     default: return unavailable(5215, settype, fn);
@@ -209,7 +216,7 @@ int kevr_set_update(int settype, int kevrnum, int setid, int key, void** db_stru
       return forwarded(kevr_cal_save(kevrnum, slot->calid, &slot->calobj), 5204, fn);
     }
     case KEVR_SETTYPE_STK: return forwarded(kevr_stk_update(kevrnum, setid, key, stk_of(db_struct), flag), 5201, fn);
-    case KEVR_SETTYPE_QTN: return unavailable(5203, settype, fn);
+    case KEVR_SETTYPE_QTN: return forwarded(kevr_qtn_update(kevrnum, setid, key, qtn_of(db_struct), flag), 5203, fn);
     case KEVR_SETTYPE_IND: return forwarded(kevr_ind_update(kevrnum, setid, key, ind_of(db_struct), flag), 5202, fn);
     case KEVR_SETTYPE_ZMB: return forwarded(kevr_zmb_update(kevrnum, setid, key, zmb_of(db_struct), flag), 5216, fn);
     default: return unavailable(5216, settype, fn);
@@ -226,7 +233,7 @@ int kevr_set_delete(int settype, int kevrnum, int setid, int key, void** /*db_st
   switch (settype) {
     case KEVR_SETTYPE_CAL: return forwarded(kevr_cal_delete(kevrnum, key), 5208, fn);
     case KEVR_SETTYPE_STK: return forwarded(kevr_stk_delete(kevrnum, setid, key), 5205, fn);
-    case KEVR_SETTYPE_QTN: return unavailable(5207, settype, fn);
+    case KEVR_SETTYPE_QTN: return forwarded(kevr_qtn_delete(kevrnum, setid, key), 5207, fn);
     case KEVR_SETTYPE_IND: return forwarded(kevr_ind_delete(kevrnum, setid, key), 5206, fn);
     case KEVR_SETTYPE_ZMB: return forwarded(kevr_zmb_delete(kevrnum, setid, key), 5217, fn);
     default: return unavailable(5217, settype, fn);

@@ -1,9 +1,10 @@
 // The generic set dispatch for opening, reading, reading through subset
 // parameters, emptying, clearing, writing and deleting, and data-item
 // lookups: set types outside a routine's list, the set types whose routines
-// this library does not hold (merged sets are in zmb_set_test.cpp), and the
-// stock, index and calendar operations on databases the builder writes,
-// whose results come back unchanged.
+// this library does not hold (merged sets are in zmb_set_test.cpp,
+// fundamentals sets in qtn_set_test.cpp), and the stock, index and calendar
+// operations on databases the builder writes, whose results come back
+// unchanged.
 #include <filesystem>
 #include <functional>
 
@@ -108,22 +109,18 @@ TEST_F(SetOpsTest, SetTypesWithoutRoutinesHereAreReportedByLocation) {
   int key = 1;
   int index = 0;
   int dummy = 0;
-  for (int t : {KEVR_SETTYPE_QTN, KEVR_SETTYPE_ZMB, KEVR_SETTYPE_TRS}) table[t] = &dummy;
+  table[KEVR_SETTYPE_TRS] = &dummy;
   struct Case {
     int type;
     Routine call;
     int loc;
   };
   const Case cases[] = {
-      {2, [&](int t) { return kevr_set_open(t, stocks.c_str(), 10, table, 0, "r", 0); }, 5187},
       {5, [&](int t) { return kevr_set_open(t, stocks.c_str(), 10, table, 0, "r", 0); }, 5188},
-      {2, [&](int t) { return kevr_set_read(t, 0, 10, &key, 0, table, 0); }, 3157},
       {5, [&](int t) { return kevr_set_read(t, 0, 10, &key, 0, table, 0); }, 3159},
       {5, [&](int t) { return kevr_set_read_subset(t, 0, 10, &key, 0, table, 0, nullptr); }, 5189},
       {5, [&](int t) { return kevr_set_null(t, table); }, 5194},
-      {2, [&](int t) { return kevr_set_clear(t, table, KEVR_CLEAR_ALL); }, 5210},
       {5, [&](int t) { return kevr_set_clear(t, table, KEVR_CLEAR_ALL); }, 5212},
-      {2, [&](int t) { return kevr_set_insert(t, 0, 10, 1, table, 0); }, 5198},
       {5, [&](int t) { return kevr_set_insert(t, 0, 10, 1, table, 0); }, 5215},
       {5, [&](int t) { return kevr_set_update(t, 0, 10, 1, table, 0); }, 5216},
       {5, [&](int t) { return kevr_set_delete(t, 0, 10, 1, table); }, 5217},  // dispatched, off its list
@@ -145,8 +142,8 @@ TEST_F(SetOpsTest, SetTypesWithoutRoutinesHereAreReportedByLocation) {
   EXPECT_EQ(kevr_set_subset_parload(KEVR_SETTYPE_STK, "NONE", &params), 0);
   EXPECT_EQ(params, nullptr);
   // Clearing a structure that is not there does nothing.
-  table[KEVR_SETTYPE_QTN] = nullptr;
-  EXPECT_EQ(kevr_set_clear(KEVR_SETTYPE_QTN, table, KEVR_CLEAR_ALL), 0);
+  table[KEVR_SETTYPE_TRS] = nullptr;
+  EXPECT_EQ(kevr_set_clear(KEVR_SETTYPE_TRS, table, KEVR_CLEAR_ALL), 0);
 }
 
 TEST_F(SetOpsTest, StockReadsPassTheirResultsThrough) {
