@@ -202,3 +202,45 @@ TEST_F(ItemCatalogTest, StructuresKeysetsKeysAndItemModulesAreConsistent) {
 }
 
 }  // namespace
+
+// The data items of a catalog holding every set type bind each item to an
+// object its module's configuration holds: the module, an object of the
+// item's object id at the item's place among them, on the item's calendar.
+TEST(ItemCatalogConfiguration, DataItemsNameObjectsTheirModulesHold) {
+  kevr_dbb::InitOptions opt = kevr_dbb::options_for(kevr_dbb::Description{});
+  opt.with_qtn = true;
+  opt.zmb_set = true;
+  const kevr_dbb::Catalog cat = kevr_dbb::catalog_for(opt);
+  auto has_set = [&](int setid) {
+    for (const kevr_dbb::CatSet& s : cat.sets)
+      if (s.setid == setid) return true;
+    return false;
+  };
+  auto has_module = [&](int modid) {
+    for (const kevr_dbb::CatModule& m : cat.modules)
+      if (m.modid == modid) return true;
+    return false;
+  };
+  for (int setid : {10, 20, 200, 250, 400, 420, 440, 460}) EXPECT_TRUE(has_set(setid)) << setid;
+  std::set<int> unbound;
+  int bound = 0;
+  for (const kevr_dbb::CatDataItem& d : cat.dataitems) {
+    SCOPED_TRACE(d.item + " keyset " + std::to_string(d.keyset) + " module " + std::to_string(d.modid));
+    if (!has_module(d.modid)) {
+      unbound.insert(d.modid);
+      continue;
+    }
+    const kevr_dbb::CatModObject* at = nullptr;
+    int n = 0;
+    for (const kevr_dbb::CatModObject& o : cat.objects)
+      if (o.modid == d.modid && o.objtype == d.objid && ++n == d.objnum) at = &o;
+    ASSERT_NE(at, nullptr) << "object " << d.objid << " #" << d.objnum << " of " << n;
+    EXPECT_EQ(at->calid, d.calid);
+    ++bound;
+  }
+  EXPECT_GT(bound, 100);
+  // Only the treasury items stay unbound: their set is not in this catalog,
+  // and the global series (6002) are read from the global file of the root.
+  for (int modid : unbound)
+    EXPECT_TRUE(modid == 6002 || (modid >= 6000 && modid < 7000 && !has_set(100))) << modid;
+}

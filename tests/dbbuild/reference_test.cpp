@@ -2,6 +2,7 @@
 // gives the library is the one the init file of the same catalog gives, and
 // a database assigned through its reference alone (as the engines assign
 // one) opens and reads.
+#include <set>
 #include <sstream>
 
 #include "../stocksets/stk_fixture.h"
@@ -98,8 +99,14 @@ TEST_F(ReferenceTest, ReferenceAndInitFileGiveTheSameConfiguration) {
     InitOptions opt;
   };
   InitOptions stock;  // no index set types
-  InitOptions all = kevr_dbb::options_for(Description{});
-  InitOptions wide = all;
+  InitOptions indexes = kevr_dbb::options_for(Description{});
+  InitOptions fundamentals = indexes;
+  fundamentals.with_qtn = true;
+  InitOptions merged = indexes;
+  merged.zmb_set = true;
+  InitOptions all = fundamentals;
+  all.zmb_set = true;
+  InitOptions wide = indexes;
   wide.maxkeys = 3000000;
   wide.daily_periods = 41000;
   wide.monthly_periods = 9000;
@@ -107,13 +114,27 @@ TEST_F(ReferenceTest, ReferenceAndInitFileGiveTheSameConfiguration) {
   wide.index_sets[2].lists = 2;
   wide.index_sets[1].rebals = 4;
   wide.index_sets[1].rebal_capacity = 77;
-  const Case cases[] = {{"stock set types only", stock}, {"every set type", all}, {"wide layouts", wide}};
+  const Case cases[] = {{"stock set types only", stock},   {"stock and index set types", indexes},
+                        {"with the fundamentals set", fundamentals}, {"with the merged set", merged},
+                        {"every set type", all},          {"wide layouts", wide}};
   for (const Case& c : cases) {
     std::string from_file, from_ref;
     ASSERT_NO_FATAL_FAILURE(both_ways(c.opt, &from_file, &from_ref)) << c.what;
     EXPECT_EQ(from_ref, from_file) << c.what;
     // Linking found every member's module type and every object's type.
     EXPECT_EQ(from_file.find(" -1 ["), std::string::npos) << c.what;
+    // Each id of the configuration is described once.
+    std::istringstream lines(from_file);
+    std::set<std::string> ids;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string what, id;
+      words >> what >> id;
+      for (const char* kind : {"settype", "modtype", "objtype", "caltype", "scdtype", "setid", "modid", "calid", "scdid"})
+        if (what == kind) {
+          EXPECT_TRUE(ids.insert(what + " " + id).second) << c.what << ": " << line;
+        }
+    }
   }
   std::string from_file, from_ref;
   ASSERT_NO_FATAL_FAILURE(both_ways(wide, &from_file, &from_ref));

@@ -252,8 +252,18 @@ Catalog catalog_for(const InitOptions& opt) {
   if (opt.with_qtn) {
     const QtnLayout& l = opt.qtn_set;
     const int ann = l.years + 1, qtr = 4 * l.years + 1, mon = opt.monthly_periods + 1;
-    c.calendars.push_back({kAnnualCal, ann, 0, 0, "ANNUL", "A", "Annual Calendar"});
-    c.calendars.push_back({kQuarterlyCal, qtr, 0, 0, "QUART", "Q", "Quarterly Calendar"});
+    // The annual and quarterly calendars are already there for the item
+    // layer's fiscal items: one row per calendar id, its capacity enough for
+    // the fundamentals series too.
+    for (const CatCalendar& k : {CatCalendar{kAnnualCal, ann, 0, 0, "ANNUL", "Y", "Annual Calendar"},
+                                 CatCalendar{kQuarterlyCal, qtr, 0, 0, "QUART", "Q", "Quarterly Calendar"}}) {
+      auto row = std::find_if(c.calendars.begin(), c.calendars.end(),
+                              [&](const CatCalendar& x) { return x.calid == k.calid; });
+      if (row == c.calendars.end())
+        c.calendars.push_back(k);
+      else
+        row->maxarr = std::max(row->maxarr, k.maxarr);
+    }
     c.secondaries.push_back({8, 230, 0, 512, 65536, "PERMNO"});
     for (const CatObjType* t : {&kQtnBaItems, &kQtnBqItems, &kQtnBaFtnts, &kQtnBqFtnts, &kQtnHeader, &kQtnNames,
                                 &kQtnLink, &kQtnPerdes, &kQtnItem, &kQtnFtnt, &kQtnFundper, &kQtnGics, &kQtnCpspin,
