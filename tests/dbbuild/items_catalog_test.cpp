@@ -2,7 +2,9 @@
 // every row another row names exists, every group's item has a data item in
 // the keyset the group reads it from, every keyset is found again from its
 // fields alone, the keys fit their key records, and the series a data item
-// names lie within its item module's counts.
+// names lie within its item module's counts. In a catalog of every set type,
+// each data item names an object its module's configuration holds and each
+// structure member lies on a field of the record it reads.
 #include <filesystem>
 #include <set>
 
@@ -13,6 +15,7 @@
 #include "objects/kevr_cmp.h"
 #include "objects/kevr_objects.h"
 #include "objects/kevr_stored.h"
+#include "records/kevr_records.h"
 #include "roots/kevr_ref.h"
 #include "storage/kevr_msg.h"
 
@@ -206,11 +209,15 @@ TEST_F(ItemCatalogTest, StructuresKeysetsKeysAndItemModulesAreConsistent) {
 // The data items of a catalog holding every set type bind each item to an
 // object its module's configuration holds: the module, an object of the
 // item's object id at the item's place among them, on the item's calendar.
-TEST(ItemCatalogConfiguration, DataItemsNameObjectsTheirModulesHold) {
+kevr_dbb::Catalog every_set_type() {
   kevr_dbb::InitOptions opt = kevr_dbb::options_for(kevr_dbb::Description{});
   opt.with_qtn = true;
   opt.zmb_set = true;
-  const kevr_dbb::Catalog cat = kevr_dbb::catalog_for(opt);
+  return kevr_dbb::catalog_for(opt);
+}
+
+TEST(ItemCatalogConfiguration, DataItemsNameObjectsTheirModulesHold) {
+  const kevr_dbb::Catalog cat = every_set_type();
   auto has_set = [&](int setid) {
     for (const kevr_dbb::CatSet& s : cat.sets)
       if (s.setid == setid) return true;
@@ -243,4 +250,53 @@ TEST(ItemCatalogConfiguration, DataItemsNameObjectsTheirModulesHold) {
   // and the global series (6002) are read from the global file of the root.
   for (int modid : unbound)
     EXPECT_TRUE(modid == 6002 || (modid >= 6000 && modid < 7000 && !has_set(100))) << modid;
+}
+
+// A structure item is as wide as the record it reads, and each member lies
+// on a field of the record's description of the member's kind: a number on
+// one of the field's numbers, a text at the start of a text field it fits.
+TEST(ItemCatalogConfiguration, StructureMembersMatchTheRecordsTheyRead) {
+  const kevr_dbb::Catalog cat = every_set_type();
+  auto item = [&](const std::string& name) -> const kevr_dbb::CatItem* {
+    for (const kevr_dbb::CatItem& i : cat.items)
+      if (i.name == name) return &i;
+    return nullptr;
+  };
+  int checked = 0;
+  for (const kevr_dbb::CatStructMember& m : cat.members) {
+    SCOPED_TRACE(m.structure + "." + m.item);
+    const kevr_dbb::CatItem* s = item(m.structure);
+    const kevr_dbb::CatItem* i = item(m.item);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(i, nullptr);
+    const KEVR_REC_DESC* d = kevr_rec_find(s->type);
+    ASSERT_NE(d, nullptr) << "record type " << s->type;
+    EXPECT_EQ(s->len, d->size) << "record type " << s->type;
+    const KEVR_REC_FIELD* f = nullptr;
+    for (int k = 0; k < d->nfields; ++k)
+      if (m.offset >= d->fields[k].offset && m.offset < d->fields[k].offset + d->fields[k].width * d->fields[k].count)
+        f = &d->fields[k];
+    ASSERT_NE(f, nullptr) << "offset " << m.offset;
+    switch (i->type) {
+      case KEVR_ELEM_TEXT:
+        EXPECT_EQ(f->kind, KEVR_FK_TEXT) << f->name;
+        EXPECT_EQ(m.offset, f->offset) << f->name;
+        EXPECT_LE(i->len, f->width) << f->name;
+        break;
+      case KEVR_ELEM_INT:
+      case KEVR_ELEM_FLOAT:
+      case KEVR_ELEM_DOUBLE: {
+        const int kind = i->type == KEVR_ELEM_INT     ? KEVR_FK_INT
+                         : i->type == KEVR_ELEM_FLOAT ? KEVR_FK_FLOAT
+                                                      : KEVR_FK_DOUBLE;
+        EXPECT_EQ(f->kind, kind) << f->name;
+        EXPECT_EQ(i->len, f->width) << f->name;
+        EXPECT_EQ((m.offset - f->offset) % f->width, 0) << f->name;
+        break;
+      }
+      default: ADD_FAILURE() << "element type " << i->type;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
 }

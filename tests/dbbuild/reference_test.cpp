@@ -130,7 +130,8 @@ TEST_F(ReferenceTest, ReferenceAndInitFileGiveTheSameConfiguration) {
       std::istringstream words(line);
       std::string what, id;
       words >> what >> id;
-      for (const char* kind : {"settype", "modtype", "objtype", "caltype", "scdtype", "setid", "modid", "calid", "scdid"})
+      for (const char* kind :
+           {"settype", "modtype", "objtype", "caltype", "scdtype", "setid", "modid", "calid", "scdid"})
         if (what == kind) {
           EXPECT_TRUE(ids.insert(what + " " + id).second) << c.what << ": " << line;
         }
