@@ -71,7 +71,7 @@ class TrsGlobalTest : public TrsTest {
     ASSERT_NE(n, nullptr) << err_msg;
     for (int p = 1; p <= 20; ++p) static_cast<int32_t*>(n->arr)[p] = -p;
     n->beg = 2;
-    n->end = 19;
+    n->end = 17;
     add(g.int_ts, g.intitem, g.nint, n);
     KEVR_TIMESERIES* t = new_series(KEVR_TRS_ELEM_TEXT, 16, 32, daily, KEVR_CAL_ARR_DATE);
     ASSERT_NE(t, nullptr) << err_msg;
@@ -143,7 +143,7 @@ TEST_F(TrsGlobalTest, SavedRecordsLoadBackWithTheirCalendarsAndElements) {
   EXPECT_EQ(r.double_ts[1]->maxarr, 32);
   EXPECT_EQ(r.doubleitem[1][20], 120.0);
   EXPECT_EQ(r.doubleitem[2][12], 6.0);
-  EXPECT_EQ(r.intitem[0][19], -19);
+  EXPECT_EQ(r.intitem[0][17], -17);
   EXPECT_EQ(r.int_ts[0]->cal->calid, kListOnly);
   EXPECT_STREQ(r.textitem[0][7].text, "seventh");
   EXPECT_EQ(r.dcitem[0][9], 'Q');
@@ -162,14 +162,14 @@ TEST_F(TrsGlobalTest, ReadsLimitTheGlobalSeriesToTheIssuesDates) {
   KEVR_TRS_GLOBAL& r = *trs.global;
   int key = 5001;
   ASSERT_EQ(kevr_trs_read(k, kSetid, &key, 0, &trs, TRS_ALL_MODULES), 0) << err_msg;
-  // Daily 20200106 .. 20200108 are periods 3 .. 5; monthly 20200229 ..
-  // 20200430 periods 2 .. 4. The calendar whose list array alone was loaded
-  // loads its dates for the search.
+  // Daily 20200106 .. 20200108 are periods 3 .. 5 of calendar 100 and 1 .. 3
+  // of calendar 102, whose list array alone was loaded: it loads its dates
+  // for the search. Monthly 20200229 .. 20200430 are periods 2 .. 4.
   struct Want {
     const KEVR_TIMESERIES* ts;
     int beg, end;
   } const wants[] = {{r.double_ts[0], 3, 5}, {r.double_ts[1], 3, 5}, {r.double_ts[2], 2, 4},
-                     {r.int_ts[0], 3, 5},    {r.textitem_ts[0], 3, 5}, {r.dc_ts[0], 3, 5}};
+                     {r.int_ts[0], 1, 3},    {r.textitem_ts[0], 3, 5}, {r.dc_ts[0], 3, 5}};
   for (const Want& w : wants) {
     EXPECT_EQ(w.ts->beg, w.beg) << w.ts->cal->calid;
     EXPECT_EQ(w.ts->end, w.end) << w.ts->cal->calid;

@@ -10,7 +10,8 @@
 //   6030 index_dly   no double series, 1 integer series
 //   6040 yield_mth, 6050 quote_mth, 6060 index_mth   1 double series each
 // Daily series on calendar 100 (20 weekdays from 20200102), monthly on
-// calendar 101 (the 12 month ends of 2020). Secondary indexes 20 and 21 hold
+// calendar 101 (the 12 month ends of 2020); calendar 102 holds the daily
+// dates from 20200106 on, with a list array. Secondary indexes 20 and 21 hold
 // 16-byte texts.
 #pragma once
 
@@ -352,7 +353,10 @@ class TrsTest : public kevr_testing::FreshLibraryTest {
     ASSERT_GE(k, 0) << err_msg;
     ASSERT_NO_FATAL_FAILURE(store_calendar(k, kDaily, daily_dates()));
     ASSERT_NO_FATAL_FAILURE(store_calendar(k, kMonthly, monthly_dates()));
-    ASSERT_NO_FATAL_FAILURE(store_calendar(k, kListOnly, daily_dates(), KEVR_CAL_ARR_LIST | KEVR_CAL_ARR_DATE));
+    // The third calendar begins two days after the daily one.
+    const std::vector<int> days = daily_dates();
+    const std::vector<int> later(days.begin() + 2, days.end());
+    ASSERT_NO_FATAL_FAILURE(store_calendar(k, kListOnly, later, KEVR_CAL_ARR_LIST | KEVR_CAL_ARR_DATE));
     ASSERT_EQ(kevr_closeroot(k), 0) << err_msg;
     err_msg[0] = '\0';
   }
