@@ -149,6 +149,36 @@ TEST_F(RootTest, ClosingAReadOnlyRootWritesNothing) {
   for (const std::string& f : names) EXPECT_EQ(read_file(f), before[i++]) << f;
 }
 
+TEST_F(RootTest, AbandonedRootLeavesItsDirectoryAsItWasAndItsLockFree) {
+  conf_init.logflag = 1;
+  ASSERT_EQ(kevr_newroot(dir.c_str()), 0) << err_msg;
+  std::vector<Bytes> before;
+  const std::set<std::string> names = files();
+  for (const std::string& f : names) before.push_back(read_file(f));
+  int n = kevr_openroot(dir.c_str(), "RW");
+  ASSERT_GE(n, 0) << err_msg;
+  add_calendar(n, 100, 30);
+  ASSERT_GE(kevr_insmod(n, new_module(1, "m_mod_1.bin", chain({elem(KEVR_OBJ_ROW, 1, 2, 4, 1)}))), 0) << err_msg;
+  EXPECT_TRUE(exists("m_mod_1.bin"));
+  EXPECT_EQ(kevr_closeroot_discard(n), 0) << err_msg;
+  EXPECT_EQ(config[n], nullptr);
+  EXPECT_EQ(files(), names);
+  size_t i = 0;
+  // The lock file only gains its access line.
+  for (const std::string& f : names) {
+    if (f != "kevr_log.dat") {
+      EXPECT_EQ(read_file(f), before[i]) << f;
+    }
+    ++i;
+  }
+  // The writer lock is gone: the root opens for writing again.
+  n = kevr_openroot(dir.c_str(), "RW");
+  ASSERT_GE(n, 0) << err_msg;
+  EXPECT_EQ(root(n)->moddesc.tabcount, 0);
+  EXPECT_EQ(kevr_closeroot(n), 0) << err_msg;
+  EXPECT_EQ(kevr_closeroot_discard(n), -1);
+}
+
 // ---- The configuration file ---------------------------------------------------------
 
 // Builds a root in slot n with a module of all three element kinds, a set with
