@@ -25,7 +25,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 #include "../calendars/kevr_cal.h"
 #include "../storage/kevr_endian.h"
@@ -244,10 +244,13 @@ int kevr_trs_read_global(int kevrnum, KEVR_TRS* trs) {
     int calid;
     int first, last;
   };
-  std::vector<Range> done;
+  // A root has a handful of calendars; more than the table holds are
+  // searched again for each series.
+  Range done[16];
+  int ndone = 0;
   auto range_of = [&](KEVR_CAL* cal) -> Range {
-    for (const Range& r : done)
-      if (r.calid == cal->calid) return r;
+    for (int i = 0; i < ndone; ++i)
+      if (done[i].calid == cal->calid) return done[i];
     Range r{cal->calid, 0, 0};
     // A calendar whose dates are not loaded (one that holds only its list
     // array, say) loads them before it is searched.
@@ -265,7 +268,7 @@ int kevr_trs_read_global(int kevrnum, KEVR_TRS* trs) {
         r.last = last;
       }
     }
-    done.push_back(r);
+    if (ndone < int(std::size(done))) done[ndone++] = r;
     return r;
   };
   for (KindId k : kListOrder) {
