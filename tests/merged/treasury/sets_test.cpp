@@ -165,3 +165,20 @@ TEST_F(TrsSetsTest, ModulesAreBuiltFromTheirModuleType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrsTest, ASetIdWhoseTypeCodeHasNoSetTypeIsRefused) {
+  init_library(
+      "maxroots 4\nmaxmods 8\nmaxsets 4\nmaxcals 4\nmaxscnds 2\nmaxkeys 100\nlogflag 0\naddrbufsize 4096\n"
+      "numsetids 1\n130 135 Strange Set\n");
+  std::snprintf(ovu_altinitdir, sizeof ovu_altinitdir, "%s", dir.c_str());
+  EXPECT_EQ(kevr_trs_newset(db.c_str(), 130, TRS_DESCRIP), -1);
+  EXPECT_TRUE(reported(1533, 570)) << err_msg;
+  const int k = kevr_openroot(db.c_str(), "R");
+  ASSERT_GE(k, 0) << err_msg;
+  EXPECT_EQ(config[k]->setdesc.tabcount, 0);
+  kevr_closeroot(k);
+}
+
+}  // namespace
