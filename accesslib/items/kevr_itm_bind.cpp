@@ -5,6 +5,7 @@
 // element storage.
 #include <cstring>
 
+#include "../merged/kevr_trs.h"
 #include "../objects/kevr_objects.h"
 #include "../merged/kevr_zmb.h"
 #include "../objects/kevr_stored.h"
@@ -51,7 +52,9 @@ void* construct(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
       case KEVR_SETTYPE_ZMB:
         rc = kevr_zmb_pointer_construction(static_cast<KEVR_ZMB*>(s->db_struct), itm->data_itm);
         break;
-      case KEVR_SETTYPE_TRS: kevr_errprintf(9999, 1741, 101, 0, s->settype, fn); break;
+      case KEVR_SETTYPE_TRS:
+        rc = kevr_trs_pointer_construction(static_cast<KEVR_TRS*>(s->db_struct), itm->data_itm);
+        break;
       default: break;
     }
   }

@@ -3,15 +3,14 @@
 // and the item handle's set record, which owns the set structure. The other
 // operations of the dispatch are in kevr_set_ops.cpp.
 //
-// Treasury sets, whose layer is not part of this library, are refused with a
-// report naming the set type, so a caller learns which set cannot be served
-// instead of reading nothing. Fundamentals sets are served by the close only,
-// which is the one routine here that takes them.
+// Fundamentals sets are served by the close only, which is the one routine
+// here that takes them.
 #include <cstdlib>
 #include <cstring>
 
 #include "../fundamentals/kevr_qtn.h"
 #include "../merged/kevr_zmb.h"
+#include "../merged/kevr_trs.h"
 #include "../roots/kevr_roots.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
@@ -21,7 +20,6 @@
 namespace {
 
 using kevr_set_detail::bad_settype;
-using kevr_set_detail::unavailable;
 
 // Size of the set structure of a set type; 0 for a type without one here.
 size_t struct_size(int settype) {
@@ -29,6 +27,7 @@ size_t struct_size(int settype) {
     case KEVR_SETTYPE_STK: return sizeof(KEVR_STK_STRUCT);
     case KEVR_SETTYPE_IND: return sizeof(KEVR_IND_STRUCT);
     case KEVR_SETTYPE_ZMB: return sizeof(KEVR_ZMB);
+    case KEVR_SETTYPE_TRS: return sizeof(KEVR_TRS);
     default: return 0;
   }
 }
@@ -42,6 +41,7 @@ int free_struct(int settype, void** db_struct) {
     case KEVR_SETTYPE_STK: rc = kevr_stk_free_stk(static_cast<KEVR_STK_STRUCT*>(*db_struct), 0); break;
     case KEVR_SETTYPE_IND: rc = kevr_ind_free_ind(static_cast<KEVR_IND_STRUCT*>(*db_struct), 0); break;
     case KEVR_SETTYPE_ZMB: rc = kevr_zmb_free_zmb(static_cast<KEVR_ZMB*>(*db_struct), 0); break;
+    case KEVR_SETTYPE_TRS: rc = kevr_trs_free_trs(static_cast<KEVR_TRS*>(*db_struct), 0); break;
     default: break;
   }
   if (rc != 0) return -1;
@@ -73,7 +73,12 @@ int kevr_set_init_struct(int settype, void* db_struct) {
         return -1;
       }
       return 0;
-    case KEVR_SETTYPE_TRS: return unavailable(5188, settype, fn);
+    case KEVR_SETTYPE_TRS:
+      if (kevr_trs_init_struct(static_cast<KEVR_TRS*>(db_struct)) == -1) {
+        kevr_errprintf(5188, 50, 103, 0, fn);
+        return -1;
+      }
+      return 0;
     default:
       kevr_errprintf(9999, 2057, 101, 0, "settype", settype, fn, "STK, IND, ZMB, or TRS");
       return -1;
@@ -101,7 +106,10 @@ int kevr_set_open_noinit(int settype, const char* path, int setid, void** db_str
       rc = kevr_zmb_open_noinit(path, setid, static_cast<KEVR_ZMB*>(db_struct[settype]), wanted, mode, flag);
       if (rc == -1) kevr_errprintf(5188, 50, 103, 0, fn);
       return rc;
-    case KEVR_SETTYPE_TRS: return unavailable(5188, settype, fn);
+    case KEVR_SETTYPE_TRS:
+      rc = kevr_trs_open_noinit(path, setid, static_cast<KEVR_TRS*>(db_struct[settype]), wanted, mode, flag);
+      if (rc == -1) kevr_errprintf(5188, 50, 103, 0, fn);
+      return rc;
     default:
       bad_settype(settype, fn, "Only STK, IND ZMB and TRS are currently supported.\n");
       return -1;
@@ -136,7 +144,10 @@ int kevr_set_close(int settype, int kevrnum, int setid, void** db_struct) {
       rc = kevr_zmb_close(kevrnum, setid, static_cast<KEVR_ZMB*>(db_struct[settype]));
       if (rc == -1) kevr_errprintf(3167, 50, 103, 0, fn);
       return rc;
-    case KEVR_SETTYPE_TRS: return unavailable(3167, settype, fn);
+    case KEVR_SETTYPE_TRS:
+      rc = kevr_trs_close(kevrnum, setid, static_cast<KEVR_TRS*>(db_struct[settype]));
+      if (rc == -1) kevr_errprintf(3167, 50, 103, 0, fn);
+      return rc;
     default:
       bad_settype(settype, fn, "Only STK CAL IND QTN ZMB and TRS are currently supported.\n");
       return -1;
@@ -166,10 +177,7 @@ int kevr_itm_init_set(KEVR_ITM_SET** ps, int setid, int settype, const char* set
     s->set_name[sizeof s->set_name - 1] = '\0';
   }
   const size_t size = struct_size(settype);
-  if (size == 0) {
-    if (settype == KEVR_SETTYPE_TRS) return unavailable(9999, settype, fn);
-    return -1;
-  }
+  if (size == 0) return -1;
   s->db_struct = std::calloc(1, size);
   if (s->db_struct == nullptr) return -1;
   if (kevr_set_init_struct(settype, s->db_struct) != 0) {
@@ -193,6 +201,8 @@ int kevr_itm_clear_set(KEVR_ITM_SET* s, int clearflag) {
     case KEVR_SETTYPE_IND:
       return kevr_ind_clear(static_cast<KEVR_IND_STRUCT*>(s->db_struct), clearflag) == -1 ? -1 : 0;
     case KEVR_SETTYPE_ZMB: return kevr_zmb_clear(static_cast<KEVR_ZMB*>(s->db_struct), clearflag) == -1 ? -1 : 0;
+    case KEVR_SETTYPE_TRS:
+      return kevr_trs_clear(static_cast<KEVR_TRS*>(s->db_struct), clearflag) == -1 ? -1 : 0;
     default: return 0;
   }
 }

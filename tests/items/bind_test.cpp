@@ -147,9 +147,6 @@ TEST_F(BindTest, DispatchRefusesSetTypesItDoesNotServe) {
             "supported.\n");
   EXPECT_EQ(kevr_set_init_struct(2, nullptr), -1);
   EXPECT_TRUE(kevr_testing::reported(9999, 2057));
-  // Merged and treasury sets are named, not served.
-  EXPECT_EQ(kevr_set_open_noinit(KEVR_SETTYPE_TRS, "/nowhere", 100, table, 0, "r", 0), -1);
-  EXPECT_TRUE(kevr_testing::reported(5188, 1741));
 }
 
 TEST_F(BindTest, SetRecordClearFreeAndReuse) {
