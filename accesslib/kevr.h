@@ -24,6 +24,9 @@
 // Merged (ZMB) sets: the company structure, its open and close, allocation,
 // reference files, data-item lookups, overlays and write side.
 #include "merged/kevr_zmb.h"
+// Treasury sets: the issue structure, opening and reading by every key, the
+// global series, writing and set administration, data-item lookups.
+#include "merged/kevr_trs.h"
 // Derived data: returns, delisting returns, shares and adjustment factors.
 #include "derived/kevr_ret.h"
 #include "derived/kevr_adj.h"
