@@ -116,7 +116,7 @@ TEST(Describe, RefusesADescriptionThatIsNotOfTheSet) {
       {"an index without indexset", "weekdays 19980102 3\nindex 1\nend\n", 20, "line 2: the description holds index series of set 400"},
       {"stocks as an index set", stock, 460, "line 2: the description holds stock securities"},
       {"no calendar", "security 1\nend\n", 10, "has no calendar"},
-      {"unknown set", stock, 30, "set id 30 is none of 10, 20, 200, 250, 400, 420, 440 and 460"},
+      {"unknown set", stock, 30, "set id 30 is none of 10, 20, 100, 200, 250, 400, 420, 440 and 460"},
       {"stock securities as companies", stock, 200, "build them with their own --setid"},
   };
   for (const Case& c : cases) {

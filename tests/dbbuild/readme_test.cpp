@@ -66,7 +66,8 @@ TEST(Readme, BuilderCommandsWorkAsWritten) {
   const std::string db = dir + "/build/db/";
   for (const char* f : {"lib/kevrdb_init.dat", "lib/kevr_error_msg.dat", "stocks/kevr_config.bin",
                         "stocks/kevr_ca_ref_2.bin", "stocks/dstk_prices_mod_202.bin", "stocks/ind440_tinds_mod_4470.bin",
-                        "generated/kevr_config.bin", "generated/kevr_ca_ref_2.bin"})
+                        "treasury/trs_yield_dly_mod_6010.bin", "treasury/kevr_trs_global.bin",
+                        "treasury/kevr_scd_20.bin", "generated/kevr_config.bin", "generated/kevr_ca_ref_2.bin"})
     EXPECT_TRUE(fs::exists(db + f)) << f;
   for (const auto& e : fs::directory_iterator(db))
     EXPECT_EQ(e.path().filename().string().find(".kevr_dbbuild."), std::string::npos) << e.path();

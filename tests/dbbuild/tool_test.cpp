@@ -193,7 +193,7 @@ TEST_F(ToolTest, HelpAndMisuse) {
       {{"--lib", "l", "--root", "r", "--describe", "d", "--colour"}, "unknown argument --colour"},
       {{"--lib", "l", "--lib", "m"}, "--lib given twice"},
       {{"--lib"}, "--lib needs a value"},
-      {{"--lib", "l", "--root", "r", "--setid", "30", "--describe", "d"}, "--setid takes 10, 20, 200, 250, 400, 420, 440 or 460"},
+      {{"--lib", "l", "--root", "r", "--setid", "30", "--describe", "d"}, "--setid takes 10, 20, 100, 200, 250, 400, 420, 440 or 460"},
       {{"--lib", "l", "--root", "r", "--setid", "200", "--generate", "5", "5"}, "is built from --describe"},
       {{"--lib", "l", "--root", "r", "--generate", "ten", "5"}, "--generate takes whole numbers"},
       {{"--lib", "l", "--root", "r", "--generate", "5", "5", "-3"}, "unknown argument -3"},

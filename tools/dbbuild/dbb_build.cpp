@@ -37,7 +37,8 @@ bool fill_series(KEVR_TIMESERIES* ts, const std::vector<int>& index, const std::
 
 }  // namespace
 
-int detail::save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail) {
+int detail::save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail,
+                          const std::string& name) {
   if (fail.stopped("store calendar " + std::to_string(calid))) return -1;
   const int k = kevr_openroot(root.c_str(), "RW");
   if (k < 0) return fail("cannot open the root for its calendar");
@@ -50,6 +51,7 @@ int detail::save_calendar(const std::string& root, int calid, const std::vector<
   cal->calid = calid;
   cal->caltype = KEVR_CAL_ARR_DATE;
   cal->ndays = n;
+  put_text(cal->name, sizeof cal->name, name);
   for (int i = 0; i < n; ++i) cal->caldt[i + 1] = days[size_t(i)];
   cal->begdate = n > 0 ? days.front() : 0;
   cal->enddate = n > 0 ? days.back() : 0;
@@ -75,6 +77,11 @@ int build(const std::string& rootdir, const Description& d, int setid, const Ini
     if (fail.stopped("write the reference file")) return -1;
     if (write_reference(root + KEVR_REF_FILENAME, catalog_for(opt), err) != 0) return -1;
     rc = build_zmb(root, d, fail);
+  } else if (setid == kTrsSetid) {
+    // The treasury build configures the library from the root's reference.
+    if (fail.stopped("write the reference file")) return -1;
+    if (write_reference(root + KEVR_REF_FILENAME, catalog_for(opt), err) != 0) return -1;
+    rc = build_treasury(root, d, fail);
   } else {
     rc = is_index_setid(setid)       ? build_index(root, d, setid, fail)
          : setid == KEVR_QTN_SETID ? build_qtn(root, d, fail)

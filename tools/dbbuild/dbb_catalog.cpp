@@ -389,6 +389,7 @@ Catalog catalog_for(const InitOptions& opt) {
   } else {
     c.setkinds.pop_back();  // the ZMB kind goes with its set
   }
+  if (opt.treasury_set) add_treasury_set(c, opt);
 
   std::sort(c.sets.begin(), c.sets.end(), [](const CatSet& a, const CatSet& b) { return a.setid < b.setid; });
   std::sort(c.calendars.begin(), c.calendars.end(),

@@ -280,6 +280,12 @@ struct Catalog {
 // the index sets, and the treasury and merged sets the item layer serves).
 void add_item_rows(Catalog& c, const InitOptions& opt);
 
+// Adds the treasury set 100 to a catalog: its set type, its seven modules
+// with their objects, the secondary indexes 20 and 21, and the data items of
+// the global series (dbb_catalog_trs.cpp). The item layer's rows of the set
+// (dbb_catalog_items.cpp) give the series counts its item modules have.
+void add_treasury_set(Catalog& c, const InitOptions& opt);
+
 // The catalog of the options: stock set types 10 (daily) and 20 (monthly)
 // with their fifteen modules, each index set type of the options with its
 // thirteen, calendars 100 and 101 and the five secondary indexes; with

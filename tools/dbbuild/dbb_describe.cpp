@@ -14,6 +14,10 @@
 #include "kevr_dbbuild.h"
 
 namespace kevr_dbb {
+
+const char* const kTrsGroupNames[kTrsGroups] = {"yield_dly", "quote_dly", "index_dly", "yield_mth",
+                                                "quote_mth", "index_mth", "gdaily",    "gmonthly"};
+
 namespace {
 
 // Splits a line into blank-separated tokens; double quotes group blanks.
@@ -439,6 +443,100 @@ bool parse_company_item(const std::string& item, const std::vector<std::string>&
   return false;
 }
 
+// The treasury line: the set id and its layout.
+bool parse_treasury_set(const std::vector<std::string>& tok, Fields& fl, TrsLayout* l, std::string* why) {
+  int setid = 0;
+  if (tok.size() < 2 || !to_int(tok[1], &setid) || setid != kTrsSetid)
+    return *why = "treasury SETID (100) ...", false;
+  *l = TrsLayout{};
+  fl.i("payments", &l->payment_capacity);
+  if (!fl.finish(why)) return false;
+  if (l->payment_capacity < 2 || l->payment_capacity > 100000) return *why = "payments must be 2 to 100000", false;
+  return true;
+}
+
+// The series values of a value or global line of group g: s1=, s2= ...
+bool parse_trs_values(Fields& fl, int g, int date, std::vector<TrsValue>* out, std::string* why) {
+  const size_t first = out->size();
+  for (auto it = fl.kv.begin(); it != fl.kv.end();) {
+    const std::string& key = it->first;
+    TrsValue v;
+    v.group = g;
+    v.date = date;
+    if (key.size() < 2 || key[0] != 's' || !to_int(key.substr(1), &v.series) || v.series < 1)
+      return *why = "unknown field " + key + " (s1=, s2= ... name the series)", false;
+    if (v.series > kTrsSeries[g])
+      return *why = "series " + key + " beyond the " + std::to_string(kTrsSeries[g]) + " of " + kTrsGroupNames[g],
+             false;
+    if (!to_double(it->second, &v.value))
+      return *why = "bad value of " + key + "=" + it->second + ": not a finite number", false;
+    // Dates of a series ascend.
+    for (size_t i = first; i-- > 0;) {
+      const TrsValue& w = (*out)[i];
+      if (w.group != v.group || w.series != v.series) continue;
+      if (v.date <= w.date)
+        return *why = "dates of a series must ascend: " + key + " at " + std::to_string(date), false;
+      break;
+    }
+    out->push_back(v);
+    it = fl.kv.erase(it);
+  }
+  return true;
+}
+
+// Items of an issue block; false with *why on a bad field.
+bool parse_issue_item(const std::string& item, const std::vector<std::string>& tok, Fields& fl,
+                      const TrsLayout& l, TrsIssue* x, std::string* why) {
+  if (item == "master") {
+    static const char* const kI[6] = {"int_0", "int_4", "mthbegdt", "mthenddt", "dlybegdt", "dlyenddt"};
+    for (int i = 0; i < 6; ++i) fl.i(kI[i], &x->master[i]);
+    fl.s("text_24", &x->master_text[0], 16);
+    fl.s("text_40", &x->master_text[1], 16);
+    return fl.finish(why) && range_ok("mthbegdt", x->master[2], "mthenddt", x->master[3], why) &&
+           range_ok("dlybegdt", x->master[4], "dlyenddt", x->master[5], why);
+  }
+  if (item == "terms") {
+    fl.ints("int", x->terms, 14);
+    fl.d("dbl_56", &x->terms_dbl[0]);
+    fl.d("dbl_64", &x->terms_dbl[1]);
+    fl.s("text_72", &x->terms_text[0], 16);
+    fl.s("text_88", &x->terms_text[1], 16);
+    fl.s("text_104", &x->terms_text[2], 4);
+    fl.s("text_108", &x->terms_text[3], 4);
+    return fl.finish(why);
+  }
+  if (item == "indexrec") {
+    fl.ints("int", x->index, 3);
+    fl.s("bytes_12", &x->index_code, 5);
+    fl.s("text_16", &x->index_text[0], 16);
+    fl.s("text_32", &x->index_text[1], 64);
+    fl.s("text_96", &x->index_text[2], 256);
+    fl.s("text_352", &x->index_text[3], 256);
+    return fl.finish(why);
+  }
+  if (item == "payment") {
+    TrsPayment p;
+    fl.i("paydt", &p.paydt);
+    fl.i("int_4", &p.int_4);
+    fl.d("value", &p.value);
+    if (!fl.finish(why)) return false;
+    if (int(x->payments.size()) >= l.payment_capacity - 1)
+      return *why = "more payments than the " + std::to_string(l.payment_capacity - 1) + " the set holds", false;
+    x->payments.push_back(p);
+    return true;
+  }
+  if (item == "value") {
+    int g = 0;
+    while (g < kTrsItemModules && (tok.size() < 2 || tok[1] != kTrsGroupNames[g])) ++g;
+    int date = 0;
+    if (g == kTrsItemModules || tok.size() < 3 || !to_int(tok[2], &date))
+      return *why = "expected value MODULE DATE ... (MODULE yield_dly .. index_mth)", false;
+    return parse_trs_values(fl, g, date, &x->values, why);
+  }
+  *why = item == "issue" || item == "security" || item == "index" ? "issue without end" : "unknown item " + item;
+  return false;
+}
+
 }  // namespace
 
 const char* const kQtnSegmentKinds[8] = {"cur", "src", "prod", "cust", "dtl", "itm", "naics", "geo"};
@@ -600,6 +698,13 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
   return false;
 }
 
+std::vector<int> month_ends_of(const std::vector<int>& days) {
+  std::vector<int> out;
+  for (size_t i = 0; i < days.size(); ++i)
+    if (i + 1 == days.size() || days[i + 1] / 100 != days[i] / 100) out.push_back(days[i]);
+  return out;
+}
+
 int parse(const std::string& text, Description* out, std::string* err) {
   *out = Description{};
   std::istringstream in(text);
@@ -608,10 +713,11 @@ int parse(const std::string& text, Description* out, std::string* err) {
   Security* sec = nullptr;
   Index* ind = nullptr;
   Company* co = nullptr;
-  int sec_lineno = 0, header_lineno = 0, co_lineno = 0;
-  std::set<int> permnos, indnos, gvkeys, zmb_gvkeys;
+  int sec_lineno = 0, header_lineno = 0, co_lineno = 0, trs_lineno = 0;
+  std::set<int> permnos, indnos, gvkeys, zmb_gvkeys, treasnos;
   ZmbCompany* zc = nullptr;  // the merged company being read
   int zc_lineno = 0;
+  TrsIssue* trs = nullptr;
   // Lines of every day and value, for the checks against the calendar at the
   // end (calendar lines may follow the securities).
   std::vector<std::vector<int>> day_lines, value_lines;
@@ -647,9 +753,9 @@ int parse(const std::string& text, Description* out, std::string* err) {
     size_t first_kv = 1;
     if (item == "day" || (item == "security" && zc == nullptr) || item == "index" || item == "indexset" ||
         (item == "value" && zc == nullptr) || item == "company" || item == "annual" || item == "merged" ||
-        item == "item" || item == "currency")
+        item == "item" || item == "currency" || item == "treasury" || item == "issue")
       first_kv = 2;
-    if (item == "quarter") first_kv = 3;
+    if (item == "quarter" || (item == "value" && trs != nullptr) || item == "global") first_kv = 3;
     for (size_t i = first_kv; i < tok.size() && item != "calendar" && item != "weekdays"; ++i) {
       const size_t eq = tok[i].find('=');
       if (eq == std::string::npos || eq == 0) return fail("expected key=value: " + tok[i]);
@@ -678,6 +784,40 @@ int parse(const std::string& text, Description* out, std::string* err) {
                       std::to_string(out->calendar.back()));
         out->calendar.push_back(dt);
       }
+    } else if (trs != nullptr) {
+      if (item == "end") {
+        trs = nullptr;
+      } else if (!parse_issue_item(item, tok, fl, out->treasury, trs, &why)) {
+        return fail(why);
+      }
+    } else if (item == "treasury") {
+      if (sec != nullptr || ind != nullptr || co != nullptr || zc != nullptr) return fail("treasury inside a block");
+      if (out->has_treasury) return fail("treasury given twice");
+      if (!out->issues.empty() || !out->globals.empty()) return fail("treasury must come before the first issue");
+      if (!parse_treasury_set(tok, fl, &out->treasury, &why)) return fail(why);
+      out->has_treasury = true;
+      out->treasury_line = lineno;
+    } else if (item == "issue") {
+      if (sec != nullptr) return fail("security without end");
+      if (ind != nullptr) return fail("index without end");
+      if (co != nullptr) return fail("company without end");
+      if (zc != nullptr) return fail("merged without end");
+      int treasno = 0;
+      if (tok.size() != 2 || !to_int(tok[1], &treasno) || treasno < 0)
+        return fail("expected issue TREASNO (a whole number from 0), not: " + line);
+      if (!treasnos.insert(treasno).second) return fail("TREASNO given twice: " + tok[1]);
+      out->issues.emplace_back();
+      trs = &out->issues.back();
+      trs->treasno = treasno;
+      trs_lineno = lineno;
+      if (out->issue_line == 0) out->issue_line = lineno;
+    } else if (item == "global") {
+      if (sec != nullptr || ind != nullptr || co != nullptr || zc != nullptr) return fail("global inside a block");
+      int date = 0;
+      const bool daily = tok.size() > 1 && tok[1] == "daily", monthly = tok.size() > 1 && tok[1] == "monthly";
+      if ((!daily && !monthly) || tok.size() < 3 || !to_int(tok[2], &date))
+        return fail("expected global daily DATE ... or global monthly DATE ..., not: " + line);
+      if (!parse_trs_values(fl, daily ? 6 : 7, date, &out->globals, &why)) return fail(why);
     } else if (item == "indexset") {
       if (sec != nullptr || ind != nullptr) return fail("indexset inside a block");
       if (out->has_index_set) return fail("indexset given twice");
@@ -867,6 +1007,10 @@ int parse(const std::string& text, Description* out, std::string* err) {
     lineno = zc_lineno;
     return fail("merged without end");
   }
+  if (trs != nullptr) {
+    lineno = trs_lineno;
+    return fail("issue without end");
+  }
 
   // Every day and every value on a date of the calendar.
   const std::vector<int>& cal = out->calendar;
@@ -895,6 +1039,27 @@ int parse(const std::string& text, Description* out, std::string* err) {
         return fail("value " + std::to_string(items[i].date) + " is not a date of the calendar");
       }
   }
+  // Treasury values on the calendar or on its month ends.
+  const std::vector<int> ends = month_ends_of(cal);
+  auto trs_date_ok = [&](const TrsValue& v) {
+    const std::vector<int>& c = trs_group_monthly(v.group) ? ends : cal;
+    return std::binary_search(c.begin(), c.end(), v.date);
+  };
+  auto trs_date_text = [&](const TrsValue& v) {
+    return std::string("value of ") + kTrsGroupNames[v.group] + " at " + std::to_string(v.date) +
+           (trs_group_monthly(v.group) ? " is not a month end of the calendar" : " is not a date of the calendar");
+  };
+  for (const TrsIssue& x : out->issues)
+    for (const TrsValue& v : x.values)
+      if (!trs_date_ok(v)) {
+        *err = "TREASNO " + std::to_string(x.treasno) + ": " + trs_date_text(v);
+        return -1;
+      }
+  for (const TrsValue& v : out->globals)
+    if (!trs_date_ok(v)) {
+      *err = "global " + trs_date_text(v);
+      return -1;
+    }
   return 0;
 }
 
@@ -905,9 +1070,11 @@ int check_for_set(const Description& d, int setid, std::string* err) {
     return -1;
   }
   if (setid == KEVR_QTN_SETID) {
-    if (!d.securities.empty() || !d.indexes.empty()) {
-      *err = line_of(d.securities.empty() ? d.index_line : d.security_line) +
-             "the description holds stock securities or index series; build them with their own --setid";
+    if (!d.securities.empty() || !d.indexes.empty() || !d.issues.empty()) {
+      const int line = d.security_line != 0 ? d.security_line : d.index_line != 0 ? d.index_line : d.issue_line;
+      *err = line_of(line) +
+             "the description holds stock securities, index series or treasury issues; build them with their "
+             "own --setid";
       return -1;
     }
     if (d.companies.empty()) {
@@ -920,14 +1087,18 @@ int check_for_set(const Description& d, int setid, std::string* err) {
     *err = line_of(d.company_line) + "the description holds fundamentals companies; build them with --setid 200";
     return -1;
   }
-  const bool index_set = is_index_setid(setid);
+  const bool index_set = is_index_setid(setid), treasury = setid == kTrsSetid;
   const bool has_index = d.has_index_set || !d.indexes.empty();
+  const bool has_treasury = d.has_treasury || !d.issues.empty() || !d.globals.empty();
   const int index_line = d.index_set_line != 0 ? d.index_set_line : d.index_line;
+  const int treasury_line = d.treasury_line != 0 ? d.treasury_line : d.issue_line;
   auto at = [](int line) { return line > 0 ? "line " + std::to_string(line) + ": " : std::string(); };
   if (setid == kZmbSetid) {
-    const int other = d.security_line != 0 ? d.security_line : index_line;
-    if (!d.securities.empty() || has_index) {
-      *err = at(other) + "the description holds stock securities or index series; build them with their own --setid";
+    const int other = d.security_line != 0 ? d.security_line : index_line != 0 ? index_line : treasury_line;
+    if (!d.securities.empty() || has_index || has_treasury) {
+      *err = at(other) +
+             "the description holds stock securities, index series or treasury issues; build them with their own "
+             "--setid";
       return -1;
     }
     if (d.zmb_companies.empty()) {
@@ -940,8 +1111,12 @@ int check_for_set(const Description& d, int setid, std::string* err) {
     }
     return 0;
   }
-  if (!index_set && setid != KEVR_STK_SETID_DAILY && setid != KEVR_STK_SETID_MONTHLY) {
-    *err = "set id " + std::to_string(setid) + " is none of 10, 20, 200, 250, 400, 420, 440 and 460";
+  if (!index_set && !treasury && setid != KEVR_STK_SETID_DAILY && setid != KEVR_STK_SETID_MONTHLY) {
+    *err = "set id " + std::to_string(setid) + " is none of 10, 20, 100, 200, 250, 400, 420, 440 and 460";
+    return -1;
+  }
+  if (!treasury && has_treasury) {
+    *err = at(treasury_line) + "the description holds treasury issues; build them with --setid 100";
     return -1;
   }
   if (!index_set && has_index) {
@@ -949,7 +1124,7 @@ int check_for_set(const Description& d, int setid, std::string* err) {
            "; build them with --setid " + std::to_string(d.index_set.setid);
     return -1;
   }
-  if (index_set && !d.securities.empty()) {
+  if ((index_set || treasury) && !d.securities.empty()) {
     *err = at(d.security_line) + "the description holds stock securities; build them with --setid 10 or 20";
     return -1;
   }
@@ -964,12 +1139,16 @@ int check_for_set(const Description& d, int setid, std::string* err) {
     *err = at(index_line) + frequency_of(setid);
     return -1;
   }
-  if (!index_set && d.securities.empty()) {
+  if (!index_set && !treasury && d.securities.empty()) {
     *err = "the description holds no security";
     return -1;
   }
   if (index_set && d.indexes.empty()) {
     *err = "the description holds no index series";
+    return -1;
+  }
+  if (treasury && d.issues.empty()) {
+    *err = "the description holds no treasury issue";
     return -1;
   }
   if (d.calendar.empty()) {
@@ -1014,6 +1193,10 @@ void put_s(std::string* o, const char* k, const std::string& v) {
   *o += '"';
 }
 
+}  // namespace
+
+namespace {
+void format_treasury(const Description& d, std::string* out);
 }  // namespace
 
 std::string format(const Description& d) {
@@ -1107,6 +1290,7 @@ std::string format(const Description& d) {
     }
     o += "end\n";
   }
+  if (d.has_treasury || !d.issues.empty() || !d.globals.empty()) format_treasury(d, &o);
   // The index set and its series, when the description has them; the
   // fundamentals and merged companies follow either way.
   if (d.has_index_set || !d.indexes.empty()) {
@@ -1290,5 +1474,60 @@ std::string format(const Description& d) {
   }
   return o;
 }
+
+namespace {
+
+void put_trs_value(std::string* o, const TrsValue& v) { put_d(o, ("s" + std::to_string(v.series)).c_str(), v.value); }
+
+// The treasury part of a description, in the form parse reads.
+void format_treasury(const Description& d, std::string* out) {
+  std::string& o = *out;
+  o += "treasury " + std::to_string(kTrsSetid);
+  put_i(&o, "payments", d.treasury.payment_capacity);
+  o += '\n';
+  static const char* const kMaster[6] = {"int_0", "int_4", "mthbegdt", "mthenddt", "dlybegdt", "dlyenddt"};
+  for (const TrsIssue& x : d.issues) {
+    o += "issue " + std::to_string(x.treasno) + "\nmaster";
+    for (int i = 0; i < 6; ++i) put_i(&o, kMaster[i], x.master[i]);
+    put_s(&o, "text_24", x.master_text[0]);
+    put_s(&o, "text_40", x.master_text[1]);
+    o += "\nterms";
+    put_ints(&o, "int", x.terms, 14);
+    put_d(&o, "dbl_56", x.terms_dbl[0]);
+    put_d(&o, "dbl_64", x.terms_dbl[1]);
+    put_s(&o, "text_72", x.terms_text[0]);
+    put_s(&o, "text_88", x.terms_text[1]);
+    put_s(&o, "text_104", x.terms_text[2]);
+    put_s(&o, "text_108", x.terms_text[3]);
+    o += "\nindexrec";
+    put_ints(&o, "int", x.index, 3);
+    put_s(&o, "bytes_12", x.index_code);
+    put_s(&o, "text_16", x.index_text[0]);
+    put_s(&o, "text_32", x.index_text[1]);
+    put_s(&o, "text_96", x.index_text[2]);
+    put_s(&o, "text_352", x.index_text[3]);
+    o += '\n';
+    for (const TrsPayment& p : x.payments) {
+      o += "payment";
+      put_i(&o, "paydt", p.paydt);
+      put_i(&o, "int_4", p.int_4);
+      put_d(&o, "value", p.value);
+      o += '\n';
+    }
+    for (const TrsValue& v : x.values) {
+      o += std::string("value ") + kTrsGroupNames[v.group] + " " + std::to_string(v.date);
+      put_trs_value(&o, v);
+      o += '\n';
+    }
+    o += "end\n";
+  }
+  for (const TrsValue& v : d.globals) {
+    o += std::string("global ") + (v.group == 6 ? "daily " : "monthly ") + std::to_string(v.date);
+    put_trs_value(&o, v);
+    o += '\n';
+  }
+}
+
+}  // namespace
 
 }  // namespace kevr_dbb

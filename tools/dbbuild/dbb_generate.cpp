@@ -39,11 +39,11 @@ std::string letters(int n, int width) {
 
 int check_generate(int count, int periods, int setid, std::string* err) {
   const bool merged = setid == kZmbSetid;
-  const bool index = is_index_setid(setid);
+  const bool index = is_index_setid(setid), treasury = setid == kTrsSetid;
   const bool monthly = merged || (index ? default_layout(setid).monthly : setid == KEVR_STK_SETID_MONTHLY);
-  const int max_count = index || merged ? kGenMaxIndexes : kGenMaxSecurities;
+  const int max_count = index || merged ? kGenMaxIndexes : treasury ? kGenMaxIssues : kGenMaxSecurities;
   const int max_periods = monthly ? kGenMaxMonths : kGenMaxDays;
-  const char* what = index ? "index series" : merged ? "merged records" : "securities";
+  const char* what = index ? "index series" : merged ? "merged records" : treasury ? "treasury issues" : "securities";
   if (count < 1 || count > max_count) {
     *err = "--generate: the number of " + std::string(what) + " must be 1 to " + std::to_string(max_count) +
            ", not " + std::to_string(count);
@@ -397,6 +397,98 @@ Description generate_merged(int nrec, int nmonths, uint32_t seed) {
             c.module_values.push_back(ZmbModuleValue{m, y, s, double(rng.below(1000000)) / 100.0});
     d.zmb_companies.push_back(std::move(c));
   }
+  return d;
+}
+
+Description generate_treasury(int nissues, int ndays, uint32_t seed) {
+  Description d;
+  d.has_treasury = true;
+  d.calendar = weekdays(19800102, ndays > 0 ? ndays : 0);
+  if (nissues <= 0 || ndays <= 0) return d;
+  const std::vector<int> ends = month_ends_of(d.calendar);
+  Rng rng(seed);
+  static const char* const kKinds[3] = {"BILL", "NOTE", "BOND"};
+  d.issues.reserve(size_t(nissues));
+  // Yields and prices move in whole basis points, so every value is the same
+  // on every host.
+  for (int i = 0; i < nissues; ++i) {
+    TrsIssue x;
+    x.treasno = 200001 + i;
+    const int first = rng.below(ndays / 2 + 1);
+    const int last = first + rng.below(ndays - first);
+    const int begdt = d.calendar[size_t(first)], enddt = d.calendar[size_t(last)];
+    const auto m0 = std::lower_bound(ends.begin(), ends.end(), begdt);
+    auto m1 = std::upper_bound(ends.begin(), ends.end(), enddt);
+    const bool months = m0 < m1;
+    const int kind = rng.below(3);
+    x.master[0] = x.treasno;
+    x.master[1] = kind + 1;
+    x.master[2] = months ? *m0 : 0;
+    x.master[3] = months ? *(m1 - 1) : 0;
+    x.master[4] = begdt;
+    x.master[5] = enddt;
+    x.master_text[0] = "9128" + letters(i, 4);
+    x.master_text[1] = std::to_string(x.treasno);
+    const int coupon_bp = kind == 0 ? 0 : 200 + rng.below(800);  // bills pay no coupon
+    x.terms[0] = x.treasno;
+    x.terms[1] = enddt;  // maturity
+    x.terms[2] = begdt;  // first date traded
+    x.terms[3] = kind + 1;
+    x.terms[4] = coupon_bp;
+    x.terms_dbl[0] = coupon_bp / 100.0;
+    x.terms_dbl[1] = 1000.0 * (1 + rng.below(100));
+    x.terms_text[0] = kKinds[kind];
+    x.terms_text[1] = "TEST ISSUE " + letters(i, 4);
+    x.terms_text[2] = "USD";
+    x.terms_text[3] = kind == 0 ? "D" : "C";
+    x.index[0] = x.treasno;
+    x.index[1] = kind + 1;
+    x.index[2] = 1;
+    x.index_code = "TRS" + std::string(1, char('A' + kind));
+    x.index_text[0] = kKinds[kind];
+    x.index_text[1] = "Test treasury " + std::string(kKinds[kind]) + " " + std::to_string(x.treasno);
+    x.index_text[2] = "Generated issue";
+    x.index_text[3] = "Coupons semiannually on the month ends of its life";
+    // Coupons every six month ends of the issue's life.
+    if (kind != 0)
+      for (auto m = m0; m < m1; m += std::min<long>(6, m1 - m))
+        x.payments.push_back(TrsPayment{*m, int(x.payments.size()) + 1, coupon_bp / 200.0});
+    // Daily yields and durations, bids and asks, index returns.
+    int yield_bp = 300 + rng.below(900), price_bp = 9500 + rng.below(1000);
+    for (int p = first; p <= last; ++p) {
+      const int dt = d.calendar[size_t(p)];
+      yield_bp = std::max(1, yield_bp + rng.below(11) - 5);
+      const int move = rng.below(21) - 10;
+      price_bp = std::max(100, price_bp + move);
+      x.values.push_back(TrsValue{0, 1, dt, yield_bp / 100.0});
+      x.values.push_back(TrsValue{0, 2, dt, (last - p) / 252.0});
+      x.values.push_back(TrsValue{1, 1, dt, price_bp / 100.0});
+      x.values.push_back(TrsValue{1, 2, dt, (price_bp + 3) / 100.0});
+      x.values.push_back(TrsValue{2, 1, dt, move / 10000.0});
+      if (std::binary_search(ends.begin(), ends.end(), dt)) {
+        x.values.push_back(TrsValue{3, 1, dt, yield_bp / 100.0});
+        x.values.push_back(TrsValue{4, 1, dt, price_bp / 100.0});
+        x.values.push_back(TrsValue{4, 2, dt, (price_bp + 3) / 100.0});
+        x.values.push_back(TrsValue{5, 1, dt, move / 10000.0});
+      }
+    }
+    // Values in the order the description lists them: module by module,
+    // series by series, dates ascending.
+    std::stable_sort(x.values.begin(), x.values.end(), [](const TrsValue& a, const TrsValue& b) {
+      return a.group != b.group ? a.group < b.group : a.series < b.series;
+    });
+    // The payment arrays hold the longest list (and the missing template).
+    d.treasury.payment_capacity = std::max(d.treasury.payment_capacity, int(x.payments.size()) + 1);
+    d.issues.push_back(std::move(x));
+  }
+  int rate_bp = 500;
+  for (int dt : d.calendar) {
+    rate_bp = std::max(1, rate_bp + rng.below(5) - 2);
+    d.globals.push_back(TrsValue{6, 1, dt, rate_bp / 100.0});
+    if (std::binary_search(ends.begin(), ends.end(), dt)) d.globals.push_back(TrsValue{7, 1, dt, rate_bp / 100.0});
+  }
+  std::stable_sort(d.globals.begin(), d.globals.end(),
+                   [](const TrsValue& a, const TrsValue& b) { return a.group < b.group; });
   return d;
 }
 

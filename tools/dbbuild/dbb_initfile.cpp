@@ -30,11 +30,14 @@ InitOptions options_for(const Description& d) {
   const int periods = int(d.calendar.size());
   if (periods > opt.daily_periods) opt.daily_periods = periods;
   if (periods > opt.monthly_periods) opt.monthly_periods = periods;
-  const size_t keys = (d.securities.size() + d.indexes.size() + d.companies.size() + d.zmb_companies.size()) * 2;
+  const size_t keys =
+      (d.securities.size() + d.indexes.size() + d.companies.size() + d.zmb_companies.size() + d.issues.size()) * 2;
   if (keys > size_t(opt.maxkeys)) opt.maxkeys = keys > 2000000000u ? 2000000000 : int(keys);
   for (int setid : {400, 420, 440, 460})
     opt.index_sets.push_back(d.has_index_set && d.index_set.setid == setid ? d.index_set : default_layout(setid));
   opt.zmb_set = !d.zmb_companies.empty();
+  opt.treasury_set = d.has_treasury || !d.issues.empty();
+  opt.treasury = d.treasury;
   return opt;
 }
 

@@ -34,21 +34,24 @@ const char kUsage[] =
     "                     10  daily stock set      20  monthly stock set\n"
     "                     400 monthly index groups 420 monthly index series\n"
     "                     440 daily index groups   460 daily index series\n"
+    "                     100 treasury set\n"
     "                     200 fundamentals set (from a description only)\n"
     "                     250 ZMB set (merged companies and indexes)\n"
     "  --replace        build an existing root anew, dropping its sets\n"
     "  --msgfile FILE   message file to copy into the library directory (default:\n"
     "                   kevr_error_msg.dat next to this program, which the build\n"
     "                   puts there)\n"
-    "  --describe FILE  the securities, index series or companies of a text\n"
-    "                   description\n"
+    "  --describe FILE  the securities, index series, companies or treasury issues\n"
+    "                   of a text description\n"
     "                   (the format is in tools/dbbuild/kevr_dbbuild.h)\n"
     "  --generate COUNT PERIODS [SEED]\n"
     "                   COUNT generated securities (index series for an index set,\n"
-    "                   merged records for the ZMB set) over PERIODS weekdays from\n"
-    "                   1980-01-02 (month ends from January 1980 for the monthly\n"
-    "                   sets and the ZMB set); SEED 0 to 4294967295, default 1.\n"
-    "                   COUNT at most 100000 (10000 index series or merged records),\n"
+    "                   merged records for the ZMB set, treasury issues for the\n"
+    "                   treasury set) over PERIODS weekdays from 1980-01-02 (month\n"
+    "                   ends from January 1980 for the monthly sets and the ZMB\n"
+    "                   set); SEED 0 to 4294967295, default 1. COUNT at most\n"
+    "                   100000 (10000 index series, merged records or treasury\n"
+    "                   issues),\n"
     "                   PERIODS at most 40000 days or 9000 months, COUNT x PERIODS\n"
     "                   at most 2000000\n"
     "  --write-description FILE\n"
@@ -121,9 +124,9 @@ int main(int argc, char** argv) {
       rc = value(&v, &have_setid);
       long id = 0;
       if (rc == 0 && (!to_long(v.c_str(), 0, 1000, &id) ||
-                      (id != 10 && id != 20 && id != kevr_dbb::kFundamentalsSetId && id != kevr_dbb::kZmbSetid &&
-                       !kevr_dbb::is_index_setid(int(id)))))
-        rc = misuse("--setid takes 10, 20, 200, 250, 400, 420, 440 or 460, not " + v);
+                      (id != 10 && id != 20 && id != kevr_dbb::kTrsSetid && id != kevr_dbb::kFundamentalsSetId &&
+                       id != kevr_dbb::kZmbSetid && !kevr_dbb::is_index_setid(int(id)))))
+        rc = misuse("--setid takes 10, 20, 100, 200, 250, 400, 420, 440 or 460, not " + v);
       o.setid = int(id);
     } else if (a == "--generate") {
       if (generating) return misuse("--generate given twice");
@@ -161,6 +164,8 @@ int main(int argc, char** argv) {
       return misuse(err);
     }
     d = o.setid == kevr_dbb::kZmbSetid ? kevr_dbb::generate_merged(int(count), int(periods), uint32_t(seed))
+        : o.setid == kevr_dbb::kTrsSetid
+            ? kevr_dbb::generate_treasury(int(count), int(periods), uint32_t(seed))
         : kevr_dbb::is_index_setid(o.setid)
             ? kevr_dbb::generate_indexes(int(count), int(periods), uint32_t(seed), o.setid)
             : kevr_dbb::generate(int(count), int(periods), uint32_t(seed), o.setid);

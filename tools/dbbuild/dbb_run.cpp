@@ -230,13 +230,29 @@ InitOptions options_of(const KEVR_INIT_CONFIG& c) {
     }
     o.index_sets.push_back(l);
   }
+  // The treasury set, and the payment capacity of its descriptor module.
+  for (int t = 0; t < c.numsettypes; ++t) {
+    const KEVR_SETTYPE& st = c.settypes[t];
+    if (st.settype != kTrsSetid) continue;
+    o.treasury_set = true;
+    for (int m = 0; m < st.nummods; ++m) {
+      const int idx = st.mods[m].modtypeidx;
+      if (st.mods[m].modbit != 0x1 || idx < 0 || idx >= c.nummodtypes || c.modtypes[idx].numobjs < 4) continue;
+      o.treasury.payment_capacity = c.modtypes[idx].objs[3].maxarr;
+    }
+  }
   return o;
 }
 
 // `base` widened to serve what `other` describes too; the index set types
-// other than `own` take their layouts from `other`.
+// other than `own` take their layouts from `other`, and so does a treasury
+// set that is not the one built.
 void widen(InitOptions* base, const InitOptions& other, int own) {
   base->maxkeys = std::max(base->maxkeys, other.maxkeys);
+  if (other.treasury_set && own != kTrsSetid) {
+    base->treasury_set = true;
+    base->treasury = other.treasury;
+  }
   base->daily_periods = std::max(base->daily_periods, other.daily_periods);
   base->monthly_periods = std::max(base->monthly_periods, other.monthly_periods);
   if (other.with_qtn) {
@@ -543,7 +559,7 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   // extended root described before.
   InitOptions wide = opt;
   InitOptions seen;
-  const int own = is_index_setid(o.setid) ? o.setid : 0;
+  const int own = is_index_setid(o.setid) || o.setid == kTrsSetid ? o.setid : 0;
   if (ls != State::Missing && ::access((lib + "/" + kLibFiles[0]).c_str(), R_OK) == 0 &&
       options_of_init_file(lib + "/" + kLibFiles[0], &seen))
     widen(&wide, seen, own);
@@ -693,14 +709,15 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   if (had_root) st.root_committed = false;
   st.made_parents.clear();
 
-  const bool index = is_index_setid(o.setid), zmb = o.setid == kZmbSetid;
+  const bool index = is_index_setid(o.setid), zmb = o.setid == kZmbSetid, treasury = o.setid == kTrsSetid;
   std::ostringstream line;
   if (o.setid == KEVR_QTN_SETID)
     line << d.companies.size() << " companies over " << d.qtn_set.years << " years";
   else if (zmb)
     line << d.zmb_companies.size() << " merged records over " << d.calendar.size() << " month ends";
   else
-    line << (index ? d.indexes.size() : d.securities.size()) << (index ? " index series" : " securities") << " over "
+    line << (index ? d.indexes.size() : treasury ? d.issues.size() : d.securities.size())
+         << (index ? " index series" : treasury ? " treasury issues" : " securities") << " over "
          << d.calendar.size() << (index ? " periods" : " trading days");
   line << " in set " << o.setid << " of " << root
        << (!had_root || rs == State::Empty ? " (a new root)" : extend ? " (added to the root)" : " (the root built anew)")

@@ -60,13 +60,17 @@ inline int period_of(const std::vector<int>& cal, int date) {
   return it == cal.end() || *it != date ? 0 : int(it - cal.begin()) + 1;
 }
 
-// Stores `days` as calendar `calid` of the root.
-int save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail);
+// Stores `days` as calendar `calid` of the root, under `name`.
+int save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail,
+                  const std::string& name = "");
 
 // Builds stock set `setid` of `root` (ending in '/') from the description.
 int build_stock(const std::string& root, const Description& d, int setid, const Fail& fail);
 // Builds index set `setid` of `root` (ending in '/') from the description.
 int build_index(const std::string& root, const Description& d, int setid, const Fail& fail);
+// Builds the treasury set 100 of `root` (ending in '/', holding the reference
+// file of the build's catalog) from the description's issues.
+int build_treasury(const std::string& root, const Description& d, const Fail& fail);
 
 // Builds the fundamentals set 200 of `root` (ending in '/') from the description.
 int build_qtn(const std::string& root, const Description& d, const Fail& fail);

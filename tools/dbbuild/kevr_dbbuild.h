@@ -87,6 +87,27 @@
 //   end
 // and the currencies of the set's global reference file:
 //   currency USD
+//
+// Treasury issues (set 100, set type 5) in the same text:
+//   treasury 100 payments=200     the set: rows of an issue's payment array
+//   issue 204001
+//   master int_0=... int_4=... mthbegdt=... mthenddt=... dlybegdt=... dlyenddt=...
+//          text_24="912810AB" text_40="204001"    (TCUSIP and TREASNO texts)
+//   terms int=1,2,3 (at most 14) dbl_56=... dbl_64=... text_72="..." text_88="..."
+//         text_104=.. text_108=..
+//   indexrec int=1,2,3 bytes_12=ABCD text_16="..." text_32="..." text_96="..." text_352="..."
+//   payment paydt=... int_4=... value=...
+//   value yield_dly 19980102 s1=5.12 s2=4.7
+//   end
+//   global daily 19980102 s1=4.9        (or global monthly DATE s1=...)
+// The item modules hold double series: yield_dly 2, quote_dly 2, index_dly
+// 1, yield_mth 1, quote_mth 2, index_mth 1; the global file one daily and
+// one monthly series. A value line gives one date of the series it names (s1
+// the first, s2 the second); daily modules and global series take dates of
+// the calendar, monthly ones its month ends (the last calendar date of each
+// month). A series runs from its first to its last given date; the dates
+// between hold its missing value. The master's TREASNO and TCUSIP texts are
+// the keys of the secondary indexes 20 and 21.
 #pragma once
 
 #include <cstdint>
@@ -268,6 +289,44 @@ struct ZmbCompany {
 // The item modules a module value may name, in bit order.
 extern const char* const kZmbItemModuleNames[25];
 
+// ---- Treasury issues ----------------------------------------------------------------
+inline constexpr int kTrsSetid = 100;
+// The six item modules in module-bit order, then the global file's daily and
+// monthly series, and the double series of each.
+inline constexpr int kTrsItemModules = 6;
+inline constexpr int kTrsGroups = 8;
+extern const char* const kTrsGroupNames[kTrsGroups];  // "yield_dly" .. "index_mth", "gdaily", "gmonthly"
+extern const int kTrsSeries[kTrsGroups];
+// True for the item modules and global series on the month ends.
+inline bool trs_group_monthly(int g) { return g == 3 || g == 4 || g == 5 || g == 7; }
+
+struct TrsLayout {
+  int payment_capacity = 200;  // rows of an issue's payment array
+};
+// One value of one series: group (item module, or 6 and 7 the daily and
+// monthly global series), series number (from 1), date.
+struct TrsValue {
+  int group = 0, series = 1, date = 0;
+  double value = 0.0;
+};
+struct TrsPayment {
+  int paydt = 0, int_4 = 0;
+  double value = 0.0;
+};
+struct TrsIssue {
+  int treasno = 0;
+  int master[6] = {};  // int_0, int_4, mthbegdt, mthenddt, dlybegdt, dlyenddt
+  std::string master_text[2];  // text_24, text_40
+  int terms[14] = {};
+  double terms_dbl[2] = {};  // dbl_56, dbl_64
+  std::string terms_text[4];  // text_72, text_88, text_104, text_108
+  int index[3] = {};
+  std::string index_code;     // bytes_12 (at most 4 characters)
+  std::string index_text[4];  // text_16, text_32, text_96, text_352
+  std::vector<TrsPayment> payments;
+  std::vector<TrsValue> values;  // groups 0..5 only
+};
+
 struct Description {
   std::vector<int> calendar;  // trading days, ascending
   std::vector<Security> securities;
@@ -283,7 +342,14 @@ struct Description {
   std::vector<ZmbCompany> zmb_companies;
   int zmb_company_line = 0;  // where parse found the first merged company
   std::vector<std::string> zmb_currencies;  // currency codes of the global reference
+  bool has_treasury = false;  // a treasury line was given
+  TrsLayout treasury;
+  std::vector<TrsIssue> issues;
+  std::vector<TrsValue> globals;  // groups 6 and 7
+  int treasury_line = 0, issue_line = 0;
 };
+// The month ends of a daily calendar: the last of its dates in each month.
+std::vector<int> month_ends_of(const std::vector<int>& days);
 
 // Parses a description and checks everything the text alone decides:
 // numbers finite and within their fields, share counts not negative, date
@@ -293,8 +359,8 @@ struct Description {
 int parse(const std::string& text, Description* out, std::string* err);
 // Checks that the description can be built as set `setid`: stock
 // securities for 10 and 20, the index series of that set for an index set
-// id on the calendar that set id dates by, and at least one of them. 0, or
-// -1 with a message in *err.
+// id on the calendar that set id dates by, treasury issues for 100, and at
+// least one of them. 0, or -1 with a message in *err.
 int check_for_set(const Description& d, int setid, std::string* err);
 // The text of a description, in the form parse reads.
 std::string format(const Description& d);
@@ -305,10 +371,12 @@ std::string format(const Description& d);
 // the description is held in memory).
 inline constexpr int kGenMaxSecurities = 100000;
 inline constexpr int kGenMaxIndexes = 10000;
+inline constexpr int kGenMaxIssues = 10000;
 inline constexpr int kGenMaxDays = 40000;
 inline constexpr int kGenMaxMonths = 9000;
 inline constexpr int64_t kGenMaxRecords = 2000000;
-// 0 when `count` securities (index series for an index set id) over
+// 0 when `count` securities (index series for an index set id, treasury
+// issues for 100) over
 // `periods` periods of set `setid`'s calendar are within the limits, or -1
 // with a message in *err.
 int check_generate(int count, int periods, int setid, std::string* err);
@@ -333,6 +401,12 @@ Description generate_indexes(int nind, int nperiods, uint32_t seed, int setid = 
 // securities, their keys, monthly security items and annual item-module
 // values; the same arguments give the same description on every host.
 Description generate_merged(int nrec, int nmonths, uint32_t seed);
+// `nissues` treasury issues over `ndays` weekdays from 19800102: each issue
+// with its terms, semiannual payments, daily yields and quotes over its life
+// and monthly yields on the month ends, keys for indexes 20 and 21, and
+// daily and monthly global series; the same arguments give the same
+// description on every host.
+Description generate_treasury(int nissues, int ndays, uint32_t seed);
 
 // What the configuration of a database describes (dbb_catalog.h holds the
 // rows made from it).
@@ -345,6 +419,8 @@ struct InitOptions {
   bool with_qtn = false;                // describe the fundamentals set type 200
   QtnLayout qtn_set;                    // and lay it out so
   bool zmb_set = false;                 // describe the ZMB set 250
+  bool treasury_set = false;            // the treasury set 100 as well
+  TrsLayout treasury;
 };
 // Options that fit a description: series long enough for its calendar, keys
 // for every security, index or company, and all four index set types, the
@@ -385,6 +461,10 @@ using StepHook = std::function<int(const std::string& what)>;
 // reference (kevr_zmb_ca_ref.bin), the monthly calendar and every company. Set id 200 builds the fundamentals set:
 // all fifteen modules, the annual and quarterly calendars, every company, and
 // the PERMCO and PERMNO indexes of the companies' links.
+// The treasury set id 100 builds the treasury set: all seven modules, the
+// daily calendar and its month ends, every issue of the description, the
+// secondary indexes 20 and 21 and the global file; the library is
+// configured from the root's reference file while it builds.
 int build(const std::string& rootdir, const Description& d, int setid, const InitOptions& opt, std::string* err,
           const StepHook& step = nullptr);
 // As above with the options that fit the description.
