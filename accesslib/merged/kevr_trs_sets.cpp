@@ -22,32 +22,6 @@ using namespace kevr_trs;
 
 namespace {
 
-// The end of a call that fails or refuses: a root the call opened is closed
-// without saving, so its write session rolls back whatever it changed; -1.
-int abandon(const KEVR_SET_SESSION& session) {
-  if (session.kevrnum >= 0 && session.opened_here) kevr_closeroot_discard(session.kevrnum);
-  return -1;
-}
-
-// Opens the root "RW" and finds set `setid`, closed when `closed_loc` is not
-// 0: the root number, or -1 after a report at the locations given (open,
-// search, missing, not closed), the root given back.
-int open_set(const char* path, int setid, int loc_open, int loc_search, int loc_missing, int loc_closed,
-             KEVR_SET_SESSION* session, const char* fn) {
-  const int k = kevr_set_session_root(path, session);
-  if (k < 0) {
-    kevr_errprintf(loc_open, 50, 103, 0, fn);
-    return -1;
-  }
-  session->set = kevr_set_find(k, setid, loc_search, loc_missing, &session->pos, fn);
-  if (session->set == nullptr) return abandon(*session);
-  if (loc_closed != 0 && session->set->status != KEVR_SET_CLOSED) {
-    kevr_errprintf(loc_closed, 690, 101, 0, session->pos, k, fn);
-    return abandon(*session);
-  }
-  return k;
-}
-
 // The set-type row of a set id: the first set-id row with that id gives the
 // type code, the set-type row of that code is the row. Null when there is
 // none; *type receives the code found (the set id itself when no row has it).
@@ -213,7 +187,7 @@ int kevr_trs_newset(const char* path, int setid, int mask) {
     kevr_errprintf(1528, 50, 103, 0, fn);
     return -1;
   }
-  auto fail = [&]() { return abandon(session); };
+  auto fail = [&]() { return kevr_set_session_fail(session); };
   const int found = kevr_set_search(k, setid);
   if (found == -1) {
     kevr_errprintf(1529, 50, 103, 0, fn);
@@ -305,9 +279,9 @@ int kevr_trs_add_toset(const char* path, int setid, int mask) {
   static const char* const fn = "kevr_trs_add_toset";
   if (mask == 0) return 0;
   KEVR_SET_SESSION session;
-  const int k = open_set(path, setid, 4220, 4221, 4222, 0, &session, fn);
+  const int k = kevr_set_session_open(path, setid, {4220, 4221, 4222, 0}, &session, fn);
   if (k < 0) return -1;
-  auto fail = [&]() { return abandon(session); };
+  auto fail = [&]() { return kevr_set_session_fail(session); };
   const int si = session.pos;
   KEVR_SET* s = session.set;
   KEVR_SETMOD** mt = members_of(s);
@@ -356,9 +330,9 @@ int kevr_trs_del_fromset(const char* path, int setid, int mask) {
   static const char* const fn = "kevr_trs_del_fromset";
   if (mask == 0) return 0;
   KEVR_SET_SESSION session;
-  const int k = open_set(path, setid, 769, 770, 771, 772, &session, fn);
+  const int k = kevr_set_session_open(path, setid, {769, 770, 771, 772}, &session, fn);
   if (k < 0) return -1;
-  auto fail = [&]() { return abandon(session); };
+  auto fail = [&]() { return kevr_set_session_fail(session); };
   KEVR_SET* s = session.set;
   if (!modules_can_go(k, s, mask, false, 773, fn)) return fail();
   KEVR_SETMOD** mt = members_of(s);
@@ -413,9 +387,9 @@ int kevr_trs_del_fromset(const char* path, int setid, int mask) {
 int kevr_trs_delset(const char* path, int setid) {
   static const char* const fn = "kevr_trs_delset";
   KEVR_SET_SESSION session;
-  const int k = open_set(path, setid, 1481, 1482, 1483, 1484, &session, fn);
+  const int k = kevr_set_session_open(path, setid, {1481, 1482, 1483, 1484}, &session, fn);
   if (k < 0) return -1;
-  auto fail = [&]() { return abandon(session); };
+  auto fail = [&]() { return kevr_set_session_fail(session); };
   KEVR_SET* s = session.set;
   if (!modules_can_go(k, s, 0, true, 1485, fn)) return fail();
   KEVR_SETMOD** mt = members_of(s);

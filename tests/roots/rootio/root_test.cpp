@@ -149,7 +149,7 @@ TEST_F(RootTest, ClosingAReadOnlyRootWritesNothing) {
   for (const std::string& f : names) EXPECT_EQ(read_file(f), before[i++]) << f;
 }
 
-TEST_F(RootTest, AbandonedRootLeavesItsDirectoryAsItWasAndItsLockFree) {
+TEST_F(RootTest, DiscardedRootLeavesItsDirectoryAsItWasAndItsLockFree) {
   conf_init.logflag = 1;
   ASSERT_EQ(kevr_newroot(dir.c_str()), 0) << err_msg;
   std::vector<Bytes> before;
