@@ -19,6 +19,7 @@
 #include "../fundamentals/kevr_qtn.h"
 #include "../kevr_root_table.h"
 #include "../merged/kevr_zmb.h"
+#include "../merged/kevr_trs.h"
 #include "../roots/kevr_roots.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
@@ -39,6 +40,7 @@ KEVR_STK_STRUCT* stk_of(void** t) { return static_cast<KEVR_STK_STRUCT*>(t[KEVR_
 KEVR_IND_STRUCT* ind_of(void** t) { return static_cast<KEVR_IND_STRUCT*>(t[KEVR_SETTYPE_IND]); }
 KEVR_QTN* qtn_of(void** t) { return static_cast<KEVR_QTN*>(t[KEVR_SETTYPE_QTN]); }
 KEVR_ZMB* zmb_of(void** t) { return static_cast<KEVR_ZMB*>(t[KEVR_SETTYPE_ZMB]); }
+KEVR_TRS* trs_of(void** t) { return static_cast<KEVR_TRS*>(t[KEVR_SETTYPE_TRS]); }
 KEVR_CONFIG_CAL* slot_of(void** t) { return static_cast<KEVR_CONFIG_CAL*>(t[KEVR_SETTYPE_CAL]); }
 
 // The forward's result; a failure is reported at loc first.
@@ -98,6 +100,9 @@ int read(int settype, int kevrnum, int setid, void* key, int keymode, void** t, 
     // Merged sets have no subset parameters: both read the record as it is.
     case KEVR_SETTYPE_ZMB:
       return forwarded(kevr_zmb_read(kevrnum, setid, ikey, keymode, zmb_of(t), wanted), subset ? 5189 : 3159, fn);
+    // Treasury sets take no subset parameters.
+    case KEVR_SETTYPE_TRS:
+      return forwarded(kevr_trs_read(kevrnum, setid, ikey, keymode, trs_of(t), wanted), subset ? 5189 : 3159, fn);
     default: return unavailable(subset ? 5189 : 3159, settype, fn);
   }
 }
@@ -129,6 +134,8 @@ int kevr_set_open(int settype, const char* path, int setid, void** db_struct, in
       return forwarded(kevr_qtn_open(path, setid, qtn_of(db_struct), wanted, mode, flag), 5187, fn);
     case KEVR_SETTYPE_ZMB:
       return forwarded(kevr_zmb_open(path, setid, zmb_of(db_struct), wanted, mode, flag), 5188, fn);
+    case KEVR_SETTYPE_TRS:
+      return forwarded(kevr_trs_open(path, setid, trs_of(db_struct), wanted, mode, flag), 5188, fn);
     default: return unavailable(5188, settype, fn);
   }
 }
@@ -157,6 +164,7 @@ int kevr_set_null(int settype, void** db_struct) {
     case KEVR_SETTYPE_QTN: return forwarded(kevr_qtn_null(qtn_of(db_struct)), 5194, fn);
     case KEVR_SETTYPE_IND: return forwarded(kevr_ind_null(ind_of(db_struct)), 3164, fn);
     case KEVR_SETTYPE_ZMB: return forwarded(kevr_zmb_null(zmb_of(db_struct)), 5194, fn);
+    case KEVR_SETTYPE_TRS: return forwarded(kevr_trs_null(trs_of(db_struct)), 5194, fn);
     default: return unavailable(5194, settype, fn);
   }
 }
@@ -175,6 +183,7 @@ int kevr_set_clear(int settype, void** db_struct, int clearflag) {
     case KEVR_SETTYPE_QTN: return forwarded(kevr_qtn_clear(qtn_of(db_struct), clearflag), 5210, fn);
     case KEVR_SETTYPE_IND: return forwarded(kevr_ind_clear(ind_of(db_struct), clearflag), 5211, fn);
     case KEVR_SETTYPE_ZMB: return forwarded(kevr_zmb_clear(zmb_of(db_struct), clearflag), 5212, fn);
+    case KEVR_SETTYPE_TRS: return forwarded(kevr_trs_clear(trs_of(db_struct), clearflag), 5212, fn);
     default: return unavailable(5212, settype, fn);
   }
 }
@@ -198,6 +207,7 @@ int kevr_set_insert(int settype, int kevrnum, int setid, int key, void** db_stru
     case KEVR_SETTYPE_QTN: return forwarded(kevr_qtn_insert(kevrnum, setid, key, qtn_of(db_struct), flag), 5198, fn);
     case KEVR_SETTYPE_IND: return forwarded(kevr_ind_insert(kevrnum, setid, key, ind_of(db_struct), flag), 5197, fn);
     case KEVR_SETTYPE_ZMB: return forwarded(kevr_zmb_insert(kevrnum, setid, key, zmb_of(db_struct), flag), 5215, fn);
+    case KEVR_SETTYPE_TRS: return forwarded(kevr_trs_insert(kevrnum, setid, key, trs_of(db_struct), flag), 5215, fn);
     default: return unavailable(5215, settype, fn);
   }
 }
@@ -219,6 +229,7 @@ int kevr_set_update(int settype, int kevrnum, int setid, int key, void** db_stru
     case KEVR_SETTYPE_QTN: return forwarded(kevr_qtn_update(kevrnum, setid, key, qtn_of(db_struct), flag), 5203, fn);
     case KEVR_SETTYPE_IND: return forwarded(kevr_ind_update(kevrnum, setid, key, ind_of(db_struct), flag), 5202, fn);
     case KEVR_SETTYPE_ZMB: return forwarded(kevr_zmb_update(kevrnum, setid, key, zmb_of(db_struct), flag), 5216, fn);
+    case KEVR_SETTYPE_TRS: return forwarded(kevr_trs_update(kevrnum, setid, key, trs_of(db_struct), flag), 5216, fn);
     default: return unavailable(5216, settype, fn);
   }
 }
@@ -236,6 +247,8 @@ int kevr_set_delete(int settype, int kevrnum, int setid, int key, void** /*db_st
     case KEVR_SETTYPE_QTN: return forwarded(kevr_qtn_delete(kevrnum, setid, key), 5207, fn);
     case KEVR_SETTYPE_IND: return forwarded(kevr_ind_delete(kevrnum, setid, key), 5206, fn);
     case KEVR_SETTYPE_ZMB: return forwarded(kevr_zmb_delete(kevrnum, setid, key), 5217, fn);
+    // Dispatched although the list line of kDeletes leaves treasury sets out.
+    case KEVR_SETTYPE_TRS: return forwarded(kevr_trs_delete(kevrnum, setid, key), 5217, fn);
     default: return unavailable(5217, settype, fn);
   }
 }
@@ -252,7 +265,8 @@ int kevr_set_data_itm_lookup(KEVR_CA_REF* ref, int settype, const char* item, in
           kevr_ind_data_itm_lookup(item, keyset, static_cast<KEVR_IND_STRUCT*>(db_struct), ref, index), 9999, fn);
     case KEVR_SETTYPE_ZMB:
       return forwarded(kevr_data_itm_lookup(item, keyset, static_cast<KEVR_ZMB*>(db_struct), index), 5212, fn);
-    case KEVR_SETTYPE_TRS: return unavailable(5212, settype, fn);
+    case KEVR_SETTYPE_TRS:
+      return forwarded(kevr_trs_data_itm_lookup(item, keyset, static_cast<KEVR_TRS*>(db_struct), index), 5212, fn);
     default: kevr_errprintf(9999, 1721, 101, 0, "settype", settype, fn); return -1;
   }
 }

@@ -105,36 +105,10 @@ TEST_F(SetOpsTest, SetTypesOutsideTheListsWriteTheirTwoLines) {
   }
 }
 
-TEST_F(SetOpsTest, SetTypesWithoutRoutinesHereAreReportedByLocation) {
-  int key = 1;
-  int index = 0;
+TEST_F(SetOpsTest, SetTypesWithoutParametersOrStructures) {
   int dummy = 0;
-  table[KEVR_SETTYPE_TRS] = &dummy;
-  struct Case {
-    int type;
-    Routine call;
-    int loc;
-  };
-  const Case cases[] = {
-      {5, [&](int t) { return kevr_set_open(t, stocks.c_str(), 10, table, 0, "r", 0); }, 5188},
-      {5, [&](int t) { return kevr_set_read(t, 0, 10, &key, 0, table, 0); }, 3159},
-      {5, [&](int t) { return kevr_set_read_subset(t, 0, 10, &key, 0, table, 0, nullptr); }, 5189},
-      {5, [&](int t) { return kevr_set_null(t, table); }, 5194},
-      {5, [&](int t) { return kevr_set_clear(t, table, KEVR_CLEAR_ALL); }, 5212},
-      {5, [&](int t) { return kevr_set_insert(t, 0, 10, 1, table, 0); }, 5215},
-      {5, [&](int t) { return kevr_set_update(t, 0, 10, 1, table, 0); }, 5216},
-      {5, [&](int t) { return kevr_set_delete(t, 0, 10, 1, table); }, 5217},  // dispatched, off its list
-      {5, [&](int t) { return kevr_set_data_itm_lookup(nullptr, t, "X", 1, &dummy, &index); }, 5212},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.loc);
-    err_msg[0] = 0;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(c.call(c.type), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_TRUE(kevr_testing::reported(c.loc, 1741)) << err_msg;
-  }
-  // A subset parameter load for them makes nothing; neither does "NONE".
+  // A subset parameter load for a set type that takes none makes nothing;
+  // neither does "NONE".
   void* params = &dummy;
   EXPECT_EQ(kevr_set_subset_parload(KEVR_SETTYPE_ZMB, "x.par", &params), 0);
   EXPECT_EQ(params, nullptr);

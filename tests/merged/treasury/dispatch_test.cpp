@@ -1,6 +1,8 @@
 // Treasury sets reached the way the item layer reaches them: the handle's set
-// record, the generic open and close, clearing, and the binding of a stored
-// item to the structure's object.
+// record, the generic open and close, clearing, the binding of a stored item
+// to the structure's object, and the generic read, write and lookup routines.
+#include <functional>
+
 #include "items/kevr_itm.h"
 #include "trs_fixture.h"
 
@@ -48,6 +50,64 @@ TEST_F(TrsTest, TheGenericDispatchServesTreasurySets) {
   EXPECT_EQ(config[k], nullptr);
   EXPECT_EQ(t->allocated, 0);
   EXPECT_EQ(kevr_itm_free_all(&h), 0);
+}
+
+// The generic routines hand the treasury routine's result back unchanged (a
+// key already there, a key absent) and report its -1 under their own
+// location.
+TEST_F(TrsTest, TheGenericSetRoutinesForwardToTheTreasuryRoutines) {
+  ASSERT_NO_FATAL_FAILURE(make_database());
+  void* table[KEVR_SET_TABLE_SIZE] = {};
+  table[KEVR_SETTYPE_TRS] = &trs;
+  const int k = kevr_set_open(KEVR_SETTYPE_TRS, db.c_str(), kSetid, table, TRS_ALL_MODULES, "RW", 0);
+  ASSERT_GE(k, 0) << err_msg;
+  ASSERT_NO_FATAL_FAILURE(fill(&trs, 5001));
+  ASSERT_EQ(kevr_set_insert(KEVR_SETTYPE_TRS, k, kSetid, 5001, table, TRS_ALL_MODULES), 0) << err_msg;
+  EXPECT_EQ(kevr_set_insert(KEVR_SETTYPE_TRS, k, kSetid, 5001, table, TRS_ALL_MODULES), 2);
+
+  ASSERT_EQ(kevr_set_null(KEVR_SETTYPE_TRS, table), 0);
+  EXPECT_EQ(trs.descrip.master_rec->int_0, 0);
+  int key = 5001;
+  ASSERT_EQ(kevr_set_read(KEVR_SETTYPE_TRS, k, kSetid, &key, 0, table, TRS_ALL_MODULES), 0) << err_msg;
+  EXPECT_EQ(trs.descrip.master_rec->int_0, 5001);
+  trs.descrip.master_rec->int_4 = 44;
+  ASSERT_EQ(kevr_set_update(KEVR_SETTYPE_TRS, k, kSetid, 5001, table, TRS_ALL_MODULES), 0) << err_msg;
+  ASSERT_EQ(kevr_set_clear(KEVR_SETTYPE_TRS, table, KEVR_CLEAR_ALL), 0);
+  EXPECT_EQ(trs.key, 0);
+  ASSERT_EQ(kevr_set_read_subset(KEVR_SETTYPE_TRS, k, kSetid, &key, 0, table, TRS_ALL_MODULES, nullptr), 0)
+      << err_msg;
+  EXPECT_EQ(trs.descrip.master_rec->int_4, 44);
+
+  int index = -1;
+  ASSERT_EQ(kevr_set_data_itm_lookup(nullptr, KEVR_SETTYPE_TRS, "TDBID", kSetid, &trs, &index), 0) << err_msg;
+  EXPECT_EQ(trs.ca_ref->kevr_data_itm[index].objptr, trs.yield_dly.double_ts[1]);
+
+  // Off the delete routine's list line, and still dispatched.
+  ASSERT_EQ(kevr_set_delete(KEVR_SETTYPE_TRS, k, kSetid, 5001, table), 0) << err_msg;
+  err_msg[0] = '\0';
+  EXPECT_EQ(kevr_set_read(KEVR_SETTYPE_TRS, k, kSetid, &key, 0, table, TRS_ALL_MODULES), -2);
+  EXPECT_FALSE(kevr_testing::reported_at(3159)) << err_msg;
+  ASSERT_EQ(kevr_trs_close(k, kSetid, &trs), 0) << err_msg;
+
+  // A closed root: the treasury routine fails and the generic one reports it.
+  const std::string absent = db + "absent/";
+  struct Case {
+    int loc;
+    std::function<int()> call;
+  } const cases[] = {
+      {3159, [&] { return kevr_set_read(KEVR_SETTYPE_TRS, k, kSetid, &key, 0, table, TRS_ALL_MODULES); }},
+      {5189,
+       [&] { return kevr_set_read_subset(KEVR_SETTYPE_TRS, k, kSetid, &key, 0, table, TRS_ALL_MODULES, nullptr); }},
+      {5215, [&] { return kevr_set_insert(KEVR_SETTYPE_TRS, k, kSetid, 5001, table, TRS_ALL_MODULES); }},
+      {5216, [&] { return kevr_set_update(KEVR_SETTYPE_TRS, k, kSetid, 5001, table, TRS_ALL_MODULES); }},
+      {5217, [&] { return kevr_set_delete(KEVR_SETTYPE_TRS, k, kSetid, 5001, table); }},
+      {5188, [&] { return kevr_set_open(KEVR_SETTYPE_TRS, absent.c_str(), kSetid, table, TRS_ALL_MODULES, "R", 0); }},
+  };
+  for (const Case& c : cases) {
+    err_msg[0] = '\0';
+    EXPECT_EQ(c.call(), -1) << c.loc;
+    EXPECT_TRUE(reported(c.loc, 50)) << c.loc << ": " << err_msg;
+  }
 }
 
 }  // namespace
