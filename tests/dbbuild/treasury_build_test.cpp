@@ -60,6 +60,8 @@ TEST(DescribeTreasury, SampleParsesAndFormatsBackToTheSameText) {
   EXPECT_NE(err.find("build them with --setid 100"), std::string::npos) << err;
   EXPECT_EQ(kevr_dbb::check_for_set(d, 200, &err), -1);
   EXPECT_NE(err.find("treasury issues; build them with their own --setid"), std::string::npos) << err;
+  EXPECT_EQ(kevr_dbb::check_for_set(d, 250, &err), -1);
+  EXPECT_NE(err.find("treasury issues; build them with their own --setid"), std::string::npos) << err;
 }
 
 TEST(DescribeTreasury, RefusesMalformedTreasuryDescriptions) {
@@ -75,6 +77,7 @@ TEST(DescribeTreasury, RefusesMalformedTreasuryDescriptions) {
       {"security inside an issue", "issue 1\nsecurity 2\n", "line 2: issue without end"},
       {"issue inside a company", "company 1\nissue 2\n", "line 2: company without end"},
       {"global inside a company", "company 1\nglobal daily 19980102 s1=1\n", "global inside a block"},
+      {"issue inside a merged company", "merged 1\nissue 2\n", "line 2: merged without end"},
       {"TREASNO twice", "issue 1\nend\nissue 1\nend\n", "TREASNO given twice"},
       {"series beyond its module", "issue 1\nvalue index_dly 19980102 s2=1\nend\n", "series s2 beyond the 1 of index_dly"},
       {"not a series", "issue 1\nvalue yield_dly 19980102 d1=1\nend\n", "unknown field d1"},
