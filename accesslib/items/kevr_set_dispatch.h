@@ -1,8 +1,8 @@
 // What the sources of the generic set dispatch (kevr_set.cpp, kevr_set_ops.cpp)
 // share: the two lines a set type outside a routine's list writes to standard
 // output, and the report of a set type whose set routines are not part of
-// this library (fundamentals and merged sets), so that a caller
-// learns which set cannot be served instead of reading nothing.
+// this library (fundamentals sets), so that a caller learns which set cannot
+// be served instead of reading nothing.
 #pragma once
 
 #include <cstdio>

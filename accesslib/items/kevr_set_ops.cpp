@@ -12,8 +12,8 @@
 // calendar under its id; opening with set type 0 opens the root itself and
 // stores the root's table of calendar slots there instead. The subset
 // parameters of kevr_set_read_subset are those of the set type
-// (KEVR_STK_SUBSET_PARAMS or KEVR_IND_SUBSET_PARAMS; fundamentals and merged
-// sets take none); kevr_set_subset_parload, which makes them, is with them in
+// (KEVR_STK_SUBSET_PARAMS or KEVR_IND_SUBSET_PARAMS; fundamentals, merged and
+// treasury sets take none); kevr_set_subset_parload, which makes them, is with them in
 // subsets/.
 #include "../calendars/kevr_cal.h"
 #include "../fundamentals/kevr_qtn.h"
