@@ -166,7 +166,7 @@ TEST_F(DateModulesTest, InformatsReadYearsInTheCutoffWindow) {
                            ", " + k.informat + "));\n");
     ASSERT_EQ(lines.size(), 1u) << out.str();
     EXPECT_EQ(lines[0], k.want) << k.text << " " << k.informat << " under " << k.cutoff;
-    if (k.want == ".") EXPECT_TRUE(noted("0x8001D814")) << out.str();
+    if (k.want == ".") { EXPECT_TRUE(noted("0x8001D814")) << out.str(); }
   }
   // Widths outside 6 to 8 are refused at the definition.
   put("%put %sysfunc(inputn(950630, KEVRDTM5.));\n");

@@ -195,7 +195,7 @@ class ZmbBuiltRootTest : public ZmbBuildTest {
     ASSERT_GE(k, 0) << err_msg;
   }
   void TearDown() override {
-    if (k >= 0) EXPECT_EQ(kevr_zmb_close(k, kevr_dbb::kZmbSetid, &zmb), 0) << err_msg;
+    if (k >= 0) { EXPECT_EQ(kevr_zmb_close(k, kevr_dbb::kZmbSetid, &zmb), 0) << err_msg; }
     ZmbBuildTest::TearDown();
   }
 };

@@ -280,9 +280,9 @@ TEST_F(DervTest, InterestPaymentsOnTheIssuesDays) {
     EXPECT_EQ(out->beg, c.beg);
     EXPECT_EQ(out->end, c.end);
     const auto* v = static_cast<const double*>(out->arr);
-    if (c.beg == 1) EXPECT_EQ(v[1], 0.0);
-    if (!c.payments.empty()) EXPECT_EQ(v[2], 2.5);  // the 5th
-    if (c.payments.size() > 1) EXPECT_EQ(v[6], 3.0);  // the 9th
+    if (c.beg == 1) { EXPECT_EQ(v[1], 0.0); }
+    if (!c.payments.empty()) { EXPECT_EQ(v[2], 2.5); }  // the 5th
+    if (c.payments.size() > 1) { EXPECT_EQ(v[6], 3.0); }  // the 9th
   }
 }
 

@@ -19,7 +19,7 @@ class KeyTest : public CatalogTest {
   // A merged handle with the items of `list` and the key type loaded.
   void keyed(const char* list, const char* keytype) {
     ASSERT_NO_FATAL_FAILURE(new_handle(kMerged));
-    if (list[0] != '\0') ASSERT_EQ(kevr_itm_load(h, list, KEVR_ITM_MATCH_SKIP), 0) << err_msg;
+    if (list[0] != '\0') { ASSERT_EQ(kevr_itm_load(h, list, KEVR_ITM_MATCH_SKIP), 0) << err_msg; }
     ASSERT_EQ(kevr_itm_load_key(h, keytype), 0) << err_msg;
   }
   KEVR_ITM_KEYLVL& level(int i) { return h->key_lvl[i]; }

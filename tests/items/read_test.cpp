@@ -86,7 +86,7 @@ class ItmReadTest : public kevr_testing::FreshLibraryTest {
   KEVR_ITM_VALUE value_at(const char* name, int keyset, int pos) {
     KEVR_ITM_VALUE v{};
     KEVR_ITM* it = find(name, keyset);
-    if (it != nullptr) EXPECT_EQ(kevr_itm_get_arrval(it, pos, &v), 0) << name << ": " << err_msg;
+    if (it != nullptr) { EXPECT_EQ(kevr_itm_get_arrval(it, pos, &v), 0) << name << ": " << err_msg; }
     return v;
   }
   static float as_float(const KEVR_ITM_VALUE& v) {

@@ -152,7 +152,7 @@ TEST_F(ValueTest, TextsOfRecordTypesAndWidthLimits) {
       EXPECT_EQ(v->type, c.reported_type) << c.type;
       EXPECT_EQ(v->subtype, c.type == KEVR_ELEM_TEXT ? 3 : 0) << c.type;
       EXPECT_EQ(v->width, c.width);
-      if (c.type != KEVR_ELEM_TEXT) EXPECT_EQ(std::strlen(v->value), size_t(c.width)) << c.type;
+      if (c.type != KEVR_ELEM_TEXT) { EXPECT_EQ(std::strlen(v->value), size_t(c.width)) << c.type; }
     }
     kevr_itm_free_itm(&it);
   }

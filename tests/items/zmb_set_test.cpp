@@ -57,7 +57,7 @@ class ZmbDispatchTest : public ZmbDbTest {
     table[KEVR_SETTYPE_ZMB] = &zmb;
   }
   void TearDown() override {
-    if (k >= 0) EXPECT_EQ(kevr_set_close(KEVR_SETTYPE_ZMB, k, kevr_dbb::kZmbSetid, table), 0) << err_msg;
+    if (k >= 0) { EXPECT_EQ(kevr_set_close(KEVR_SETTYPE_ZMB, k, kevr_dbb::kZmbSetid, table), 0) << err_msg; }
     kevr_zmb_free_zmb(&zmb, 0);
     ZmbDbTest::TearDown();
   }

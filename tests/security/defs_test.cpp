@@ -218,7 +218,7 @@ TEST_F(DefsTest, DoubledSeparatorShiftsTheFields) {
   EXPECT_EQ(load({O::n("SETID", 10), O::n("DEFINE", 1), O::t("CATALOG", "MYLIB.MYCAT.ZQV292S")}, &st), -1);
   ASSERT_EQ(count(134), 1);
   for (const auto &r : host->messages().records())
-    if (r.kind == qelhost::MsgRecord::YPMLOG && r.number == 134) EXPECT_NE(r.text.find(" 0 "), std::string::npos) << r.text;
+    if (r.kind == qelhost::MsgRecord::YPMLOG && r.number == 134) { EXPECT_NE(r.text.find(" 0 "), std::string::npos) << r.text; }
 }
 
 TEST_F(DefsTest, VersionZeroAsksForAnotherVersionLine) {

@@ -57,7 +57,7 @@ class CrashTest : public SessionTest {
     const State later = capture(root);
     ASSERT_TRUE(later.opened) << what << ": " << later.reports;
     for (const auto& [k, v] : got.securities)
-      if (k != upd) EXPECT_EQ(later.securities.at(k), v) << what << ": security " << k;
+      if (k != upd) { EXPECT_EQ(later.securities.at(k), v) << what << ": security " << k; }
     EXPECT_NE(later.securities.at(upd), got.securities.at(upd)) << what;
   }
 

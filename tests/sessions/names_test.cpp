@@ -166,7 +166,7 @@ TEST_F(NamesTest, LinksFifosAndDirectoriesInPlaceOfRootFiles) {
       if (kind == "link") fs::create_symlink(outside, p);
       if (kind == "copy") fs::create_symlink(copy, p);
       if (kind == "link to fifo") fs::create_symlink(fifo, p);
-      if (kind == "fifo") ASSERT_EQ(::mkfifo(p.c_str(), 0660), 0);
+      if (kind == "fifo") { ASSERT_EQ(::mkfifo(p.c_str(), 0660), 0); }
       if (kind == "dir") fs::create_directory(p);
       const std::string what = c.file + " as " + kind + ", mode " + mode;
       const bool writer = mode[1] == 'W';
