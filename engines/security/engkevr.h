@@ -161,7 +161,9 @@ struct ENGKEVR_LIBSTATE {
   KEVR_CONTROL controls[4];  // by deftype
   KEVR_STK_STRUCT stk;
   KEVR_IND_STRUCT ind;
-  KEVR_QTN qtn;              // the fundamentals set of a link path
+  KEVR_QTN qtn;              // the library's fundamentals set, or that of its link path
+  int32_t linkqtnopen;       // 1 once linkqtn holds an open set (and counts a user)
+  int32_t rsv_linkqtn;
 };
 static_assert(std::is_standard_layout_v<ENGKEVR_LIBSTATE>);
 static_assert(offsetof(ENGKEVR_LIBSTATE, stkkevrnum) == offsetof(ENGKEVR_LIBSTATE_HEAD, stkkevrnum) &&

@@ -90,13 +90,6 @@ int init_open_datapath(ENGKEVR_LIBSTATE *st, ENG_CONTEXT *ctx, int linkflag) {
     my_mark_kevrnum(ctx, st->indkevrnum, IND_ADD);
     return 0;
   }
-  if (setid == KEVR_SETID_QTN && linkflag == 0) {
-    // The engine reads fundamentals sets only as the link path of a stock
-    // or index library so far: a SETID 200 library is not assigned.
-    xpslog("Fundamentals (SETID 200) databases cannot be read by this engine yet %n");
-    ypmlog(705, 14, dir, setid);
-    return kFail;
-  }
   if (setid == KEVR_SETID_QTN) {
     if (kevr_qtn_init(&st->qtn) != 0) {
       ypmlog(705, 12);
@@ -110,6 +103,29 @@ int init_open_datapath(ENGKEVR_LIBSTATE *st, ENG_CONTEXT *ctx, int linkflag) {
     }
     my_mark_kevrnum(ctx, st->qtnkevrnum, QTN_ADD);
     st->linkqtn = nullptr;
+    st->linkqtnopen = 0;
+    if (linkflag != 0 || st->linkread == 0) return 0;
+    // A fundamentals library read by PERMNO or PERMCO composes each security's
+    // companies into a second structure over the same root, one more user of it.
+    auto *q = static_cast<KEVR_QTN *>(qel_block(sizeof(KEVR_QTN)));
+    if (q == nullptr) {
+      ypmlog(705, 10);
+      return kFail;
+    }
+    st->linkqtn = q;
+    if (kevr_qtn_init(q) != 0) {
+      ypmlog(705, 12);
+      return kFail;
+    }
+    point_library_at(dir);
+    const int root = kevr_qtn_open(dir, setid, q, 0xfff, "r", 0);
+    if (root == -1) {
+      ypmlog(705, 14, dir, setid);
+      return kFail;
+    }
+    st->qtnkevrnum = root;
+    my_mark_kevrnum(ctx, root, QTN_ADD);
+    st->linkqtnopen = 1;
     return 0;
   }
   return kFail;
@@ -168,8 +184,17 @@ int engdas(ENG_CONTEXT *ctx, void *libstate) {
   bool ok = true;
   auto release_qtn = [&] {
     if (st->linkqtn != nullptr) {
+      // The linked structure goes first; the library's own structure closes
+      // the root with its last user below.
+      if (st->linkqtnopen != 0 && st->qtnkevrnum >= 0) {
+        my_mark_kevrnum(ctx, st->qtnkevrnum, QTN_SUB);
+        if (kevr_qtn_free_qtn(st->linkqtn, 1) == -1) ok = false;
+      } else {
+        kevr_qtn_free_qtn(st->linkqtn, 1);  // parts a failed open built
+      }
       qel_free(st->linkqtn);
       st->linkqtn = nullptr;
+      st->linkqtnopen = 0;
     }
     if (st->qtnkevrnum >= 0) {
       const int n = my_mark_kevrnum(ctx, st->qtnkevrnum, QTN_SUB);

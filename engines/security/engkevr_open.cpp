@@ -193,6 +193,52 @@ int open_array(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEV
 
 }  // namespace
 
+namespace {
+
+// The first series of a list of item series, or null for an empty list.
+KEVR_TIMESERIES *first_of(KEVR_TIMESERIES *const *list, int32_t num) {
+  return list != nullptr && num > 0 ? list[0] : nullptr;
+}
+
+// A fundamentals member's series: the module's (first) series, the period
+// descriptors' by the member's name.
+KEVR_TIMESERIES *qtn_timeseries(const KEVR_QTN &q, const KEVR_KEVR_FIELD &d) {
+  switch (d.wanted) {
+    case QTN_APERDES: return q.aperdes_ts;
+    case QTN_QPERDES: return q.qperdes_ts;
+    case QTN_IAITEMS: return first_of(q.iaitems_ts, q.iaitems_num);
+    case QTN_IQITEMS: return first_of(q.iqitems_ts, q.iqitems_num);
+    case QTN_BANKANN: return first_of(q.baitems_ts, q.baitems_num);
+    case QTN_BANKQTR: return first_of(q.bqitems_ts, q.bqitems_num);
+    case QTN_PDES: break;
+    default:
+      ypmlog(705, 48, d.wanted);
+      return nullptr;
+  }
+  static constexpr struct {
+    const char *name;
+    KEVR_TIMESERIES *KEVR_QTN::*ts;
+  } kPdes[] = {
+      {"PRCH", &KEVR_QTN::prch_ts},         {"PRCL", &KEVR_QTN::prcl_ts},
+      {"PRCC", &KEVR_QTN::prcc_ts},         {"DIV", &KEVR_QTN::div_ts},
+      {"ERN", &KEVR_QTN::ern_ts},           {"SHSTRD", &KEVR_QTN::shstrd_ts},
+      {"DIVRTE", &KEVR_QTN::divrte_ts},     {"RAWADJ", &KEVR_QTN::rawadj_ts},
+      {"CUMADJ", &KEVR_QTN::cumadj_ts},     {"BKV", &KEVR_QTN::bkv_ts},
+      {"CHEQVM", &KEVR_QTN::cheqvm_ts},     {"CSHOQ", &KEVR_QTN::cshoq_ts},
+      {"NAVM", &KEVR_QTN::navm_ts},         {"OEPS12", &KEVR_QTN::oeps12_ts},
+      {"EPSH12", &KEVR_QTN::epsh12_ts},     {"CSFSM", &KEVR_QTN::csfsm_ts},
+      {"GICS", &KEVR_QTN::gics_ts},         {"CPSPIN", &KEVR_QTN::cpspin_ts},
+      {"DIVFT", &KEVR_QTN::div_ftnt_ts},    {"RAWADJFT", &KEVR_QTN::rawadj_ftnt_ts},
+      {"COMSTAFT", &KEVR_QTN::comsta_ftnt_ts}, {"ISAFT", &KEVR_QTN::isa_ftnt_ts},
+  };
+  for (const auto &p : kPdes)
+    if (named(d, p.name)) return q.*p.ts;
+  ypmlog(705, 48, d.wanted);
+  return nullptr;
+}
+
+}  // namespace
+
 // The source array of an array member; *known false for a record type
 // outside the table.
 KEVR_ARRAY *engkevr_source_array(ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD &d, bool *known) {
@@ -208,9 +254,16 @@ KEVR_ARRAY *engkevr_source_array(ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD &d,
     case KEVR_STK_GROUP_NUM:
       return d.porttype >= 1 && d.porttype <= s.num_groups && s.group_arr != nullptr ? s.group_arr[d.porttype - 1]
                                                                                      : nullptr;
-    case 101: case 106:
-    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117:
-      return nullptr;  // fundamentals arrays: no fundamentals set is open in this build
+    case 101: return st->qtn.names_arr;
+    case 106: return st->qtn.link_arr;
+    case 110: return st->qtn.segcur_arr;
+    case 111: return st->qtn.segsrc_arr;
+    case 112: return st->qtn.segprod_arr;
+    case 113: return st->qtn.segcust_arr;
+    case 114: return st->qtn.segdtl_arr;
+    case 115: return st->qtn.segitm_arr;
+    case 116: return st->qtn.segnaics_arr;
+    case 117: return st->qtn.seggeo_arr;
     case 201: return x.rebal_num > 0 && x.rebal_arr != nullptr ? x.rebal_arr[0] : nullptr;
     case 202: return x.list_num > 0 && x.list_arr != nullptr ? x.list_arr[0] : nullptr;
     default:
@@ -262,7 +315,7 @@ KEVR_TIMESERIES *get_timeseries(ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD *d) 
     }
     return list != nullptr && x.ts_num > 0 ? list[0] : nullptr;
   }
-  // Fundamentals series: no fundamentals set is open in this build.
+  if (d->settype == KEVR_DEF_QTN) return qtn_timeseries(st->qtn, *d);
   return nullptr;
 }
 
@@ -329,7 +382,8 @@ int engopn(ENG_MEMBER *m, int mode) {
         const KEVR_ROW *row = nullptr;
         if (named(d, "STKHEAD")) row = st->stk.header_row;
         else if (named(d, "INDHEAD")) row = st->ind.indhdr_row;
-        else if (!named(d, "QTNHEAD")) {
+        else if (named(d, "QTNHEAD")) row = st->qtn.header_row;
+        else {
           char name[9];
           engkevr::copy_cut(name, d.name, 8);
           ypmlog(705, 40, Name256(name).t);

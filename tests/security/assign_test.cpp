@@ -66,7 +66,8 @@ TEST_F(AssignTest, FailedAssignLeavesNothingCounted) {
       {"no such database", db.dir + "nothere/", {O::n("SETID", 10)}, 14},
       {"index set of a stock root", db.stk, {O::n("SETID", 440)}, 14},
       {"bad option", db.stk, {O::n("SETID", 10), O::t("RANGE", "x")}, 26},
-      {"fundamentals", db.stk, {O::n("SETID", 200)}, 14},
+      {"fundamentals set of a stock root", db.stk, {O::n("SETID", 200)}, 14},
+      {"fundamentals by permno, stock root", db.stk, {O::n("SETID", 200), O::n("PERMNO", 10001)}, 14},
       {"no definitions", db.stk, {O::n("SETID", 10), O::t("CATALOG", "NOLIB.NOCAT.ZQV920S")}, 16},
   };
   for (const auto &c : cases) {
@@ -83,12 +84,56 @@ TEST_F(AssignTest, FailedAssignLeavesNothingCounted) {
   EXPECT_FALSE(root_open(root));
 }
 
-TEST_F(AssignTest, FundamentalsLibrariesAreRefusedWithAMessage) {
+// A fundamentals library by GVKEY counts one user of its root; by PERMNO or
+// PERMCO it opens a second structure over the same root and counts two. The
+// de-assign frees the linked structure first (one user left, the root stays
+// open) and then closes the set with the last user.
+TEST_F(AssignTest, FundamentalsLibraryByPermnoCountsItsRootTwice) {
   ENG_CONTEXT ctx = fresh_context();
-  Library f(&ctx, db.stk, {O::n("SETID", 200), O::n("GVKEY", 1004)});
-  EXPECT_EQ(f.rc, kFail);
-  EXPECT_EQ(count(14), 1);
-  EXPECT_NE(log_text().find("SETID 200"), std::string::npos) << log_text();
+  const struct {
+    const char *what;
+    Opt key;
+    int users;
+  } cases[] = {
+      {"gvkey", O::n("GVKEY", 1004), 1},
+      {"permno", O::n("PERMNO", 10001), 2},
+      {"permco", O::n("PERMCO", 20002), 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Library f(&ctx, db.qtn, {O::n("SETID", 200), c.key});
+    ASSERT_EQ(f.rc, 0) << out.str();
+    const int root = f.st()->qtnkevrnum;
+    ASSERT_GE(root, 0);
+    EXPECT_EQ(f.st()->deftype, KEVR_DEF_QTN);
+    EXPECT_EQ(engkevr_users(&ctx)->qtnusers[root], c.users);
+    EXPECT_EQ(f.st()->linkqtn != nullptr, c.users == 2);
+    ASSERT_EQ(f.release(), 0);
+    EXPECT_EQ(engkevr_users(&ctx)->qtnusers[root], 0);
+    EXPECT_FALSE(root_open(root));
+  }
+}
+
+// Sharing the root with another library: the linked library's release leaves
+// the other's user, and the root open, behind.
+TEST_F(AssignTest, FundamentalsRootSharedWithALinkedLibrary) {
+  ENG_CONTEXT ctx = fresh_context();
+  Library g(&ctx, db.qtn, {O::n("SETID", 200), O::n("GVKEY", 1004)});
+  ASSERT_EQ(g.rc, 0) << out.str();
+  Library p(&ctx, db.qtn, {O::n("SETID", 200), O::n("PERMNO", 10001)}, "P");
+  ASSERT_EQ(p.rc, 0) << out.str();
+  const int root = g.st()->qtnkevrnum;
+  EXPECT_EQ(p.st()->qtnkevrnum, root);
+  EXPECT_EQ(engkevr_users(&ctx)->qtnusers[root], 3);
+  ASSERT_EQ(p.release(), 0);
+  EXPECT_EQ(engkevr_users(&ctx)->qtnusers[root], 1);
+  EXPECT_TRUE(root_open(root));
+  {
+    Member m(&ctx, g.state, "QTNHEAD");
+    EXPECT_EQ(engopn(&m.m, 0), 0) << m.text();
+  }
+  ASSERT_EQ(g.release(), 0);
+  EXPECT_FALSE(root_open(root));
 }
 
 // A stock library with a link path counts a user of the link path's

@@ -121,6 +121,22 @@ TEST_F(MembersTest, DefaultStockWalkListsWhatTheDatabaseHolds) {
   EXPECT_EQ(count(46), 1);
 }
 
+// A fundamentals library lists its header, name and link arrays, segment
+// arrays, period descriptors, item series and the descriptor series by name,
+// each found in the set's structure (none unknown to the series lookup).
+TEST_F(MembersTest, FundamentalsWalkListsWhatTheDatabaseHolds) {
+  ENG_CONTEXT ctx = fresh_context();
+  Library q(&ctx, db.qtn, {O::n("SETID", 200)});
+  ASSERT_EQ(q.rc, 0) << out.str();
+  const Names names = walk(&ctx, q.state);
+  std::string all;
+  for (const auto &n : names) all += n + " ";
+  EXPECT_EQ(names.front(), "QTNHEAD") << all;
+  for (const char *m : {"QTNNAME", "LINK", "SEGCUR", "APERDES", "IAITEMS", "BQITEMS", "PRCC", "DIV", "DIVFT", "ISAFT"})
+    EXPECT_NE(std::find(names.begin(), names.end(), m), names.end()) << m << " in " << all;
+  EXPECT_EQ(count(48), 0) << out.str();
+}
+
 TEST_F(MembersTest, EachWalkKeepsItsOwnPosition) {
   ENG_CONTEXT ctx = fresh_context();
   Library s(&ctx, db.stk, walkdefs(10));
