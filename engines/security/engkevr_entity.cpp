@@ -220,7 +220,6 @@ int read_in_sequence(ENG_MEMBER * /*m*/, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c
   int flag = KEVR_KEY_FIRST;
   auto read = [&](int *key, int keyflag, int wanted) {
     if (st->setid >= 400) return my_kevr_ind_read(st, root, st->setid, key, keyflag, &st->ind, wanted);
-    if (st->setid == KEVR_SETID_QTN) return int{KEVR_FAIL};  // no fundamentals sets in this build
     return kevr_stk_read(root, st->setid, key, keyflag, &st->stk, wanted);
   };
   if (c->entkey == -1) {
@@ -298,6 +297,14 @@ int read_links(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
   return rc;
 }
 
+// The rows of a fundamentals library's members are not read by this engine
+// yet: the library assigns and lists its members, a read fails saying so.
+int fundamentals_unread() {
+  xpslog("Members of fundamentals (SETID 200) libraries cannot be read by this engine yet %n");
+  ypmlog(705, 94);
+  return KEVR_FAIL;
+}
+
 int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
   if (c->keyagain == 0) ++c->keyidx;
   if (c->keyidx < 0 || c->keyidx >= st->numkeys || st->keylist == nullptr) {
@@ -317,18 +324,10 @@ int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
   int rc = KEVR_FAIL;
   switch (e.keytype) {
     case KEVR_KEY_PERMNO:
-      if (st->setid == KEVR_SETID_QTN) {
-        ypmlog(705, 94);
-        return KEVR_FAIL;
-      }
       rc = kevr_stk_read(st->stkkevrnum, st->setid, &key, 0, &st->stk, c->wanted);
       break;
     case KEVR_KEY_PERMCO:
     case KEVR_KEY_SICCD:
-      if (st->setid == KEVR_SETID_QTN) {
-        ypmlog(705, 94);
-        return KEVR_FAIL;
-      }
       rc = read_multi(m, st, c);
       if (rc == ENG_RC_FAIL) return rc;
       break;
@@ -337,8 +336,8 @@ int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
     case KEVR_KEY_TICKER: rc = kevr_stk_read_ticker(st->stkkevrnum, st->setid, text, 0, &st->stk, c->wanted); break;
     case KEVR_KEY_INDNO: rc = my_kevr_ind_read(st, st->indkevrnum, st->setid, &key, 0, &st->ind, c->wanted); break;
     case KEVR_KEY_GVKEY:
-      // The assign refuses a SETID 200 library, so a GVKEY key here is one
-      // of a stock library read through the links of its link path.
+      // A GVKEY key here is one of a stock library, read through the links
+      // of its link path.
       rc = read_links(st, c);
       break;
     default:
@@ -371,5 +370,6 @@ int my_kevr_data_read_fnct(ENG_MEMBER *m) {
     ypmlog(705, 94);
     return KEVR_FAIL;
   }
+  if (st->setid == KEVR_SETID_QTN) return fundamentals_unread();
   return st->seqread != 0 ? read_in_sequence(m, st, c) : read_by_keys(m, st, c);
 }

@@ -48,6 +48,26 @@ TEST_F(RoadTest, IndexLibraryDescribesItsGroupMembers) {
   EXPECT_TRUE(has(o, "2  CALDT     Num     8  KEVRDTD8.")) << o;
 }
 
+// A fundamentals library by PERMNO assigns, lists and describes its members;
+// reading their rows is refused with a line that says so.
+TEST_F(RoadTest, FundamentalsLibraryListsItsMembers) {
+  // The failed read makes the program's result 1.
+  EXPECT_EQ(run(libname("q", db.qtn, "SETID=200 PERMNO=10001") + "proc contents data=q._all_;\n"
+                "proc contents data=q.iaitems;\nproc print data=q.qtnhead;\nlibname q clear;\n"),
+            1)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "entry ZQV920C.FILEFMT")) << o;
+  EXPECT_TRUE(has(o, "Libref Q was assigned with engine QELEKEVR.")) << o;
+  for (const char *line : {" 1  QTNHEAD   DATA", " 3  LINK      DATA", "14  IAITEMS   DATA", "20  PRCC      DATA", "39  ISAFT     DATA"})
+    EXPECT_TRUE(has(o, line)) << line << "\n" << o;
+  EXPECT_TRUE(has(o, "Variables of Q.IAITEMS\n")) << o;
+  EXPECT_TRUE(has(o, "1  GVKEY     Num     8")) << o;
+  EXPECT_TRUE(has(o, "Record length: 232")) << o;  // four keys and dates, 25 items
+  EXPECT_TRUE(has(o, "Members of fundamentals (SETID 200) libraries cannot be read by this engine yet")) << o;
+  EXPECT_TRUE(has(o, "Libref Q was de-assigned.")) << o;
+}
+
 TEST_F(RoadTest, DefineWithCatalogThenAPlainAssignReadsTheCopy) {
   lib_file("stk297.dat", std::string("Version|2\n") +
                              "RET|3|Return|6|0|2|stk|kevr_timeseries_num|kevr_float_num|kevr_return_num|32|2|0|0|0|0\n"
