@@ -220,6 +220,7 @@ int read_in_sequence(ENG_MEMBER * /*m*/, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c
   int flag = KEVR_KEY_FIRST;
   auto read = [&](int *key, int keyflag, int wanted) {
     if (st->setid >= 400) return my_kevr_ind_read(st, root, st->setid, key, keyflag, &st->ind, wanted);
+    if (st->setid == KEVR_SETID_QTN) return kevr_qtn_read(root, st->setid, key, keyflag, &st->qtn, wanted);
     return kevr_stk_read(root, st->setid, key, keyflag, &st->stk, wanted);
   };
   if (c->entkey == -1) {
@@ -297,12 +298,14 @@ int read_links(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
   return rc;
 }
 
-// The rows of a fundamentals library's members are not read by this engine
-// yet: the library assigns and lists its members, a read fails saying so.
-int fundamentals_unread() {
-  xpslog("Members of fundamentals (SETID 200) libraries cannot be read by this engine yet %n");
-  ypmlog(705, 94);
-  return KEVR_FAIL;
+// A PERMNO or PERMCO key of a fundamentals library: every company linked to
+// the security or issuer, composed into one by the stretches of its used
+// links. The header and both period-descriptor modules come along for the
+// used links and the fiscal calendars of the mapping and the date restriction.
+int read_composite(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, int keytype, int *key) {
+  c->wanted |= QTN_HEAD | QTN_APERDES | QTN_QPERDES;
+  return kevr_qtn_read_all(st->qtnkevrnum, KEVR_SETID_QTN, key, keytype, 0, &st->qtn, st->linkqtn, c->wanted, 1,
+                           st->cals != nullptr ? &st->cals[2] : nullptr);
 }
 
 int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
@@ -324,10 +327,18 @@ int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
   int rc = KEVR_FAIL;
   switch (e.keytype) {
     case KEVR_KEY_PERMNO:
+      if (st->setid == KEVR_SETID_QTN) {
+        rc = read_composite(st, c, 8, &key);
+        break;
+      }
       rc = kevr_stk_read(st->stkkevrnum, st->setid, &key, 0, &st->stk, c->wanted);
       break;
     case KEVR_KEY_PERMCO:
     case KEVR_KEY_SICCD:
+      if (st->setid == KEVR_SETID_QTN) {
+        rc = read_composite(st, c, 1, &key);
+        break;
+      }
       rc = read_multi(m, st, c);
       if (rc == ENG_RC_FAIL) return rc;
       break;
@@ -336,9 +347,10 @@ int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
     case KEVR_KEY_TICKER: rc = kevr_stk_read_ticker(st->stkkevrnum, st->setid, text, 0, &st->stk, c->wanted); break;
     case KEVR_KEY_INDNO: rc = my_kevr_ind_read(st, st->indkevrnum, st->setid, &key, 0, &st->ind, c->wanted); break;
     case KEVR_KEY_GVKEY:
-      // A GVKEY key here is one of a stock library, read through the links
-      // of its link path.
-      rc = read_links(st, c);
+      // A fundamentals library reads the company; a stock library reads
+      // the securities of the company's links in its link path.
+      rc = st->setid == KEVR_SETID_QTN ? kevr_qtn_read(st->qtnkevrnum, KEVR_SETID_QTN, &key, 0, &st->qtn, c->wanted)
+                                       : read_links(st, c);
       break;
     default:
       ypmlog(705, 94);
@@ -370,6 +382,5 @@ int my_kevr_data_read_fnct(ENG_MEMBER *m) {
     ypmlog(705, 94);
     return KEVR_FAIL;
   }
-  if (st->setid == KEVR_SETID_QTN) return fundamentals_unread();
   return st->seqread != 0 ? read_in_sequence(m, st, c) : read_by_keys(m, st, c);
 }

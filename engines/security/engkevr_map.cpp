@@ -99,11 +99,71 @@ int translate(Route route, KEVR_TIMESERIES *src, KEVR_TIMESERIES *dst, KEVR_STK_
   return KEVR_FAIL;
 }
 
+// The GVKEY of the loaded company (of a composite, the key's first company).
+int qtn_key(const KEVR_QTN &q) { return q.header != nullptr ? q.header->gvkey : -1; }
+
+// A fundamentals item member (annual or quarterly items, industrial or bank):
+// one member series per item.
+bool qtn_items(const KEVR_KEVR_FIELD &d) { return d.settype == KEVR_DEF_QTN && d.subtype >= 11 && d.subtype <= 14; }
+
+// The item series list of a fundamentals item member's module bit.
+KEVR_TIMESERIES *const *qtn_item_list(const KEVR_QTN &q, int wanted, int *num) {
+  switch (wanted) {
+    case QTN_IAITEMS: *num = q.iaitems_num; return q.iaitems_ts;
+    case QTN_IQITEMS: *num = q.iqitems_num; return q.iqitems_ts;
+    case QTN_BANKANN: *num = q.baitems_num; return q.baitems_ts;
+    case QTN_BANKQTR: *num = q.bqitems_num; return q.bqitems_ts;
+    default: *num = 0; return nullptr;
+  }
+}
+
+// A fundamentals series copied over its used periods into a member series;
+// a series the company lacks leaves the member series cleared.
+int copy_qtn(KEVR_TIMESERIES *src, KEVR_TIMESERIES *dst) {
+  if (src == nullptr) return kevr_util_clear_ts(dst, KEVR_CLEAR_ALL);
+  if (kevr_util_clear_ts(dst, KEVR_CLEAR_ALL) != 0) return KEVR_FAIL;
+  if (src->beg == 0 && src->end == 0) return 0;
+  return kevr_util_copy_ts(src, &dst, src->beg, src->end, 1);
+}
+
+// The company key of a fundamentals entity: the GVKEY read (by key or in
+// sequence), or, for a security's composite, its first company.
+int qtn_entity(const ENGKEVR_LIBSTATE *st, const ENGKEVR_CURSOR *c) {
+  if (st->seqread != 0) return c->entkey;
+  if (c->keykind == KEVR_KEY_GVKEY) return c->curkey;
+  return qtn_key(st->qtn);
+}
+
+int load_qtn_series(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d) {
+  c->entkey = qtn_entity(st, c);
+  if (!qtn_items(d)) {
+    if (copy_qtn(get_timeseries(st, &d), c->tsobjs[0]) != 0) {
+      ypmlog(705, 117);
+      return KEVR_FAIL;
+    }
+    return 0;
+  }
+  int num = 0;
+  KEVR_TIMESERIES *const *list = qtn_item_list(st->qtn, d.wanted, &num);
+  const int n = d.numvars - 4 < c->ntsobjs ? d.numvars - 4 : c->ntsobjs;
+  for (int i = 0; i < n; ++i) {
+    if (copy_qtn(list != nullptr && i < num ? list[i] : nullptr, c->tsobjs[i]) != 0) {
+      ypmlog(705, 117);
+      return KEVR_FAIL;
+    }
+  }
+  return 0;
+}
+
 // Loads a new entity's series into the member's series objects.
 int load_series(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d) {
+  if (d.settype == KEVR_DEF_QTN) {
+    if (c->tsobjs == nullptr || c->ntsobjs < 1) return KEVR_FAIL;
+    return load_qtn_series(st, c, d);
+  }
   if (d.settype == 1) c->entkey = st->stk.permno;
   else if (d.settype == 3) c->entkey = st->ind.indno;
-  else return KEVR_FAIL;  // no fundamentals sets in this build
+  else return KEVR_FAIL;
   Translation t = translation_of(d);
   if (t.route == Route::NONE || c->tsobjs == nullptr || c->ntsobjs < 1) return KEVR_FAIL;
   int failmsg = t.failmsg;
@@ -145,7 +205,7 @@ int load_series(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &
 // Copies a new entity's array (for the rebalancing of index groups each of
 // its ten arrays) into the member's array objects.
 int load_array(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d, KEVR_ARRAY *src) {
-  c->entkey = d.settype == 3 ? st->ind.indno : st->stk.permno;
+  c->entkey = d.settype == 3 ? st->ind.indno : d.settype == KEVR_DEF_QTN ? qtn_entity(st, c) : st->stk.permno;
   auto failed = [] {
     ypmlog(705, 126);
     xpslog("Error in kevr_map_data_to_qel calling kevr_util_copy_arr%n");
@@ -208,6 +268,31 @@ double to_qel_date(double v) {
   return kevr_int2qel(v);
 }
 
+// The int at word `w` of record `row` of an array, -1 outside it.
+int word_of(const KEVR_ARRAY *a, int row, int w) {
+  if (a == nullptr || a->arr == nullptr || row < 0 || row >= a->num || a->size < (w + 1) * 4) return -1;
+  int32_t v;
+  std::memcpy(&v, static_cast<const char *>(a->arr) + size_t(row) * size_t(a->size) + size_t(w) * 4, 4);
+  return v;
+}
+
+// The company of a fundamentals row: the library's key, or, read through a
+// security's links, the company whose used link covers the row's time (a
+// date, or a year for the segment records).
+int row_company(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d, int row) {
+  if (st->setid != KEVR_SETID_QTN || c->keykind == KEVR_KEY_GVKEY) return c->entkey;
+  double when = -1;
+  if (qtn_items(d) || d.subtype == 102) when = cal_date(c->fiscalcal, row);
+  else if (d.subtype == 101) when = word_of(st->qtn.names_arr, row, 0);
+  else if (d.subtype == 106) when = word_of(st->qtn.link_arr, row, 0);
+  else if (d.subtype >= 110 && d.subtype <= 117) when = getSegCaldt(m, &d);
+  else {
+    const KEVR_TIMESERIES *ts = get_timeseries(st, &d);
+    when = cal_date(ts != nullptr ? ts->cal : nullptr, row);
+  }
+  return getGvkey4Date(m, static_cast<int>(when));
+}
+
 }  // namespace
 
 double my_kevr_set_qel_missval(double v, int kind) {
@@ -245,7 +330,8 @@ int my_kevr_map_data_to_qel_mem(ENG_MEMBER *m, void *obs, const ENGKEVR_MEMSLOT 
   if (d.numvars < 1 || ms->fields == nullptr) return 0;
   auto *out = static_cast<unsigned char *>(obs);
   const int row = c->row;
-  const bool groups = d.settype == 3 && d.memtype == 2;
+  // Index groups and fundamentals items: one member series per stored variable.
+  const bool groups = (d.settype == 3 && d.memtype == 2) || qtn_items(d);
   const bool rebal = groups && named(d, "REBAL");
   const bool list = groups && named(d, "LIST");
   int k = 0;  // series or array of the next stored variable, for groups
@@ -254,11 +340,11 @@ int my_kevr_map_data_to_qel_mem(ENG_MEMBER *m, void *obs, const ENGKEVR_MEMSLOT 
     if (f.inoffset < 0) {
       double v;
       switch (f.inoffset) {
-        case -1: v = c->entkey; break;
+        case -1: v = row_company(m, st, c, d, row); break;
         case -2: v = row; break;
         case -3: v = cal_date(c->fiscalcal, row); break;
         case -4: v = st->cals != nullptr && d.memtype >= 1 && d.memtype < ENGKEVR_CAL_SLOTS ? cal_date(&st->cals[d.memtype], row) : -1; break;
-        case -5: v = -1; break;  // the year of a fundamentals segment row: no such rows in this build
+        case -5: v = getSegCaldt(m, &d); break;  // the calendar year of a segment row
         default:
           ypmlog(705, 153, f.inoffset);
           return KEVR_FAIL;
@@ -364,7 +450,9 @@ int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs) {
   if (d.objtype == KEVR_OBJ_ROW && (named(d, "STKHEAD") || named(d, "INDHEAD") || named(d, "QTNHEAD"))) {
     *obs = m->obsbuf;
     c->row = 0;
-    const KEVR_ROW *r = named(d, "STKHEAD") ? st->stk.header_row : named(d, "INDHEAD") ? st->ind.indhdr_row : nullptr;
+    const KEVR_ROW *r = named(d, "STKHEAD")   ? st->stk.header_row
+                        : named(d, "INDHEAD") ? st->ind.indhdr_row
+                                              : st->qtn.header_row;
     if (r != nullptr) c->elemsize = r->size;
     if (r == nullptr || r->arr == nullptr || my_kevr_map_data_to_qel_mem(m, m->obsbuf, &ms, r->arr, 1) != 0) {
       ypmlog(705, 112);
@@ -372,6 +460,7 @@ int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs) {
     }
     if (d.settype == 1) c->entkey = st->stk.permno;
     else if (d.settype == 3) c->entkey = st->ind.indno;
+    else c->entkey = qtn_entity(st, c);
     return 0;
   }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engkevr_members.h"
+#include "calendars/kevr_cal_fiscal.h"
 #include "storage/kevr_msg.h"
 
 namespace {
@@ -108,11 +109,18 @@ int restrict_series(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, cons
   c->fiscalcal = nullptr;
   KEVR_CAL *calc = ts->cal, *calf = ts->cal;
   if (d.settype == 2 && fiscal_series(d.subtype)) {
-    // The fiscal calendar is built from the company's period descriptors,
-    // which only a fundamentals set holds; none is open in this build.
-    str_error[0] = '\0';
-    kevr_errprintf(2, 0, 104, KEVR_DEST_BUFFER, str_error, KEVR_ERR_MSG_SIZE, "initializing annual fiscal calendar");
-    return ENG_RC_FAIL;
+    // The series' periods are fiscal: the company's period descriptors give
+    // the calendar date of each, against which a calendar range is clipped;
+    // a fiscal range is clipped on the series' own calendar.
+    KEVR_TIMESERIES *perdes = d.memtype == 3 ? st->qtn.aperdes_ts : st->qtn.qperdes_ts;
+    KEVR_CAL *monthly = st->cals != nullptr ? &st->cals[2] : nullptr;
+    if (kevr_obj_init_cal(&c->fiscalcal, ts->cal->maxarr, KEVR_CAL_ARR_LIST + KEVR_CAL_ARR_DATE, 1) == KEVR_FAIL ||
+        kevr_cal_shift(monthly, perdes, ts->cal, c->fiscalcal) == KEVR_FAIL) {
+      str_error[0] = '\0';
+      kevr_errprintf(2, 0, 104, KEVR_DEST_BUFFER, str_error, KEVR_ERR_MSG_SIZE, "initializing annual fiscal calendar");
+      return ENG_RC_FAIL;
+    }
+    calc = c->fiscalcal;
   }
   (void)m;
   if (!clip(st, c, &cr, date_at(calc, ts->beg), date_at(calc, ts->end))) return 1;
@@ -152,6 +160,8 @@ bool row_dates(const KEVR_KEVR_FIELD &d, RowDates *out) {
   else if (named(d, "DELIST")) *out = {offsetof(KEVR_STK_DELIST, dlstdt), offsetof(KEVR_STK_DELIST, dlstdt), true};
   else if (named(d, "LIST")) *out = {offsetof(KEVR_IND_LIST, lbegdt), offsetof(KEVR_IND_LIST, lenddt), false};
   else if (named(d, "REBAL")) *out = {offsetof(KEVR_IND_REBAL, rbegdt), offsetof(KEVR_IND_REBAL, renddt), false};
+  else if (named(d, "QTNNAME")) *out = {offsetof(KEVR_QTN_NAME, chgdt), offsetof(KEVR_QTN_NAME, chgenddt), false};
+  else if (named(d, "LINK")) *out = {offsetof(KEVR_QTN_LINK, linkdt), offsetof(KEVR_QTN_LINK, linkenddt), false};
   else return false;
   return true;
 }
@@ -171,9 +181,60 @@ void set_years(ENGKEVR_CURSOR *c, const Range &cr, const Range &fr) {
   c->fisendyr = year(fr.end);
 }
 
+// A segment array of a fundamentals member (subtypes 110 to 117); its rows
+// hold a fiscal year first and a calendar year stored or derived.
+bool segment_array(const KEVR_KEVR_FIELD &d) { return d.settype == KEVR_DEF_QTN && d.subtype >= 110 && d.subtype <= 117; }
+
+// The fiscal and calendar year of segment row `row` (getSegCaldt reads the
+// cursor's row); false for a row outside the array.
+bool segment_years(ENG_MEMBER *m, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d, const KEVR_ARRAY *a, int row,
+                   int *fisyr, int *calyr) {
+  if (a == nullptr || a->arr == nullptr || row < 0 || row >= a->num || a->size < 20) return false;
+  *fisyr = field_at(a, row, 0);
+  const int keep = c->row;
+  c->row = row;
+  *calyr = getSegCaldt(m, &d);
+  c->row = keep;
+  return true;
+}
+
+bool segment_row_passes(ENGKEVR_CURSOR *c, int fisyr, int calyr) {
+  const bool caltest = c->calbegyr != -1 && c->calendyr != -1;
+  const bool fistest = c->fisbegyr != -1 && c->fisendyr != -1;
+  if (caltest && (calyr < c->calbegyr || calyr > c->calendyr)) return false;
+  return !fistest || (fisyr >= c->fisbegyr && fisyr <= c->fisendyr);
+}
+
+// Segment rows are not ordered by year: the window starts at the first row
+// that passes and runs to the array's end, the rows after it tested one by
+// one as they are delivered.
+int restrict_segments(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d,
+                      const Range &cr, const Range &fr) {
+  set_years(c, cr, fr);
+  bool known = true;
+  const KEVR_ARRAY *a = engkevr_source_array(st, d, &known);
+  const int n = a != nullptr && a->arr != nullptr ? a->num : 0;
+  if (n < 1) return 1;
+  if ((c->calbegyr == -1 || c->calendyr == -1) && (c->fisbegyr == -1 || c->fisendyr == -1)) {
+    c->row = -1;
+    c->lastrow = n - 1;
+    return 0;
+  }
+  for (int i = 0; i < n; ++i) {
+    int fy = 0, cy = 0;
+    if (!segment_years(m, c, d, a, i, &fy, &cy)) return 1;
+    if (segment_row_passes(c, fy, cy)) {
+      c->row = i - 1;
+      c->lastrow = n - 1;
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int restrict_array(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d, const Range &cr,
                    const Range &fr) {
-  if (d.settype != 1 && d.settype != 3) return 0;  // fundamentals arrays: no set of them in this build
+  if (d.settype != 1 && d.settype != 3 && d.settype != KEVR_DEF_QTN) return 0;
   RowDates rd{};
   if (!row_dates(d, &rd)) return 0;
   bool known = true;
@@ -201,7 +262,7 @@ int restrict_array(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIEL
     c->row = first - 1;
     c->lastrow = last;
   }
-  if (d.settype == 3) set_years(c, cr, fr);
+  if (d.settype != 1) set_years(c, cr, fr);
   return rc;
 }
 
@@ -238,18 +299,31 @@ int my_kevr_date_restriction(ENG_MEMBER *m) {
     }
     if (cr.set() && cr.beg > cr.end) return 1;
   }
-  if (d.objtype == KEVR_OBJ_TS) return restrict_series(m, st, c, d, cr, fr);
+  if (d.objtype == KEVR_OBJ_TS) {
+    if (d.settype == KEVR_DEF_QTN) set_years(c, cr, fr);
+    return restrict_series(m, st, c, d, cr, fr);
+  }
+  if (segment_array(d)) return restrict_segments(m, st, c, d, cr, fr);
   return restrict_array(st, c, d, cr, fr);
 }
 
-int check_within_date_restriction(int /*row*/, ENG_MEMBER *m) {
+int check_within_date_restriction(int row, ENG_MEMBER *m) {
   ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
   ENGKEVR_LIBSTATE *st = engkevr_state_of(m);
   if (c == nullptr || st == nullptr) return 1;
   const bool caltest = c->calbegyr != -1 && c->calendyr != -1;
   const bool fistest = c->fisbegyr != -1 && c->fisendyr != -1;
   if (!caltest && !fistest) return 1;
-  // Only the segment arrays of fundamentals members are tested row by row;
-  // no fundamentals set is open in this build, so every row is delivered.
-  return 1;
+  if (st->setid != KEVR_SETID_QTN) return 1;
+  // Only the segment arrays of fundamentals members are tested row by row.
+  char name[33];
+  const int n = engkevr_member_name(m, name);
+  const int slot = my_kevr_member_find(st, name, n);
+  if (slot < 0) return 1;
+  const KEVR_KEVR_FIELD &d = st->members[slot].member;
+  if (d.objtype == KEVR_OBJ_TS || !segment_array(d)) return 1;
+  bool known = true;
+  int fy = 0, cy = 0;
+  if (!segment_years(m, c, d, engkevr_source_array(st, d, &known), row + 1, &fy, &cy)) return 0;
+  return segment_row_passes(c, fy, cy) ? 1 : 0;
 }

@@ -61,7 +61,9 @@ Databases make_databases() {
   d.ind = d.dir + "ind/";
   d.cal = d.dir + "cal/";
   d.qtn = d.dir + "qtn/";
-  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.cal, d.qtn}) fs::create_directories(p);
+  d.fund = d.dir + "fund/";
+  d.moncal = d.dir + "moncal/";
+  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.cal, d.qtn, d.fund, d.moncal}) fs::create_directories(p);
   const std::string stocks = source_file("tools/dbbuild/sample_stocks.txt");
   const std::string indexes = source_file("tools/dbbuild/sample_indexes.txt");
   kevr_dbb::Description sd, id, qd;
@@ -86,6 +88,23 @@ Databases make_databases() {
   build(d.ind, indexes, 440);
   build(d.cal, stocks, 10);
   build(d.qtn, kLinks, 200);
+  build(d.fund, source_file("tools/dbbuild/sample_fundamentals.txt"), 200);
+  // Month ends 1990 to 2009 and one security: the calendars of the fiscal
+  // translation of the sample fundamentals.
+  std::string months = "calendar";
+  static const int kLast[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int y = 1990; y < 2010; ++y)
+    for (int mo = 1; mo <= 12; ++mo)
+      months += " " + std::to_string(y * 10000 + mo * 100 + kLast[mo - 1] + (mo == 2 && y % 4 == 0 ? 1 : 0));
+  build(d.moncal,
+        months +
+            "\nsecurity 90001\n"
+            "header permco=900 exchcd=1 shrcd=10 siccd=1000 begdt=19900131 enddt=19900228 dlstcd=100 "
+            "cusip=99999990 comnam=\"CALENDAR\" ticker=CAL\n"
+            "name namedt=19900131 nameenddt=19900228 shrcd=10 exchcd=1 siccd=1000 ncusip=99999990 ticker=CAL "
+            "comnam=\"CALENDAR\" shrcls=A\n"
+            "end\n",
+        20);
   return d;
 }
 

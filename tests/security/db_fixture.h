@@ -27,6 +27,8 @@ struct Databases {
   std::string ind;   // SETID 400
   std::string qtn;   // SETID 200: companies linked to the sample stocks (kLinks)
   std::string cal;   // KEVRDB_QELCAL: a root of its own
+  std::string fund;  // SETID 200: the builder's sample fundamentals
+  std::string moncal;  // a monthly set whose month ends cover the sample's fiscal years
 };
 
 // The fundamentals set of the link-path tests: company 1004 with links of

@@ -7,6 +7,7 @@
 
 #include "db_fixture.h"
 #include "kevr_dbbuild.h"
+#include "kevr_testing.h"
 
 namespace sectest {
 namespace {
@@ -231,6 +232,59 @@ TEST_F(ReadTest, GvkeyKeysReadThroughTheLinksTheSetidMayUse) {
   EXPECT_TRUE(has(o, "GVKEY 1013 has no usable link")) << o;
   EXPECT_TRUE(has(o, "GVKEY 1020 has no usable link")) << o;
   EXPECT_FALSE(has(o, "GVKEY 1004 has no usable link")) << o;
+}
+
+// A fundamentals library read by PERMNO composes the companies linked to
+// the security: the builder's sample links PERMNO 10001 to 1004 until 1998
+// and to 1013 from 1999, so the GVKEY column of the annual items switches
+// there; by GVKEY the column is the key's throughout.
+class FundReadTest : public ReadTest {
+ protected:
+  // Runs a program with the calendars of `cal`.
+  int run_with_calendars(const std::string &cal, const std::string &program) {
+    const std::string was = getenv("KEVRDB_QELCAL");
+    setenv("KEVRDB_QELCAL", cal.c_str(), 1);
+    const int rc = run(program);
+    setenv("KEVRDB_QELCAL", was.c_str(), 1);
+    return rc;
+  }
+};
+
+// By PERMNO the annual items of both linked companies, each row's GVKEY the
+// company whose used link covers the row's fiscal date: 1004 to 1998 (the
+// 1998 row a gap row), 1013 from 1999. By GVKEY the key's own rows.
+TEST_F(FundReadTest, ByPermnoTheCompanySwitchesAtTheLinkBoundary) {
+  ASSERT_EQ(run_with_calendars(db.moncal, libname("f", db.fund, "SETID=200 PERMNO=10001") + print("f.iaitems") +
+                                           libname("g", db.fund, "SETID=200 GVKEY=1013") + print("g.iaitems")),
+            0)
+      << out.str();
+  const std::string o = take();
+  auto head = [](const std::vector<std::string> &rows) {
+    std::vector<std::string> r;
+    for (const std::string &row : rows) {
+      std::istringstream w(row);
+      std::string gvkey, caldt, fiscaldt, datadt, ia1;
+      w >> gvkey >> caldt >> fiscaldt >> datadt >> ia1;
+      r.push_back(gvkey + " " + fiscaldt + " " + ia1);
+    }
+    return r;
+  };
+  EXPECT_EQ(head(rows_of(o, "F.IAITEMS")),
+            (std::vector<std::string>{"1004 19950630 120.5", "1004 19960630 131", "1004 19970630 140.75",
+                                      "1004 19980630 .", "1013 19991231 150", "1013 20001231 162.5"}))
+      << o;
+  EXPECT_EQ(head(rows_of(o, "G.IAITEMS")), (std::vector<std::string>{"1013 19991231 150", "1013 20001231 162.5"}))
+      << o;
+}
+
+// Without a monthly calendar the fiscal calendar of an item member cannot
+// be built: the read fails with the library's text, not as "no rows".
+TEST_F(FundReadTest, AFiscalCalendarFailureIsReported) {
+  EXPECT_EQ(run_with_calendars(db.cal, libname("g", db.fund, "SETID=200 GVKEY=1013") + print("g.iaitems")), 1)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "initializing annual fiscal calendar")) << o;
+  EXPECT_TRUE(rows_of(o, "G.IAITEMS").empty()) << o;
 }
 
 // ---- In-process: positioning, notes, the end of data ---------------------------------------

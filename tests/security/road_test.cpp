@@ -48,13 +48,11 @@ TEST_F(RoadTest, IndexLibraryDescribesItsGroupMembers) {
   EXPECT_TRUE(has(o, "2  CALDT     Num     8  KEVRDTD8.")) << o;
 }
 
-// A fundamentals library by PERMNO assigns, lists and describes its members;
-// reading their rows is refused with a line that says so.
+// A fundamentals library by PERMNO assigns, lists and describes its members.
 TEST_F(RoadTest, FundamentalsLibraryListsItsMembers) {
-  // The failed read makes the program's result 1.
   EXPECT_EQ(run(libname("q", db.qtn, "SETID=200 PERMNO=10001") + "proc contents data=q._all_;\n"
-                "proc contents data=q.iaitems;\nproc print data=q.qtnhead;\nlibname q clear;\n"),
-            1)
+                "proc contents data=q.iaitems;\nlibname q clear;\n"),
+            0)
       << out.str();
   const std::string o = take();
   EXPECT_TRUE(has(o, "entry ZQV920C.FILEFMT")) << o;
@@ -64,7 +62,6 @@ TEST_F(RoadTest, FundamentalsLibraryListsItsMembers) {
   EXPECT_TRUE(has(o, "Variables of Q.IAITEMS\n")) << o;
   EXPECT_TRUE(has(o, "1  GVKEY     Num     8")) << o;
   EXPECT_TRUE(has(o, "Record length: 232")) << o;  // four keys and dates, 25 items
-  EXPECT_TRUE(has(o, "Members of fundamentals (SETID 200) libraries cannot be read by this engine yet")) << o;
   EXPECT_TRUE(has(o, "Libref Q was de-assigned.")) << o;
 }
 
