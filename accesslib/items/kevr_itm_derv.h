@@ -53,7 +53,9 @@ int kevr_itm_map_derived_cap(KEVR_ITM* itm, int type);
 // issue's first and last dates.
 int kevr_itm_map_derived_event(KEVR_ITM* itm);
 // The item's single source translated to the item's calendar (the last
-// value of each period).
+// value of each period). On a treasury set an item named with 'D' or 'M' as
+// its second letter keeps only the periods of the daily or monthly
+// range (a range date that is not a period date leaves that side as it is).
 int kevr_itm_map_derived_trans(KEVR_ITM* itm);
 
 // ---- Adjusted values and header ranges (codes 50005, 50002, 50003) --------------------------

@@ -10,6 +10,7 @@
 
 #include "../derived/kevr_ret.h"
 #include "../derived/kevr_trans.h"
+#include "../merged/kevr_trs.h"
 #include "../merged/kevr_zmb.h"
 #include "../objects/kevr_copy.h"
 #include "../objects/kevr_obj_cal.h"
@@ -332,8 +333,49 @@ int kevr_itm_map_derived_event(KEVR_ITM* itm) {
   return 0;
 }
 
+namespace {
+
+// The period of `date` in the series' calendar: > 0 found; 0 when the date
+// is not a period date of it (the range then stays as it is on that side);
+// -1 when the calendar cannot be searched.
+int period_of(KEVR_TIMESERIES* ts, int date, const char* fn) {
+  if (ts->cal == nullptr) {
+    kevr_errprintf(1332, 50, 103, 0, "cal", fn);
+    return -1;
+  }
+  const int pos = kevr_cal_search(ts->cal, KEVR_CAL_ARR_DATE, &date, KEVR_SEARCH_EXACT, 0);
+  if (pos == -2) return 0;
+  return pos < 0 ? -1 : pos;
+}
+
+// A series translated from a treasury issue's data keeps only the periods
+// of the issue's own daily ('D' as the name's second letter) or monthly
+// ('M') range, from the master record read. Other names keep their range.
+int narrow_to_issue(KEVR_ITM* itm, KEVR_TIMESERIES* out) {
+  static const char fn[] = "kevr_itm_map_derived_trans";
+  const KEVR_ITM_SET* s = itm->hndl != nullptr ? itm->hndl->itm_set : nullptr;
+  if (s == nullptr || s->settype != KEVR_SETTYPE_TRS || s->db_struct == nullptr) return 0;
+  const char kind = itm->itm_name[0] != '\0' ? itm->itm_name[1] : '\0';
+  if (kind != 'D' && kind != 'M') return 0;
+  const KEVR_TRS_MASTER* m = static_cast<const KEVR_TRS*>(s->db_struct)->descrip.master_rec;
+  if (m == nullptr) {
+    kevr_errprintf(1332, 50, 103, 0, "trs master", fn);
+    return -1;
+  }
+  const int first = period_of(out, kind == 'D' ? m->dlybegdt : m->mthbegdt, fn);
+  const int last = period_of(out, kind == 'D' ? m->dlyenddt : m->mthenddt, fn);
+  if (first < 0 || last < 0) return -1;
+  if (first > 0 && first > out->beg) out->beg = first;
+  if (last > 0 && last < out->end) out->end = last;
+  if (out->beg > out->end) out->beg = out->end = 0;  // nothing of the range is the issue's
+  return 0;
+}
+
+}  // namespace
+
 int kevr_itm_map_derived_trans(KEVR_ITM* itm) {
   void* src = nullptr;
   if (kevr_itm_map_find_single_src(itm, &src) != 0 || src == nullptr || own_ts(itm) == nullptr) return -1;
-  return kevr_trans_last(static_cast<KEVR_TIMESERIES*>(src), own_ts(itm), 0) == 0 ? 0 : -1;
+  if (kevr_trans_last(static_cast<KEVR_TIMESERIES*>(src), own_ts(itm), 0) != 0) return -1;
+  return narrow_to_issue(itm, own_ts(itm));
 }

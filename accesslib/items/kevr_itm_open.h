@@ -120,5 +120,6 @@ int kevr_itm_is_miss_arrval(KEVR_ITM* itm, int pos, int* missing);
 int kevr_itm_read(KEVR_ITM_HNDL* h, int pos, int* count);
 int kevr_itm_read_stk(KEVR_ITM_HNDL* h, int pos, int* count);
 int kevr_itm_read_ind(KEVR_ITM_HNDL* h, int pos, int* count);
+int kevr_itm_read_trs(KEVR_ITM_HNDL* h, int pos, int* count);
 // Computes every derived item of the record just read.
 int kevr_itm_read_derv(KEVR_ITM_HNDL* h);

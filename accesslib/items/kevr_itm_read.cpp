@@ -6,10 +6,12 @@
 //
 // Merged (ZMB) sets are read by this layer only with their own readers,
 // which this library does not hold: a merged handle's read is refused with
-// the layer's "not served" report.
+// the layer's "not served" report. Treasury issues are read like stocks: by
+// TREASNO, or through the TREASNO or CUSIP text index.
 #include <cstring>
 
 #include "../kevr_root_table.h"
+#include "../merged/kevr_trs.h"
 #include "../roots/kevr_scd.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
@@ -30,6 +32,10 @@ int read_stock(int kevrnum, int setid, int* key, int keyflag, void* s, int wante
 }
 int read_index(int kevrnum, int setid, int* key, int keyflag, void* s, int wanted) {
   return kevr_ind_read(kevrnum, setid, key, keyflag, static_cast<KEVR_IND_STRUCT*>(s), wanted);
+}
+
+int read_treasury(int kevrnum, int setid, int* key, int keyflag, void* s, int wanted) {
+  return kevr_trs_read(kevrnum, setid, key, keyflag, static_cast<KEVR_TRS*>(s), wanted);
 }
 
 struct Reader {
@@ -134,6 +140,10 @@ int kevr_itm_read_ind(KEVR_ITM_HNDL* h, int pos, int* count) {
   return read_by(h, pos, count, Reader{read_index, false, "kevr_itm_read_ind"});
 }
 
+int kevr_itm_read_trs(KEVR_ITM_HNDL* h, int pos, int* count) {
+  return read_by(h, pos, count, Reader{read_treasury, true, "kevr_itm_read_trs"});
+}
+
 int kevr_itm_read(KEVR_ITM_HNDL* h, int pos, int* count) {
   static const char fn[] = "kevr_itm_read";
   if (h == nullptr || h->itm_set == nullptr) {
@@ -144,12 +154,13 @@ int kevr_itm_read(KEVR_ITM_HNDL* h, int pos, int* count) {
   switch (h->itm_set->settype) {
     case KEVR_SETTYPE_STK: rc = kevr_itm_read_stk(h, pos, count); break;
     case KEVR_SETTYPE_IND: rc = kevr_itm_read_ind(h, pos, count); break;
+    case KEVR_SETTYPE_TRS: rc = kevr_itm_read_trs(h, pos, count); break;
     case KEVR_SETTYPE_CAL:
     case KEVR_SETTYPE_QTN:
       if (count != nullptr) *count = 0;
       return 0;
     default:
-      // Merged and treasury sets are read by readers this library does not hold.
+      // Merged sets are read by readers this library does not hold.
       kevr_errprintf(9999, 1741, 101, 0, h->itm_set->settype, fn);
       return -1;
   }

@@ -1,12 +1,14 @@
 // Derived items on objects made here: the dispatch by derivation code, the
 // source and parameter lookups, adjusted values chosen by their base names,
 // the header-range record as dates (50002) and as period indexes (50003),
-// and interest payments placed within an issue's dates.
+// interest payments placed within an issue's dates, and translated series
+// kept within a treasury issue's daily or monthly range.
 #include <algorithm>
 #include <deque>
 
 #include "items/kevr_itm_derv.h"
 #include "items/kevr_itm_load.h"
+#include "merged/kevr_trs.h"
 #include "itm_fixture.h"
 #include "objects/kevr_obj_cal.h"
 #include "stocksets/kevr_stk.h"
@@ -283,6 +285,54 @@ TEST_F(DervTest, InterestPaymentsOnTheIssuesDays) {
     if (c.beg == 1) { EXPECT_EQ(v[1], 0.0); }
     if (!c.payments.empty()) { EXPECT_EQ(v[2], 2.5); }  // the 5th
     if (c.payments.size() > 1) { EXPECT_EQ(v[6], 3.0); }  // the 9th
+  }
+}
+
+// A translated series on a treasury handle keeps only the periods of the
+// issue's range its name names (second letter 'D' daily, 'M' monthly); a
+// range date that is not a period of the calendar leaves that side alone.
+TEST_F(DervTest, TranslationKeepsTheTreasuryIssuesRange) {
+  struct Case {
+    const char* name;
+    int settype;
+    int dly[2], mth[2];
+    int src_end;  // the source's last period (it begins at 1)
+    int beg, end;
+  };
+  const Case cases[] = {
+      {"TDX", KEVR_SETTYPE_TRS, {19980105, 19980112}, {0, 0}, 8, 2, 7},
+      {"TMX", KEVR_SETTYPE_TRS, {19980105, 19980112}, {19980106, 19980108}, 8, 3, 5},
+      {"TDX", KEVR_SETTYPE_TRS, {19980103, 19980109}, {0, 0}, 8, 1, 6},  // a Saturday: begin kept
+      {"TDX", KEVR_SETTYPE_TRS, {19980105, 19980110}, {0, 0}, 8, 2, 8},  // a Saturday: end kept
+      {"TMX", KEVR_SETTYPE_TRS, {19980105, 19980112}, {0, 0}, 8, 1, 8},  // no monthly range
+      {"TDX", KEVR_SETTYPE_TRS, {19980112, 19980113}, {0, 0}, 5, 0, 0},  // the issue begins after the data
+      {"TXX", KEVR_SETTYPE_TRS, {19980105, 19980112}, {19980106, 19980108}, 8, 1, 8},
+      {"TDX", KEVR_SETTYPE_STK, {19980105, 19980112}, {0, 0}, 8, 1, 8},  // not a treasury set
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.dly[0]) + " set type " + std::to_string(c.settype));
+    KEVR_TRS_MASTER master{};
+    master.dlybegdt = c.dly[0];
+    master.dlyenddt = c.dly[1];
+    master.mthbegdt = c.mth[0];
+    master.mthenddt = c.mth[1];
+    KEVR_TRS trs{};
+    trs.descrip.master_rec = &master;
+    KEVR_ITM_SET set{};
+    set.settype = c.settype;
+    set.db_struct = &trs;
+    KEVR_ITM_HNDL hndl{};
+    hndl.itm_set = &set;
+    KEVR_TIMESERIES* out = series(std::vector<float>(8, 0.0f), 0, 0);
+    KEVR_ITM* d = derived(c.name, 51001, out, {holding("SRC", series({1, 2, 3, 4, 5, 6, 7, 8}, 1, c.src_end))});
+    d->hndl = &hndl;
+    ASSERT_EQ(kevr_itm_map_derived(d), 0) << err_msg;
+    EXPECT_EQ(out->beg, c.beg);
+    EXPECT_EQ(out->end, c.end);
+    if (c.beg > 0) {
+      EXPECT_EQ(at(d, c.beg), float(c.beg));
+    }
+    d->hndl = nullptr;
   }
 }
 
