@@ -280,6 +280,12 @@ int kevr_itm_free_itm(KEVR_ITM** pitm) {
   // Only an object the item's binding made is its own: stored items present
   // objects of the set structure, members their structure's, keyset
   // elements an item's.
+  // A shifted item presents its working copy: the object it was bound to
+  // comes back first, so each of the two is released once.
+  if (it->work_obj != nullptr && it->obj == it->work_obj) {
+    it->obj = it->src_obj;
+    it->src_arr = nullptr;
+  }
   if (kevr_itm_release_own_obj(it) != 0) rc = -1;
   if (it->work_obj != nullptr && it->work_obj != it->obj && free_object(&it->work_obj) != 0) rc = -1;
   if (free_derv(&it->derv) != 0) rc = -1;
