@@ -1,0 +1,264 @@
+// The read loop of a QELEXZMB member: the next entity, by the next key of
+// the key list or as the next record of the database, read through the
+// library's item handle; then its rows, keyset by keyset, one observation
+// each. Reaching the end gives 2049 and sets the reader back to the start.
+#include <cstring>
+
+#include "engxzmb.h"
+#include "items/kevr_itm.h"
+#include "items/kevr_itm_open.h"
+#include "objects/kevr_objects.h"
+
+namespace {
+
+constexpr int kFail = ENG_RC_FAIL;
+
+int fail(ENG_MEMBER *m, const char *text) {
+  set_errmsg(text, m);
+  return kFail;
+}
+
+// How a key of each kind is put on the handle: through its key item, as a
+// number or a text, or parsed from its text.
+enum class Given { Number, Text, Parsed };
+struct KeyItem {
+  const char *item;
+  Given given;
+};
+const KeyItem kKeyItems[ENGXZMB_MAX_KEYKIND + 1] = {
+    {nullptr, Given::Number},      {"KYPERMNO", Given::Number}, {"KYPERMCO", Given::Number},
+    {"KYCUSIP", Given::Text},      {"KYHCUSIP", Given::Text},   {"KYSIC", Given::Number},
+    {"KYTICKER", Given::Text},     {"KYINDNO", Given::Number},  {"KYGVKEY", Given::Number},
+    {"KYTREASNOX", Given::Number}, {"KYTREASNO", Given::Number}, {nullptr, Given::Parsed},
+    {"KYTCUSIP", Given::Text},     {"KYGVKEYX", Given::Number}, {nullptr, Given::Parsed},
+    {"KYZMBID", Given::Number},
+};
+
+// The key items a record read in sequence is asked for, by SETID, in order.
+struct SeqKey {
+  const char *item;
+  int kind;
+  bool text;
+};
+const SeqKey kStockSeq[] = {{"KYPERMNO", 1, false}, {"KYPERMCO", 2, false}, {"KYCUSIP", 3, true},
+                            {"KYHCUSIP", 4, true},  {"KYSICCD", 5, false},  {"KYTICKER", 6, true}};
+const SeqKey kTreasurySeq[] = {
+    {"KYTREASNOX", 9, false}, {"KYTREASNO", 10, false}, {"KYKEVRID", 11, true}, {"KYTCUSIP", 12, true}};
+const SeqKey kZmbSeq[] = {{"KYGVKEY", 8, false},  {"KYGVKEYX", 13, false}, {"KYGVIIDKEY", 14, true},
+                          {"KYZMBID", 15, false}, {"KYCUSIP", 3, true},     {"KYPERMNO", 1, false}};
+const SeqKey kIndexSeq[] = {{"KYINDNO", 7, false}};
+
+// Text keys fetched in sequence keep at most this many characters.
+constexpr size_t kSeqTextMax = 16;
+
+template <size_t N>
+bool fetch_key(ENGXZMB_LIBSTATE *st, ENGXZMB_CURSOR *c, const SeqKey (&keys)[N]) {
+  for (const SeqKey &k : keys) {
+    char out[KEVR_ITM_KEY_MAX + 1] = {};
+    if (kevr_itm_get_key(st->hndl, k.item, out) != 0) continue;
+    c->keykind = static_cast<uint8_t>(k.kind);
+    std::memset(c->keytext, 0, sizeof c->keytext);
+    if (k.text) {
+      std::memcpy(c->keytext, out, strnlen(out, kSeqTextMax));
+    } else {
+      int32_t v;
+      std::memcpy(&v, out, sizeof v);
+      c->curkey = v;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Objects of one kind bound to the group's items of one keyset.
+template <typename F>
+void each_object(KEVR_ITM_GRP *grp, const KEVR_ITM *keyset, int objtype, F f) {
+  for (KEVR_ITM *i = grp->itm_list; i != nullptr; i = i->next)
+    if (i->keyset == keyset->keyset && i->obj != nullptr && i->objtype == objtype) f(i->obj);
+}
+
+}  // namespace
+
+void init_currkeyset(ENG_MEMBER *m, KEVR_ITM_GRP *grp, KEVR_ITM *keyset) {
+  ENGXZMB_CURSOR *c = engxzmb_cursor_of(m);
+  // An empty range: the first row lies after the last.
+  c->rowidx = 0;
+  c->lastrow = -1;
+  if (grp->keyset_elem == nullptr || keyset == nullptr) return;
+  switch (grp->keyset_elem->objtype) {
+    case KEVR_OBJ_ARR: {
+      int rows = 0;
+      each_object(grp, keyset, KEVR_OBJ_ARR, [&](void *obj) {
+        const auto *a = static_cast<const KEVR_ARRAY *>(obj);
+        if (a->num > rows) rows = a->num;
+      });
+      c->lastrow = rows - 1;
+      break;
+    }
+    case KEVR_OBJ_TS: {
+      int beg = 0, end = 0;
+      each_object(grp, keyset, KEVR_OBJ_TS, [&](void *obj) {
+        const auto *ts = static_cast<const KEVR_TIMESERIES *>(obj);
+        if (ts->beg == 0) return;
+        if (beg == 0 || ts->beg < beg) beg = ts->beg;
+        if (ts->end > end) end = ts->end;
+      });
+      if (beg != 0 && end >= beg) {
+        c->rowidx = beg;
+        c->lastrow = end;
+      }
+      break;
+    }
+    case KEVR_OBJ_ROW:
+      c->lastrow = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+int incr_currkeyset(ENG_MEMBER *m, KEVR_ITM_GRP *grp) {
+  ENGXZMB_CURSOR *c = engxzmb_cursor_of(m);
+  for (;;) {
+    KEVR_ITM *next = c->keyset == nullptr ? grp->keyset_elem : c->keyset->next;
+    if (next == nullptr) return 1;
+    c->keyset = next;
+    init_currkeyset(m, grp, next);
+    if (c->rowidx <= c->lastrow) return 0;
+  }
+}
+
+int incr_itm_traversal_ptrs(ENG_MEMBER *m, KEVR_ITM_GRP *grp) {
+  ENGXZMB_CURSOR *c = engxzmb_cursor_of(m);
+  if (c->rowidx < c->lastrow) {
+    ++c->rowidx;
+    ++c->rowcount;
+    return 0;
+  }
+  if (incr_currkeyset(m, grp) == 0) {
+    ++c->rowcount;
+    return 0;
+  }
+  c->newent = 1;
+  return 1;
+}
+
+int my_kevr_date_restriction(ENG_MEMBER *m) {
+  KEVR_ITM_GRP *grp = getcurrgrp(m);
+  if (grp == nullptr) return -1;
+  ENGXZMB_CURSOR *c = engxzmb_cursor_of(m);
+  c->keyset = nullptr;
+  c->rowidx = c->lastrow = c->rowcount = -1;
+  if (incr_currkeyset(m, grp) != 0) return 1;
+  ++c->rowcount;
+  return 0;
+}
+
+int my_kevr_data_read_fnct(ENG_MEMBER *m) {
+  ENGXZMB_LIBSTATE *st = gethandle(m);
+  ENGXZMB_CURSOR *c = engxzmb_cursor_of(m);
+  ++c->keyidx;
+  if (c->keyidx >= st->numkeys) {
+    c->keyidx = -1;
+    return -4;
+  }
+  const ENG_KEYENT &e = st->keylist[c->keyidx];
+  c->keykind = static_cast<uint8_t>(e.keytype);
+  c->curkey = e.numkey;
+  std::memset(c->keytext, 0, sizeof c->keytext);
+  std::memcpy(c->keytext, e.keytext, strnlen(e.keytext, ENG_KEYTEXT_SIZE - 1));
+  if (e.keytype < 1 || e.keytype > ENGXZMB_MAX_KEYKIND) {
+    ypmlog(939, 94);
+    return -1;
+  }
+  const KeyItem &k = kKeyItems[e.keytype];
+  // The item layer upper-cases a text key in place: it gets a copy.
+  char text[ENG_KEYTEXT_SIZE];
+  std::memcpy(text, c->keytext, sizeof text);
+  int32_t num = e.numkey;
+  int rc;
+  switch (k.given) {
+    case Given::Number: rc = kevr_itm_set_key(st->hndl, k.item, &num); break;
+    case Given::Text: rc = kevr_itm_set_key(st->hndl, k.item, text); break;
+    default: rc = kevr_itm_parse_key(st->hndl, text); break;
+  }
+  if (rc != 0) {
+    ypmlog(939, 94);
+    return -1;
+  }
+  int count = 0;
+  rc = kevr_itm_read(st->hndl, 0, &count);
+  if (rc == -1) {
+    ypmlog(939, 94);
+    return -1;
+  }
+  if (rc == -2) {
+    if (k.given == Given::Number) ypmlog(939, 96, e.numkey);
+    else ypmlog(939, 97, c->keytext);
+    return -2;
+  }
+  return rc;
+}
+
+int my_kevr_data_read_seq_fnct(ENG_MEMBER *m) {
+  ENGXZMB_LIBSTATE *st = gethandle(m);
+  ENGXZMB_CURSOR *c = engxzmb_cursor_of(m);
+  if (!engxzmb_known_setid(st->setid)) {
+    ypmlog(939, 24);
+    return kFail;
+  }
+  int count = 0;
+  const int rc = kevr_itm_read(st->hndl, c->keyidx == -1 ? -95 : -99, &count);
+  if (rc == -4) {
+    c->keyidx = -1;
+    return -4;
+  }
+  if (rc == -1) {
+    ypmlog(939, 94);
+    return -1;
+  }
+  bool found;
+  switch (st->setid) {
+    case 10: case 20: found = fetch_key(st, c, kStockSeq); break;
+    case 100: found = fetch_key(st, c, kTreasurySeq); break;
+    case 250: found = fetch_key(st, c, kZmbSeq); break;
+    default: found = fetch_key(st, c, kIndexSeq); break;
+  }
+  if (!found) {
+    ypmlog(939, 94);
+    return -1;
+  }
+  ++c->keyidx;
+  return 0;
+}
+
+int engred(ENG_MEMBER *m, void **obs) {
+  ENGXZMB_LIBSTATE *st = gethandle(m);
+  ENGXZMB_CURSOR *c = engxzmb_cursor_of(m);
+  if (st == nullptr || c == nullptr || st->hndl == nullptr) return fail(m, "This member is not open in ENGRED");
+  c->prevkey = c->readkey;
+  c->prevrow = c->readrow;
+  c->readkey = c->curkey;
+  c->readrow = c->currow;
+
+  while (c->newent != 0) {
+    const int rc = st->seqread != 0 ? my_kevr_data_read_seq_fnct(m) : my_kevr_data_read_fnct(m);
+    if (rc == kFail) return fail(m, "FAIL in kevr_data_read_(seq)_fnct in ENGRED");
+    if (rc == -1) return fail(m, "KEVR_FAIL in kevr_data_read_(seq)_fnct in ENGRED");
+    if (rc == -4) return ENG_RC_END;
+    if (rc == -3 || rc == -2) {
+      char keytext[ENG_KEYTEXT_SIZE + 1];
+      ENG_CURKEY cur;
+      std::memcpy(&cur, c, sizeof cur);
+      getKey(&cur, keytext);
+      ypmlog(939, rc == -3 ? 91 : 92, getKeyName(c->keykind), keytext);
+      continue;
+    }
+    const int rows = my_kevr_date_restriction(m);
+    if (rows < 0) return fail(m, "KEVR_FAIL in kevr_date_restriction in ENGRED");
+    if (rows == 0) c->newent = 0;
+  }
+  c->currow = c->rowcount;
+  if (my_kevr_map_data_to_qel(m, obs) != 0) return fail(m, "KEVR_FAIL in kevr_map_data_to_qel in ENGRED");
+  return 0;
+}

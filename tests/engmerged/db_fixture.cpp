@@ -1,0 +1,137 @@
+#include "db_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "kevr_dbbuild.h"
+#include "kevr_testing.h"
+#include "roots/kevr_config.h"
+#include "storage/kevr_files.h"
+
+namespace zmbtest {
+namespace fs = std::filesystem;
+
+namespace {
+
+void set_env(const Databases &d) {
+  setenv("KEVR_LIB", d.lib.c_str(), 1);
+  setenv("KEVR_ENV_ROOT", d.stk.c_str(), 1);
+  setenv("KEVR_ENV_ELOG", d.dir.c_str(), 1);
+  setenv("KEVR_ENV_ULOG", d.dir.c_str(), 1);
+  unsetenv("KEVR_MSGFILE");
+}
+
+std::string source_file(const std::string &rel) {
+  return kevr_testing::read_text(std::string(KEVR_SOURCE_DIR) + "/" + rel);
+}
+
+void build(const std::string &root, const std::string &text, int setid) {
+  kevr_dbb::Description d;
+  std::string err;
+  if (kevr_dbb::parse(text, &d, &err) != 0 || kevr_dbb::build(root, d, setid, &err) != 0)
+    ADD_FAILURE() << "building " << root << ": " << err;
+}
+
+Databases make_databases() {
+  Databases d;
+  d.dir = kevr_testing::make_temp_dir("kevr_merged_") + "/";
+  d.lib = d.dir + "lib/";
+  d.stk = d.dir + "stk/";
+  d.mstk = d.dir + "mstk/";
+  d.ind = d.dir + "ind/";
+  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind}) fs::create_directories(p);
+  const std::string stocks = source_file("tools/dbbuild/sample_stocks.txt");
+  const std::string indexes = source_file("tools/dbbuild/sample_indexes.txt");
+  kevr_dbb::Description sd, id;
+  std::string err;
+  kevr_dbb::parse(stocks, &sd, &err);
+  kevr_dbb::parse(indexes, &id, &err);
+  kevr_dbb::InitOptions opt = kevr_dbb::options_for(sd);
+  for (kevr_dbb::IndexLayout &l : opt.index_sets)
+    if (l.setid == id.index_set.setid) l = id.index_set;
+  if (kevr_dbb::write_libdir(d.lib, std::string(KEVR_BUILD_LIBDIR) + "kevr_error_msg.dat", opt, &err) != 0)
+    ADD_FAILURE() << err;
+  // The security-price engine's definition files, for the programs that use both engines.
+  for (const char *f : {"stk_inp.dat", "ind_inp.dat", "qtn_inp.dat", "kevrinp.dat"})
+    fs::copy_file(std::string(KEVR_SOURCE_DIR) + "/engines/security/defs/" + f, d.lib + f);
+  set_env(d);
+  kevr_reset_for_tests();
+  if (kevr_init() != 0) ADD_FAILURE() << "the library does not initialise from " << d.lib;
+  build(d.stk, stocks, 10);
+  build(d.mstk, stocks, 20);
+  d.indsetid = id.index_set.setid;
+  build(d.ind, indexes, d.indsetid);
+  return d;
+}
+
+}  // namespace
+
+const Databases &databases() {
+  static const Databases d = make_databases();
+  set_env(d);
+  return d;
+}
+
+void DbTest::SetUp() {
+  EngineTest::SetUp();
+  std::strcpy(ovu_initdir, db.lib.c_str());
+}
+
+Library::Library(ENG_CONTEXT *c, const std::string &dir, const std::vector<Opt> &opts)
+    : ctx(c), args(std::make_unique<AsgArgs>(opts, dir)) {
+  rc = engasg(ctx, &state, args->libref, &args->path, &args->pathlen, args->args.nnum, args->args.numnames,
+              args->args.numvals, args->args.nchar, args->args.charnames, args->args.charvals);
+  if (rc != 0) state = nullptr;
+}
+
+int Library::release() {
+  if (state == nullptr) return 0;
+  void *s = state;
+  state = nullptr;
+  return engdas(ctx, s);
+}
+
+OpenMember::OpenMember(ENG_CONTEXT *ctx, void *libstate, const char *name) : Member(ctx, libstate, name) {
+  open_rc = engopn(&m, 0);
+  if (open_rc != 0) return;
+  give_varrecs(static_cast<int>(m.nvars));
+  describe_rc = engnam(&m, nullptr);
+  obs.assign(static_cast<size_t>(m.reclen) + 1, '\x7f');
+  m.obsbuf = obs.data();
+}
+
+int OpenMember::read() {
+  void *rec = nullptr;
+  const int rc = engred(&m, &rec);
+  if (rc == 0) {
+    EXPECT_EQ(rec, obs.data());
+  }
+  // Nothing is ever written past the record.
+  EXPECT_EQ(obs.back(), '\x7f');
+  return rc;
+}
+
+const ENGXZMB_VARDESC &OpenMember::var(int i) const {
+  return gethandle(const_cast<ENG_MEMBER *>(&m))->members[my_kevr_member_find(gethandle(const_cast<ENG_MEMBER *>(&m)), name().c_str())].vars[i];
+}
+
+int OpenMember::var_index(const char *vname) const {
+  for (int i = 0; i < m.nvars; ++i)
+    if (std::strcmp(var(i).name, vname) == 0) return i;
+  return -1;
+}
+
+double OpenMember::num(int i) const {
+  double d;
+  std::memcpy(&d, obs.data() + var(i).offset, sizeof d);
+  return d;
+}
+
+std::string OpenMember::str(int i) const {
+  std::string s(obs.data() + var(i).offset, static_cast<size_t>(var(i).length));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace zmbtest

@@ -1,0 +1,60 @@
+// Databases made by the builder for the merged-database engine's tests,
+// built once per test program: a daily stock set (SETID 10) and a monthly one
+// (SETID 20) from the builder's sample stocks, the index set of its sample
+// indexes, and a library directory with the init file and
+// the message file. Libraries are assigned in-process with engasg, members
+// opened and read as the frame would.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "merged_fixture.h"
+
+namespace zmbtest {
+
+struct Databases {
+  std::string dir;   // everything below, ends in '/'
+  std::string lib;   // KEVR_LIB
+  std::string stk;   // SETID 10
+  std::string mstk;  // SETID 20
+  std::string ind;   // the sample index set
+  int indsetid = 0;  // its SETID
+};
+const Databases &databases();
+
+// An in-process library: engasg with the options on a directory, engdas at
+// the end (unless done already).
+struct Library {
+  ENG_CONTEXT *ctx;
+  std::unique_ptr<AsgArgs> args;
+  void *state = nullptr;
+  int rc = 0;
+  Library(ENG_CONTEXT *c, const std::string &dir, const std::vector<Opt> &opts);
+  ~Library() { release(); }
+  int release();
+  ENGXZMB_LIBSTATE *st() const { return static_cast<ENGXZMB_LIBSTATE *>(state); }
+};
+
+// A member opened by name and described, with its observation buffer.
+struct OpenMember : Member {
+  std::vector<char> obs;
+  OpenMember(ENG_CONTEXT *ctx, void *libstate, const char *name);
+  int open_rc = 0;
+  int describe_rc = 0;
+  // One ENGRED; the result.
+  int read();
+  double num(int var) const;
+  std::string str(int var) const;
+  const ENGXZMB_VARDESC &var(int i) const;
+  int var_index(const char *name) const;
+};
+
+class DbTest : public EngineTest {
+ protected:
+  void SetUp() override;
+  const Databases &db = databases();
+};
+
+}  // namespace zmbtest

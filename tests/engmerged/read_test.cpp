@@ -1,0 +1,243 @@
+// Libraries of the engine on builder-made databases, read through the item
+// layer: assignment and its failures, members of the loaded groups, rows of
+// entities by key and in sequence, missing keys, the end of the data and a
+// restart, rewinds, walks, and two libraries on one directory.
+#include <cmath>
+#include <cstring>
+
+#include "db_fixture.h"
+
+namespace zmbtest {
+namespace {
+
+class ReadTest : public DbTest {
+ protected:
+  bool is_missing(double d) const { return std::memcmp(&d, &dot_, sizeof d) == 0; }
+  void SetUp() override {
+    DbTest::SetUp();
+    dot_ = qel_missing_value('.');
+  }
+  // Reads the member to its end; the PERMNO (or first variable) of each row.
+  std::vector<int> keys_to_end(OpenMember &m, int keyvar, int limit = 10000) {
+    std::vector<int> keys;
+    int rc;
+    while ((rc = m.read()) == 0 && static_cast<int>(keys.size()) < limit) keys.push_back(static_cast<int>(m.num(keyvar)));
+    EXPECT_EQ(rc, ENG_RC_END) << m.text();
+    return keys;
+  }
+  double dot_ = 0;
+};
+
+TEST_F(ReadTest, AssignFailuresLeaveNothingBehind) {
+  struct Case {
+    const char *what;
+    std::vector<Opt> opts;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"treasury key below two million",
+       {Opt::n("SETID", 100), Opt::t("ITEMLIST", "TDBID"), Opt::n("TREASNOX", 1999999)},
+       {"939/181", "939/100"}},
+      {"no ITEMLIST", {Opt::n("SETID", 10)}, {"939/21"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    host->messages().clear();
+    Library lib(&ctx, db.stk, c.opts);
+    EXPECT_EQ(lib.rc, ENG_RC_FAIL);
+    EXPECT_EQ(lib.state, nullptr);
+    EXPECT_EQ(logged(), c.log);
+  }
+}
+
+TEST_F(ReadTest, AnUnknownItemFailsTheAssignment) {
+  Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "NOSUCHITEM"), Opt::n("PERMNO", 10001)});
+  EXPECT_EQ(lib.rc, ENG_RC_FAIL);
+  EXPECT_EQ(count(939, 13), 1);
+}
+
+TEST_F(ReadTest, UnknownOptionsDoNotStopTheAssignment) {
+  Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("FOO", 1), Opt::n("PERMNO", 10001)});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  EXPECT_EQ(count(939, 187), 1);
+  EXPECT_GE(my_kevr_member_find(lib.st(), "PRICES"), 0);
+}
+
+TEST_F(ReadTest, PricesOfEachKeyThenTheEndThenAgain) {
+  Library lib(&ctx, db.stk,
+              {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("PERMNO", 10001), Opt::n("PERMNO", 99999999),
+               Opt::n("PERMNO", 10002)});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  OpenMember m(&ctx, lib.state, "PRICES");
+  ASSERT_EQ(m.open_rc, 0) << m.text();
+  ASSERT_EQ(m.describe_rc, 0) << m.text();
+  const int permno = m.var_index("KYPERMNO"), prc = m.var_index("PRC");
+  ASSERT_GE(permno, 0) << log_text();
+  ASSERT_GE(prc, 0);
+  std::vector<int> keys;
+  std::vector<double> prices;
+  int rc;
+  while ((rc = m.read()) == 0) {
+    keys.push_back(static_cast<int>(m.num(permno)));
+    prices.push_back(m.num(prc));
+  }
+  EXPECT_EQ(rc, ENG_RC_END) << m.text();
+  // 99999999 is not in the database: 96 then 92, and the next key follows.
+  EXPECT_EQ(count(939, 96), 1);
+  EXPECT_EQ(count(939, 92), 1);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front(), 10001);
+  EXPECT_EQ(keys.back(), 10002);
+  EXPECT_EQ(prices.front(), 10.0);
+  EXPECT_EQ(prices.back(), 4.5);
+  EXPECT_NE(std::find(prices.begin(), prices.end(), -10.25), prices.end());  // a bid/ask average stays negative
+  // After the end the key list starts over.
+  ASSERT_EQ(m.read(), 0) << m.text();
+  EXPECT_EQ(static_cast<int>(m.num(permno)), 10001);
+  EXPECT_EQ(m.num(prc), 10.0);
+}
+
+TEST_F(ReadTest, RewindDeliversTheFirstRowAgain) {
+  Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("PERMNO", 10001)});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  OpenMember m(&ctx, lib.state, "PRICES");
+  const int prc = m.var_index("PRC");
+  ASSERT_EQ(m.read(), 0);
+  const double first = m.num(prc);
+  ASSERT_EQ(m.read(), 0);
+  ASSERT_EQ(m.read(), 0);
+  EXPECT_EQ(engpnt(&m.m, "d"), 0);
+  ASSERT_EQ(m.read(), 0);
+  EXPECT_EQ(m.num(prc), first);
+  EXPECT_EQ(m.cursor()->currow, 0);
+}
+
+TEST_F(ReadTest, WithoutKeysEveryEntityWithRowsIsReadInSequence) {
+  Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC")});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  EXPECT_EQ(count(705, 27), 1);
+  OpenMember m(&ctx, lib.state, "PRICES");
+  const int permno = m.var_index("KYPERMNO");
+  ASSERT_GE(permno, 0);
+  std::vector<int> keys = keys_to_end(m, permno);
+  // 10003 has no prices: it gives no observation.
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front(), 10001);
+  EXPECT_EQ(keys.back(), 10002);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 10003), 0);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 10002), 3);
+  // The end set the reader back: the first record again.
+  ASSERT_EQ(m.read(), 0);
+  EXPECT_EQ(static_cast<int>(m.num(permno)), 10001);
+}
+
+TEST_F(ReadTest, AWalkOverTheMembersThenTheEnd) {
+  Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("PERMNO", 10001)});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  ASSERT_EQ(lib.st()->nummems, 2);
+  Member w(&ctx, lib.state);
+  std::vector<std::string> names;
+  for (int rc = engopn(&w.m, 1); rc == 0; rc = engopn(&w.m, 2)) names.push_back(w.name());
+  EXPECT_EQ(names, (std::vector<std::string>{"STKHDR_ALL", "PRICES"}));
+  EXPECT_EQ(engopn(&w.m, 2), ENG_RC_END);
+}
+
+TEST_F(ReadTest, TwoLibrariesOnOneDirectoryOutliveEachOther) {
+  auto a = std::make_unique<Library>(&ctx, db.stk, std::vector<Opt>{Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"),
+                                                                      Opt::n("PERMNO", 10001)});
+  Library b(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("PERMNO", 10002)});
+  ASSERT_EQ(a->rc, 0) << log_text();
+  ASSERT_EQ(b.rc, 0) << log_text();
+  EXPECT_EQ(a->release(), 0);
+  OpenMember m(&ctx, b.state, "PRICES");
+  const int prc = m.var_index("PRC");
+  ASSERT_EQ(m.read(), 0) << m.text();
+  EXPECT_EQ(m.num(prc), 5.0);
+  EXPECT_EQ(b.release(), 0);
+  EXPECT_EQ(engxzmb_users(&ctx)->users[0] + engxzmb_users(&ctx)->users[1], 0);
+}
+
+TEST_F(ReadTest, HeaderGroupOfAMonthlyLibrary) {
+  Library lib(&ctx, db.mstk, {Opt::n("SETID", 20), Opt::t("ITEMLIST", "PRC"), Opt::n("PERMNO", 10001)});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  OpenMember m(&ctx, lib.state, "MSTKHDR_ALL");
+  ASSERT_EQ(m.open_rc, 0) << m.text();
+  ASSERT_EQ(m.read(), 0) << m.text();
+  EXPECT_EQ(m.read(), ENG_RC_END);
+}
+
+TEST_F(ReadTest, AnIndexLibraryReadsItsSeries) {
+  Library lib(&ctx, db.ind, {Opt::n("SETID", db.indsetid), Opt::t("ITEMLIST", "TRET")});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  OpenMember m(&ctx, lib.state, "IRETURNS");
+  ASSERT_EQ(m.open_rc, 0) << m.text();
+  const int indno = m.var_index("KYINDNO");
+  ASSERT_GE(indno, 0);
+  std::vector<int> keys = keys_to_end(m, indno);
+  EXPECT_FALSE(keys.empty());
+}
+
+}  // namespace
+}  // namespace zmbtest
+
+namespace zmbtest {
+namespace {
+
+TEST_F(ReadTest, TheFirstKeyChoosesTheKeyTypeLaterKeysUseTheirOwnKeyItem) {
+  {
+    Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::t("CUSIP", "22222220")});
+    ASSERT_EQ(lib.rc, 0) << log_text();
+    EXPECT_STREQ(lib.st()->hndl->keytype, "tcusip");
+    OpenMember m(&ctx, lib.state, "PRICES");
+    ASSERT_EQ(m.read(), 0) << m.text();
+    EXPECT_EQ(m.num(m.var_index("PRC")), 5.0);
+  }
+  // Keyed by PERMNO, a CUSIP key has no input item to be set through.
+  Library lib(&ctx, db.stk,
+              {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("PERMNO", 10003), Opt::t("CUSIP", "22222220")});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  EXPECT_STREQ(lib.st()->hndl->keytype, "permno");
+  OpenMember m(&ctx, lib.state, "PRICES");
+  EXPECT_EQ(m.read(), ENG_RC_FAIL);
+  EXPECT_EQ(count(939, 94), 1);
+  EXPECT_EQ(m.text(), "KEVR_FAIL in kevr_data_read_(seq)_fnct in ENGRED");
+}
+
+TEST_F(ReadTest, DatesMissingValuesAndTexts) {
+  Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC;VOL;DLSTDT;COMNAM"), Opt::n("PERMNO", 10001)});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  {
+    OpenMember m(&ctx, lib.state, "VOLUMES");
+    const int caldt = m.var_index("CALDT"), vol = m.var_index("VOL");
+    ASSERT_GE(caldt, 0);
+    ASSERT_GE(vol, 0);
+    EXPECT_STREQ(m.var(caldt).format, "YYMMDDN");
+    std::vector<double> dates, vols;
+    while (m.read() == 0) {
+      dates.push_back(m.num(caldt));
+      vols.push_back(m.num(vol));
+    }
+    ASSERT_EQ(dates.size(), 4u);
+    EXPECT_EQ(dates[0], zdatjul(zjulymd(1998, 1, 2)));
+    EXPECT_EQ(dates[3], zdatjul(zjulymd(1998, 1, 7)));
+    EXPECT_EQ(vols[0], 100.0);
+    EXPECT_TRUE(is_missing(vols[2]));  // no volume on 6 January
+  }
+  {
+    OpenMember m(&ctx, lib.state, "DELIST");
+    ASSERT_EQ(m.read(), 0) << m.text();
+    EXPECT_EQ(m.num(m.var_index("DLSTDT")), zdatjul(zjulymd(2099, 12, 31)));  // 99999999
+  }
+  {
+    OpenMember m(&ctx, lib.state, "NAMES");
+    const int comnam = m.var_index("COMNAM");
+    ASSERT_EQ(m.read(), 0) << m.text();
+    EXPECT_EQ(m.str(comnam), "OLD ALPHA");
+    EXPECT_EQ(m.str(m.var_index("KEYSET_TAG")), "DSTK");
+    ASSERT_EQ(m.read(), 0);
+    EXPECT_EQ(m.str(comnam), "ALPHA CORP");
+    EXPECT_EQ(m.read(), ENG_RC_END);
+  }
+}
+
+}  // namespace
+}  // namespace zmbtest

@@ -1,0 +1,91 @@
+// The real module qelexzmb loaded by the stand-in and driven by `qel`
+// programs on the builder's databases, with option names written in lower
+// case as users write them.
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "db_fixture.h"
+#include "kevr_testing.h"
+#include "runner.h"
+
+namespace zmbtest {
+namespace {
+
+class RoadTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    host->add_module_dir(MODULE_DIR);
+    // The security-price engine reads its member definitions from QEL's catalog.
+    catdir = kevr_testing::make_temp_dir("kevr_zmbcat_");
+    std::filesystem::copy(std::string(KEVR_CATALOG_DIR) + "/qelhelp", catdir + "/qelhelp",
+                          std::filesystem::copy_options::recursive);
+    host->catalogs().set_root(catdir);
+  }
+  void TearDown() override {
+    DbTest::TearDown();
+    kevr_testing::remove_tree(catdir);
+  }
+  std::string catdir;
+  int run(const std::string &program) { return qelhost::run_program(*host, program, out); }
+  std::string take() {
+    std::string s = out.str();
+    out.str("");
+    return s;
+  }
+};
+
+bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+TEST_F(RoadTest, ContentsAndPrintOfAStockLibrary) {
+  EXPECT_EQ(run("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC;COMNAM' permno=10001 permno=10002;\n"
+                "proc contents data=m._all_;\nproc contents data=m.prices;\nproc print data=m.prices (obs=5);\n"
+                "libname m clear;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "merged-database engine")) << o;
+  EXPECT_TRUE(has(o, "Libref M was assigned with engine QELEXZMB.")) << o;
+  for (const char *line : {"STKHDR_ALL", "PRICES", "NAMES"}) EXPECT_TRUE(has(o, line)) << line << "\n" << o;
+  EXPECT_TRUE(has(o, "CALDT")) << o;
+  EXPECT_TRUE(has(o, "YYMMDDN")) << o;
+  EXPECT_TRUE(has(o, "-10.25")) << o;
+  EXPECT_TRUE(has(o, "Libref M was de-assigned.")) << o;
+}
+
+TEST_F(RoadTest, BothEnginesTakeLowerCaseOptionNames) {
+  EXPECT_EQ(run("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC' foo=1;\nproc print data=m.prices (obs=2);\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "The LIBNAME option FOO is not known and is ignored.")) << o;
+  EXPECT_FALSE(has(o, "SETID is required")) << o;
+  EXPECT_EQ(host->messages().count(705, 27), 1);
+  EXPECT_EQ(host->messages().count(939, 22), 0);
+}
+
+TEST_F(RoadTest, BothEnginesInOneProcessEachKeepTheirOwnRoutines) {
+  // The engines define routines of the same names; each module keeps its own.
+  EXPECT_EQ(run("libname s qelekevr '" + db.stk + "' setid=10 permno=10001;\n"
+                "libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC' permno=10001;\n"
+                "proc contents data=m._all_;\nlibname m clear;\nlibname s clear;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "Libref S was assigned with engine QELEKEVR.")) << o;
+  EXPECT_TRUE(has(o, "Libref M was assigned with engine QELEXZMB.")) << o;
+  EXPECT_TRUE(has(o, "PRICES")) << o;
+
+  void *dl = dlopen((std::string(MODULE_DIR) + "/qelexzmb.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(dl, nullptr) << dlerror();
+  EXPECT_NE(dlsym(dl, "mcn_main"), nullptr);
+  for (const char *hidden : {"_Z6engasgP11ENG_CONTEXTPPvPcPS3_PiiS4_PPdiS4_S4_", "_Z10getKeyNamei",
+                             "_Z6engopnP10ENG_MEMBERi", "_Z18init_open_datapathP16ENGXZMB_LIBSTATEP11ENG_CONTEXT",
+                             "eng_engine", "qel_svc"})
+    EXPECT_EQ(dlsym(dl, hidden), nullptr) << hidden;
+  dlclose(dl);
+}
+
+}  // namespace
+}  // namespace zmbtest
