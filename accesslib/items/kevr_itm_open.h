@@ -123,3 +123,27 @@ int kevr_itm_read_ind(KEVR_ITM_HNDL* h, int pos, int* count);
 int kevr_itm_read_trs(KEVR_ITM_HNDL* h, int pos, int* count);
 // Computes every derived item of the record just read.
 int kevr_itm_read_derv(KEVR_ITM_HNDL* h);
+
+// ---- Reading merged (ZMB) sets (kevr_itm_read_zmb.cpp) ------------------------------------
+// One company through the master level's secondary index (pos 0 by key;
+// KEVR_KEY_FIRST, _NEXT, _PREV in index order): a company is read only when
+// it is not the one loaded, the detail (security) items follow the detail
+// key of the entry found, and with fiscal mode "C" the fiscal items are
+// shifted after a new company. Read in sequence without a bound detail
+// level, each company comes once. 0, -2, -4, the set reader's result, -1.
+int kevr_itm_read_zmb(KEVR_ITM_HNDL* h, int pos, int* count);
+// The composite of every company linked to the PERMNO of the master search
+// record (or of the next PERMNO of the link index in sequence). 0, -2 (no
+// such PERMNO, reported), -4, the composite read's failure.
+int kevr_itm_read_zmb_all(KEVR_ITM_HNDL* h, int pos);
+// Binds the structure items of the groups "REFCODE" and "REFNUM" to the rows
+// of the ZMB reference arrays that match the master search record (pos
+// KEVR_ITM_XPF_ALL: the whole arrays). These key types name no sequence: a
+// step (KEVR_KEY_NEXT, _PREV) gives -4. 0, -4 or -1.
+#define KEVR_ITM_XPF_ALL (-90)
+int kevr_itm_read_zmb_xpfref(KEVR_ITM_HNDL* h, int pos);
+// Looks the country (key type "country", item ECONISO) or currency
+// ("currency", ISOCURCD) of the master search record up among the reference
+// keyset items and binds its entity class to the keyset found. A step gives
+// -4 as above. 0, -2 not in the table, -4, -1.
+int kevr_itm_read_zmb_global(KEVR_ITM_HNDL* h, int pos);

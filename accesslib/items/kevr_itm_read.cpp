@@ -4,22 +4,62 @@
 // the entity's keys into the output key items, and the derived items are
 // computed from what was read.
 //
-// Merged (ZMB) sets are read by this layer only with their own readers,
-// which this library does not hold: a merged handle's read is refused with
-// the layer's "not served" report. Treasury issues are read like stocks: by
-// TREASNO, or through the TREASNO or CUSIP text index.
+// Stock, index and treasury entities are read here (treasury issues like
+// stocks: by TREASNO, or through the TREASNO or CUSIP text index); merged
+// (ZMB) sets have readers of their own by key type (kevr_itm_read_zmb.cpp).
 #include <cstring>
 
 #include "../kevr_root_table.h"
 #include "../merged/kevr_trs.h"
+#include "../merged/kevr_zmb.h"
 #include "../roots/kevr_scd.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
 #include "kevr_itm_derv.h"
 #include "kevr_itm_load_util.h"
 #include "kevr_itm_open.h"
+#include "kevr_itm_read_util.h"
 
 using namespace kevr_itm_detail;
+
+namespace kevr_itm_detail {
+
+int key_record_size(int t) { return t >= 230 && t <= 235 ? size_ofs[t] : 0; }
+
+KEVR_ITM_KEYLVL* master_level(KEVR_ITM_HNDL* h) {
+  KEVR_ITM_KEYLVL* lv = elements<KEVR_ITM_KEYLVL>(h->key_lvl_arr);
+  for (int i = 0, n = rows_of<KEVR_ITM_KEYLVL>(h->key_lvl_arr); i < n; ++i)
+    if (lv[i].level[0] == 'M' && lv[i].scdptr != nullptr && lv[i].fndptr != nullptr) return &lv[i];
+  return nullptr;
+}
+
+bool index_fits(int kevrnum, const KEVR_ITM_KEYLVL& lvl, const char* fn) {
+  KEVR_CONFIG_ROOT* root = kevr_root_get(kevrnum, 9999, 95, fn);
+  if (root == nullptr) return false;
+  auto** tab = static_cast<KEVR_SCD**>(root->scddesc.tab);
+  for (int i = 0; tab != nullptr && i < root->scddesc.tabcount; ++i)
+    if (tab[i] != nullptr && tab[i]->id == lvl.scd_id && tab[i]->keysize != key_record_size(lvl.key_flg)) {
+      kevr_errprintf(9999, 1762, 101, 0, lvl.scd_id, tab[i]->keysize, lvl.key_flg, key_record_size(lvl.key_flg), fn);
+      return false;
+    }
+  return true;
+}
+
+void deliver_keys(KEVR_ITM_HNDL* h, const KEVR_ITM_KEYLVL& master) {
+  const int size = key_record_size(master.key_flg);
+  const char* found = static_cast<const char*>(master.fndptr);
+  KEVR_ITM_KEYLVL* lv = elements<KEVR_ITM_KEYLVL>(h->key_lvl_arr);
+  for (int i = 0, n = rows_of<KEVR_ITM_KEYLVL>(h->key_lvl_arr); i < n; ++i)
+    for (KEVR_ITM* it = lv[i].outkey_list; it != nullptr; it = it->next) {
+      const int width = it->itm_info->len;
+      if (it->objtype != KEVR_OBJ_ROW || it->src_arr == nullptr || it->key_offset < 0 ||
+          it->key_offset + width > size)
+        continue;
+      std::memcpy(it->src_arr, found + it->key_offset, size_t(width));
+    }
+}
+
+}  // namespace kevr_itm_detail
 
 namespace {
 
@@ -44,47 +84,6 @@ struct Reader {
   const char* name;
 };
 
-int record_size(int t) { return t >= 230 && t <= 235 ? size_ofs[t] : 0; }
-
-// The master level: the first level of level code "M".
-KEVR_ITM_KEYLVL* master_of(KEVR_ITM_HNDL* h) {
-  KEVR_ITM_KEYLVL* lv = elements<KEVR_ITM_KEYLVL>(h->key_lvl_arr);
-  for (int i = 0, n = rows_of<KEVR_ITM_KEYLVL>(h->key_lvl_arr); i < n; ++i)
-    if (lv[i].level[0] == 'M' && lv[i].scdptr != nullptr && lv[i].fndptr != nullptr) return &lv[i];
-  return nullptr;
-}
-
-// The secondary index must hold key records of the level's size: the search
-// copies one of them into the level's found record.
-bool index_fits(int kevrnum, const KEVR_ITM_KEYLVL& lvl, const char* fn) {
-  KEVR_CONFIG_ROOT* root = kevr_root_get(kevrnum, 9999, 95, fn);
-  if (root == nullptr) return false;
-  auto** tab = static_cast<KEVR_SCD**>(root->scddesc.tab);
-  for (int i = 0; tab != nullptr && i < root->scddesc.tabcount; ++i)
-    if (tab[i] != nullptr && tab[i]->id == lvl.scd_id && tab[i]->keysize != record_size(lvl.key_flg)) {
-      kevr_errprintf(9999, 1762, 101, 0, lvl.scd_id, tab[i]->keysize, lvl.key_flg, record_size(lvl.key_flg), fn);
-      return false;
-    }
-  return true;
-}
-
-// Copies the keys of the record read from the master level's found record
-// into every level's output key items (their places were checked against
-// the record when the levels were built).
-void deliver_keys(KEVR_ITM_HNDL* h, const KEVR_ITM_KEYLVL& master) {
-  const int size = record_size(master.key_flg);
-  const char* found = static_cast<const char*>(master.fndptr);
-  KEVR_ITM_KEYLVL* lv = elements<KEVR_ITM_KEYLVL>(h->key_lvl_arr);
-  for (int i = 0, n = rows_of<KEVR_ITM_KEYLVL>(h->key_lvl_arr); i < n; ++i)
-    for (KEVR_ITM* it = lv[i].outkey_list; it != nullptr; it = it->next) {
-      const int width = it->itm_info->len;
-      if (it->objtype != KEVR_OBJ_ROW || it->src_arr == nullptr || it->key_offset < 0 ||
-          it->key_offset + width > size)
-        continue;
-      std::memcpy(it->src_arr, found + it->key_offset, size_t(width));
-    }
-}
-
 int read_by(KEVR_ITM_HNDL* h, int pos, int* count, const Reader& r) {
   const char* fn = r.name;
   if (count != nullptr) *count = 0;
@@ -92,7 +91,7 @@ int read_by(KEVR_ITM_HNDL* h, int pos, int* count, const Reader& r) {
     kevr_errprintf(9999, 1332, 101, 0, "hndl or itm_set", fn);
     return -1;
   }
-  KEVR_ITM_KEYLVL* master = master_of(h);
+  KEVR_ITM_KEYLVL* master = master_level(h);
   if (master == nullptr) {
     kevr_errprintf(9999, 1763, 101, 0, h->keytype, fn);
     return -1;
@@ -159,8 +158,33 @@ int kevr_itm_read(KEVR_ITM_HNDL* h, int pos, int* count) {
     case KEVR_SETTYPE_QTN:
       if (count != nullptr) *count = 0;
       return 0;
+    case KEVR_SETTYPE_ZMB: {
+      // Merged sets: by the key type.
+      const std::string_view keytype = field(h->keytype);
+      if (keytype == "apermno" || keytype == "ppermno") {
+        // The composite read through the links needs the descriptor item
+        // modules; a set opened without them is opened again, once.
+        KEVR_ITM_SET* s = h->itm_set;
+        const int before = s->wanted;
+        s->wanted |= ZMB_DES_ANN | ZMB_DES_QTR;
+        if (s->wanted != before && kevr_itm_open(h) != 0) {
+          kevr_errprintf(9999, 50, 103, 0, fn);
+          return -1;
+        }
+        if (count != nullptr) *count = 0;
+        rc = kevr_itm_read_zmb_all(h, pos);
+      } else if (keytype == "country" || keytype == "currency") {
+        if (count != nullptr) *count = 0;
+        rc = kevr_itm_read_zmb_global(h, pos);
+      } else if (keytype == "refcode" || keytype == "refnum") {
+        if (count != nullptr) *count = 0;
+        rc = kevr_itm_read_zmb_xpfref(h, pos);
+      } else {
+        rc = kevr_itm_read_zmb(h, pos, count);
+      }
+      break;
+    }
     default:
-      // Merged sets are read by readers this library does not hold.
       kevr_errprintf(9999, 1741, 101, 0, h->itm_set->settype, fn);
       return -1;
   }

@@ -35,7 +35,7 @@ TEST_F(KeyTest, LevelsOfACompositeKey) {
   keyed("ZMB_SEC", "gvkey");
   ASSERT_EQ(h->key_lvl_arr->num, 2);
   EXPECT_STREQ(level(0).level, "M");
-  EXPECT_EQ(level(0).key_flg, 232);
+  EXPECT_EQ(level(0).key_flg, 234);
   EXPECT_EQ(level(0).iid_flg, 1);
   EXPECT_EQ(chain(level(0).inpkey_list), (std::vector<std::string>{"KYGVKEY/0", "KYIID/0"}));
   EXPECT_EQ(chain(level(0).outkey_list), (std::vector<std::string>{"KYGVKEY/0"}));
@@ -44,7 +44,7 @@ TEST_F(KeyTest, LevelsOfACompositeKey) {
   EXPECT_EQ(level(1).keyset_base, 50);
   EXPECT_EQ(level(1).inpkey_list, nullptr);
   EXPECT_EQ(level(1).scdptr, nullptr);
-  EXPECT_EQ(chain(level(1).outkey_list), (std::vector<std::string>{"KYIID/0", "KYGVIIDKEY/0"}));
+  EXPECT_EQ(chain(level(1).outkey_list), (std::vector<std::string>{"KYIID/0"}));
   // The issue group takes the detail level's output keys.
   EXPECT_EQ(group("ZMB_SEC")->outkey_list, level(1).outkey_list);
 }
@@ -62,7 +62,7 @@ TEST_F(KeyTest, ParsingAKeyText) {
       {"ZMB_SEC", "1004..x1", 0, 1004, "X1"},     // runs of dots are one; upper-cased
       {"ZMB_SEC", "1004", -6, 1004, ""},          // the issue a used detail level needs is missing
       {"ANNUAL", "1004", 0, 1004, ""},            // no issue group: the company alone
-      {"ZMB_SEC", "1004.123456789", 0, 1004, "1234567"},  // cut to width - 1
+      {"ZMB_SEC", "1004.123456789", 0, 1004, "123"},  // cut to width - 1
   };
   for (const Case& c : cases) {
     keyed(c.list, "gvkey");
@@ -70,7 +70,7 @@ TEST_F(KeyTest, ParsingAKeyText) {
     EXPECT_EQ(kevr_itm_parse_key(h, text.data()), c.rc) << c.text;
     EXPECT_EQ(scd_int(0), c.gvkey) << c.text;
     EXPECT_STREQ(scd(4), c.iid) << c.text;
-    EXPECT_EQ(scd(4)[7], '\0') << c.text;
+    EXPECT_EQ(scd(4)[3], '\0') << c.text;
   }
   // A new text clears what the previous one left.
   keyed("ZMB_SEC", "gvkey");

@@ -1,8 +1,9 @@
 // Building the ZMB set 250 from a description's companies and indexes
 // through the library's write side: the set and its modules (kevr_zmb_newset,
-// which also copies the ZMB code reference into the root), the monthly
-// calendar, one record per company or index (kevr_zmb_insert), the secondary
-// indexes of their keys (PERMNO, PERMCO, SICCD, CUSIP, TICKER) and the
+// which also copies the ZMB code reference into the root), the monthly and
+// fiscal calendars, one record per company or index (kevr_zmb_insert), the secondary
+// indexes of their keys (PERMNO, PERMCO, SICCD, CUSIP, TICKER, the links
+// from PERMNOs, the securities by GVKEY and IID) and the
 // cross-reference and global reference files, in the root's write sessions.
 // The library is configured from the root's own reference file while it
 // builds, so the set's structure is allocated from the item-module rows the
@@ -158,6 +159,8 @@ struct ZmbKeys {
   // The link indexes list a company once under each PERMNO it is linked to:
   // index 11 for any link, index 12 for primary links.
   std::vector<KEVR_SCD_KEY_INT_IID> linked, primary;
+  // The GVKEY-IID index lists every security of a company.
+  std::vector<KEVR_SCD_KEY_INT_IID> securities;
 
   void add(const ZmbCompany& c) {
     for (const ZmbLink& l : c.links) {
@@ -167,6 +170,7 @@ struct ZmbKeys {
     if (c.permco != 0) permco.push_back({c.permco, c.gvkey});
     if (c.sic != 0) sic.push_back({c.sic, c.gvkey});
     for (const ZmbSecurity& s : c.securities) {
+      security_entry(c.gvkey, s);
       if (s.permno != 0) permno.push_back({s.permno, c.gvkey});
       text(&cusip, s.cusip, c.gvkey);
       text(&ticker, s.ticker, c.gvkey);
@@ -180,6 +184,14 @@ struct ZmbKeys {
     std::memcpy(r.iid, l.iid.data(), std::min(l.iid.size(), sizeof r.iid - 1));
     r.primary = gvkey;
     v->push_back(r);
+  }
+  void security_entry(int gvkey, const ZmbSecurity& s) {
+    KEVR_SCD_KEY_INT_IID r{};
+    r.key = gvkey;
+    std::memcpy(r.iid, s.iid.data(), std::min(s.iid.size(), sizeof r.iid - 1));
+    r.ival = s.seq;
+    r.primary = gvkey;
+    securities.push_back(r);
   }
   static void text(std::vector<KEVR_SCD_KEY_CUS>* v, const std::string& t, int gvkey) {
     if (t.empty()) return;
@@ -203,7 +215,8 @@ struct ZmbKeys {
                    build(k, KEVR_ZMB_SCD_CUSIP, KEVR_SCDKEY_CUS, cusip) == 0 &&
                    build(k, KEVR_ZMB_SCD_TICKER, KEVR_SCDKEY_CUS, ticker) == 0 &&
                    build(k, KEVR_SCD_PERM_IID, KEVR_SCDKEY_INT_IID, linked) == 0 &&
-                   build(k, KEVR_SCD_PPERM_IID, KEVR_SCDKEY_INT_IID, primary) == 0
+                   build(k, KEVR_SCD_PPERM_IID, KEVR_SCDKEY_INT_IID, primary) == 0 &&
+                   build(k, kZmbScdGvkeyIid, KEVR_SCDKEY_INT_IID, securities) == 0
                ? 0
                : -1;
   }
@@ -231,6 +244,39 @@ int write_zmb_refs(const std::string& root, const Description& d) {
   for (KEVR_ROW*& r : rows)
     if (r != nullptr) kevr_obj_free_row(&r, 0);
   return rc;
+}
+
+// The fiscal calendars of the item modules' series: period p of the annual
+// calendar is fiscal year first + p - 1 (its Dec 31), the quarterly and
+// semi-annual calendars hold that year's quarter and half-year ends. The
+// years run from the earliest to the latest of the month ends and of the
+// records' fiscal years.
+int save_fiscal_calendars(const std::string& root, const Description& d, const Fail& fail) {
+  int first = 0, last = 0;
+  auto take = [&](int year) {
+    if (year <= 0) return;
+    if (first == 0 || year < first) first = year;
+    if (year > last) last = year;
+  };
+  if (!d.calendar.empty()) {
+    take(d.calendar.front() / 10000);
+    take(d.calendar.back() / 10000);
+  }
+  for (const ZmbCompany& c : d.zmb_companies) {
+    take(c.fyear1);
+    take(c.fyear2);
+  }
+  std::vector<int> years, quarters, halves;
+  for (int y = first; first != 0 && y <= last; ++y) {
+    years.push_back(y * 10000 + 1231);
+    for (int md : {331, 630, 930, 1231}) quarters.push_back(y * 10000 + md);
+    for (int md : {630, 1231}) halves.push_back(y * 10000 + md);
+  }
+  return save_calendar(root, KEVR_CALID_ANNUAL, years, fail) == 0 &&
+                 save_calendar(root, KEVR_CALID_QUARTERLY, quarters, fail) == 0 &&
+                 save_calendar(root, KEVR_CALID_SEMIANNUAL, halves, fail) == 0
+             ? 0
+             : -1;
 }
 
 }  // namespace
@@ -262,7 +308,8 @@ int detail::build_zmb(const std::string& root, const Description& d, const Fail&
   restore();
   if (made < 0) return fail("the set was not created");
   if (made == 2) return fail("the set exists already");
-  if (save_calendar(root, KEVR_CALID_MONTHLY, d.calendar, fail) != 0) return -1;
+  if (save_calendar(root, KEVR_CALID_MONTHLY, d.calendar, fail) != 0 || save_fiscal_calendars(root, d, fail) != 0)
+    return -1;
 
   KEVR_ZMB zmb{};
   const int k = kevr_zmb_open(root.c_str(), kZmbSetid, &zmb, wanted, "RW", 0);

@@ -386,6 +386,10 @@ Catalog catalog_for(const InitOptions& opt) {
     // The links from PERMNOs to merged records: any link, primary links.
     c.secondaries.push_back({11, 234, 0, 512, 65536, "PERMNO IID"});
     c.secondaries.push_back({12, 234, 0, 512, 65536, "PRIMARY PERMNO IID"});
+    // The companies' securities by GVKEY and IID.
+    c.secondaries.push_back({kZmbScdGvkeyIid, 234, 0, 512, 65536, "GVKEY IID"});
+    // A merged root holds eight indexes; the table keeps one place free.
+    c.limits.maxscnds = std::max(c.limits.maxscnds, 16);
   } else {
     c.setkinds.pop_back();  // the ZMB kind goes with its set
   }

@@ -12,7 +12,7 @@
 //   32           20   monthly stock     permno, cusip, permco, ticker, siccd, hcusip
 //   33 .. 36     400, 420, 440, 460     indno
 //   20           100  treasury          treasnox, treasno, tcusip
-//   7            250  merged (ZMB)      gvkey, gvkeyx, cusip, permno
+//   7            250  merged (ZMB)      gvkey, gvkeyx, cusip, permno, apermno, ppermno
 //
 // Keysets: a stock, index or treasury item is read from the keyset of its
 // set (10, 20, 100, 400 .. 460: the group's keyset base); merged company data
@@ -35,6 +35,7 @@
 
 #include "dbb_catalog.h"
 #include "kevr.h"
+#include "roots/kevr_scd.h"
 #include "records/kevr_rec_stock.h"
 #include "stocksets/kevr_ind.h"
 
@@ -581,8 +582,19 @@ void add_merged(Adder& a) {
     a.c.relations.push_back({std::string(parent) + "_DC", parent, "DC"});
   }
   a.elements(app, "FUNDAMENTALS", "I", "COMPANY", {"ANNUAL", "QUARTERLY", "SEMIANNUAL"});
-  a.keytype(app, "gvkey", "GVKEY", "COMPANY", 232, 0, {{"KYGVKEY", 0}, {"KYIID", 4}}, {{"KYGVKEY", 0}});
-  a.keytype(app, "gvkey", "IID", "IID", 232, 0, {}, {{"KYIID", 4}, {"KYGVIIDKEY", 12}}, 2);
+  // The source and update codes that fiscal shifting reads beside the fiscal
+  // year ends when a set holds them; this set does not, so they are items
+  // without data items, which the shift's calendars pass over.
+  for (const char* n : {"SRC", "UPD", "SRCQ", "UPDQ"}) a.item(num(n, 2, 4, n));
+  // GVKEY and security through the GVKEY-IID index (one entry per security,
+  // its IID sequence number the detail key); the composite of the companies
+  // linked to a PERMNO through the link indexes, as one security "01X".
+  a.keytype(app, "gvkey", "GVKEY", "COMPANY", 234, kZmbScdGvkeyIid, {{"KYGVKEY", 0}, {"KYIID", 4}}, {{"KYGVKEY", 0}});
+  a.keytype(app, "gvkey", "IID", "IID", 234, kZmbScdGvkeyIid, {}, {{"KYIID", 4}}, 2);
+  a.keytype(app, "apermno", "PERMNO", "COMPANY", 234, KEVR_SCD_PERM_IID, {{"KYPERMNO", 0}}, {{"KYPERMNO", 0}});
+  a.keytype(app, "apermno", "IID", "IID", 234, KEVR_SCD_PERM_IID, {}, {{"KYIID", 4}}, 2);
+  a.keytype(app, "ppermno", "PERMNO", "COMPANY", 234, KEVR_SCD_PPERM_IID, {{"KYPERMNO", 0}}, {{"KYPERMNO", 0}});
+  a.keytype(app, "ppermno", "IID", "IID", 234, KEVR_SCD_PPERM_IID, {}, {{"KYIID", 4}}, 2);
   a.keytype(app, "gvkeyx", "GVKEYX", "COMPANY", 230, 0, {{"KYGVKEYX", 0}}, {{"KYGVKEYX", 0}});
   a.keytype(app, "cusip", "CUSIP", "COMPANY", 231, 2, {{"KYCUSIP", 0}}, {{"KYCUSIP", 0}});
   a.keytype(app, "permno", "PERMNO", "COMPANY", 230, 8, {{"KYPERMNO", 0}}, {{"KYPERMNO", 0}});
@@ -642,7 +654,8 @@ void add_item_rows(Catalog& c, const InitOptions& opt) {
     key(key_int(k, k + 2));
   for (const char* k : {"KYCUSIP", "KYTICKER", "KYHCUSIP", "KYTREASNO", "KYTCUSIP", "KYGVIIDKEY"})
     key(key_text(k, 16, k + 2));
-  key(key_text("KYIID", 8, "IID"));
+  // An IID is at most three characters: the issue code of a key record.
+  key(key_text("KYIID", 4, "IID"));
   CatItem caldt = date("CALDT", "Calendar date");
   caldt.calarr = "YYYYMMDD";
   a.item(caldt);

@@ -251,6 +251,9 @@ extern const char* const kQtnSegmentKinds[8];
 inline constexpr int kZmbSetid = 250;
 inline constexpr int kZmbSecurities = 3;  // security slots of a company
 inline constexpr int kZmbItems = 2;       // monthly double series of the securities
+// The GVKEY-IID index of a ZMB root: one entry per security of a company
+// (GVKEY, IID text, IID sequence number, GVKEY), in GVKEY and IID order.
+inline constexpr int kZmbScdGvkeyIid = 14;
 struct ZmbSecurity {
   int seq = 0;  // IID sequence number, 1 .. kZmbSecurities
   std::string iid;

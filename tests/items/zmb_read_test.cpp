@@ -1,0 +1,245 @@
+// Reading a merged database through item handles, on the builder's sample:
+// companies by GVKEY and in sequence through the GVKEY-IID index (a company
+// with two securities, one with one, an index without any), the security
+// items following the security of the entry read, the composite of the
+// companies linked to a PERMNO, and the reference readers of codes.
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "items/kevr_itm_load.h"
+#include "items/kevr_itm_open.h"
+#include "itm_fixture.h"
+#include "kevr_dbbuild.h"
+#include "kevr_root_table.h"
+#include "kevr_testing_db.h"
+#include "merged/kevr_zmb.h"
+
+namespace {
+
+constexpr int kMergedApp = 7;
+
+class ZmbReadTest : public kevr_testing::FreshLibraryTest {
+ protected:
+  ZmbReadTest() : FreshLibraryTest("kevr_itmzmbrd_", true) {}
+  std::string root;
+  KEVR_ITM_HNDL* h = nullptr;
+
+  void SetUp() override {
+    FreshLibraryTest::SetUp();
+    setenv("KEVR_TRACE", "em", 1);
+    root = dir + "merged/";
+    std::filesystem::create_directory(root);
+    kevr_dbb::Description d;
+    std::string err;
+    ASSERT_EQ(kevr_dbb::parse(kevr_testing::read_text(sample()), &d, &err), 0) << err;
+    const kevr_dbb::InitOptions opt = kevr_dbb::options_for(d);
+    ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
+    ASSERT_EQ(kevr_dbb::build(root, d, kevr_dbb::kZmbSetid, opt, &err), 0) << err << err_msg;
+    err_msg[0] = '\0';
+  }
+  void TearDown() override {
+    EXPECT_EQ(kevr_itm_close(&h), 0) << err_msg;
+    FreshLibraryTest::TearDown();
+  }
+  virtual std::string sample() const { return KEVR_SOURCE_DIR "/tools/dbbuild/sample_zmb.txt"; }
+
+  // A handle with the items of `list`, keyed by `keytype`, opened; fiscal
+  // items stay on their fiscal calendars unless fiscal_mode says "C".
+  void open(const char* list, const char* keytype = "gvkey", const char* fiscal_mode = "F") {
+    ASSERT_EQ(kevr_itm_init(&h, root.c_str(), kMergedApp, "zmb1"), 0) << err_msg;
+    std::snprintf(h->fiscal_mode, sizeof h->fiscal_mode, "%s", fiscal_mode);
+    ASSERT_EQ(kevr_itm_load(h, list, KEVR_ITM_MATCH_SKIP), 0) << err_msg;
+    ASSERT_EQ(kevr_itm_load_key(h, keytype), 0) << err_msg;
+    ASSERT_EQ(kevr_itm_open(h), 0) << err_msg;
+  }
+  KEVR_ZMB* zmb() const { return static_cast<KEVR_ZMB*>(h->itm_set->db_struct); }
+  void key(int gvkey, const char* iid) {
+    ASSERT_EQ(kevr_itm_set_key(h, "KYGVKEY", &gvkey), 0) << err_msg;
+    std::vector<char> text(iid, iid + std::strlen(iid) + 1);
+    ASSERT_EQ(kevr_itm_set_key(h, "KYIID", text.data()), 0) << err_msg;
+  }
+  int key_int(const char* name) {
+    char out[KEVR_ITM_KEY_MAX] = {};
+    EXPECT_EQ(kevr_itm_get_key(h, name, out), 0) << name;
+    int v;
+    std::memcpy(&v, out, sizeof v);
+    return v;
+  }
+  std::string key_text(const char* name) {
+    char out[KEVR_ITM_KEY_MAX] = {};
+    EXPECT_EQ(kevr_itm_get_key(h, name, out), 0) << name;
+    return out;
+  }
+  KEVR_ITM* item(const char* name) {
+    for (int g = 0; g < h->itm_grp_arr->num; ++g)
+      for (KEVR_ITM* it = h->itm_grp[g].itm_list; it != nullptr; it = it->next)
+        if (std::string(it->itm_name) == name) return it;
+    ADD_FAILURE() << "no item " << name;
+    return nullptr;
+  }
+  // What one read delivered.
+  struct Read {
+    int gvkey;
+    std::string iid;
+    int count;
+    int keyset;  // of PRCCM; 0 when the list has no security items
+    bool operator==(const Read& o) const {
+      return gvkey == o.gvkey && iid == o.iid && count == o.count && keyset == o.keyset;
+    }
+  };
+  friend std::ostream& operator<<(std::ostream& os, const Read& r) {
+    return os << "{" << r.gvkey << " " << r.iid << " count " << r.count << " keyset " << r.keyset << "}";
+  }
+  // Reads the whole set in sequence.
+  std::vector<Read> walk(bool security_items) {
+    std::vector<Read> out;
+    int pos = KEVR_KEY_FIRST, rc = 0, count = -1;
+    while ((rc = kevr_itm_read(h, pos, &count)) == 0) {
+      out.push_back({key_int("KYGVKEY"), key_text("KYIID"), count, security_items ? item("PRCCM")->keyset : 0});
+      pos = KEVR_KEY_NEXT;
+      if (out.size() > 10) break;
+    }
+    EXPECT_EQ(rc, -4) << err_msg;
+    return out;
+  }
+};
+
+TEST_F(ZmbReadTest, InSequenceEachCompanyOnceAndEachSecurityWithItsItems) {
+  // Without security items the two entries of company 1001 give one read.
+  ASSERT_NO_FATAL_FAILURE(open("ANNUAL"));
+  EXPECT_EQ(walk(false), (std::vector<Read>{{1001, "01", 0, 0}, {1002, "01", 0, 0}}));
+  ASSERT_EQ(kevr_itm_close(&h), 0) << err_msg;
+
+  // With them, every security is read; the second of 1001 keeps the
+  // company (count 1) and rebinds the security items to its keyset.
+  ASSERT_NO_FATAL_FAILURE(open("ZMB_SEC"));
+  EXPECT_EQ(walk(true),
+            (std::vector<Read>{{1001, "01", 0, 51}, {1001, "02W", 1, 52}, {1002, "01", 0, 51}}));
+}
+
+TEST_F(ZmbReadTest, ByGvkeyAndSecurity) {
+  ASSERT_NO_FATAL_FAILURE(open("ZMB_SEC;ANNUAL"));
+  int count = -1;
+  ASSERT_NO_FATAL_FAILURE(key(1001, "02W"));
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(h->cur_key, 1001);
+  EXPECT_EQ(item("PRCCM")->keyset, 52);
+  EXPECT_EQ(key_text("KYIID"), "02W");
+  // Another security of the same company: the company's data are not read
+  // again (the value changed in the structure stays), the items follow.
+  zmb()->bal_ann.item[0][1] = 7.5;
+  ASSERT_NO_FATAL_FAILURE(key(1001, "01"));
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(item("PRCCM")->keyset, 51);
+  EXPECT_EQ(zmb()->bal_ann.item[0][1], 7.5);
+  // The same entry again: nothing changes.
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  EXPECT_EQ(count, h->key_lvl_arr->num);
+  // Another company is read.
+  ASSERT_NO_FATAL_FAILURE(key(1002, "01"));
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(zmb()->descrip.master->gvkey, 1002);
+
+  // Entries the index lacks.
+  struct Case {
+    int gvkey;
+    const char* iid;
+  };
+  for (const Case& c : {Case{1001, "03"}, Case{4242, "01"}, Case{1003, "01"}}) {
+    ASSERT_NO_FATAL_FAILURE(key(c.gvkey, c.iid));
+    EXPECT_EQ(kevr_itm_read(h, 0, &count), -2) << c.gvkey << "." << c.iid;
+  }
+}
+
+TEST_F(ZmbReadTest, AGvkeyWithoutSecurityFindsTheCompanysFirst) {
+  // No security items: the detail level needs no IID.
+  ASSERT_NO_FATAL_FAILURE(open("ANNUAL"));
+  struct Case {
+    int gvkey;
+    int rc;
+    const char* iid;
+  };
+  const Case cases[] = {
+      {1001, 0, "01"},
+      {1002, 0, "01"},
+      {1000, -2, ""},  // the first entry after it is another company's
+      {1003, -2, ""},  // an index has no securities
+      {4242, -2, ""},  // after the last entry
+  };
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(key(c.gvkey, ""));
+    int count = -1;
+    EXPECT_EQ(kevr_itm_read(h, 0, &count), c.rc) << c.gvkey;
+    if (c.rc == 0) {
+      EXPECT_EQ(key_int("KYGVKEY"), c.gvkey);
+      EXPECT_EQ(key_text("KYIID"), c.iid) << c.gvkey;
+      EXPECT_EQ(zmb()->descrip.master->gvkey, c.gvkey);
+    }
+  }
+}
+
+TEST_F(ZmbReadTest, CompositeThroughTheLinksOfAPermno) {
+  // Opened by GVKEY without the descriptor item modules; keyed by any link
+  // afterwards, the first read opens the set again with them.
+  ASSERT_NO_FATAL_FAILURE(open("ZMB_SEC"));
+  KEVR_ITM_SET* s = h->itm_set;
+  EXPECT_EQ(s->wanted & (ZMB_DES_ANN | ZMB_DES_QTR), 0);
+  ASSERT_EQ(kevr_itm_load_key(h, "apermno"), 0) << err_msg;
+  int permno = 10002, count = -1;
+  ASSERT_EQ(kevr_itm_set_key(h, "KYPERMNO", &permno), 0) << err_msg;
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  EXPECT_EQ(s->wanted & (ZMB_DES_ANN | ZMB_DES_QTR), ZMB_DES_ANN | ZMB_DES_QTR);
+  EXPECT_EQ(zmb()->loaded & (ZMB_DES_ANN | ZMB_DES_QTR), ZMB_DES_ANN | ZMB_DES_QTR);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(h->cur_key, 10002);
+  EXPECT_EQ(key_int("KYPERMNO"), 10002);
+  EXPECT_EQ(key_text("KYIID"), "01X");
+  EXPECT_EQ(item("PRCCM")->keyset, 51);
+
+  // A second read does not open the set again: a set that could not be
+  // opened any more still reads.
+  const std::string path = s->dbpath;
+  std::snprintf(s->dbpath, sizeof s->dbpath, "%s", (dir + "nowhere/").c_str());
+  permno = 10001;
+  ASSERT_EQ(kevr_itm_set_key(h, "KYPERMNO", &permno), 0);
+  EXPECT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  std::snprintf(s->dbpath, sizeof s->dbpath, "%s", path.c_str());
+  EXPECT_EQ(key_int("KYPERMNO"), 10001);
+
+  // A PERMNO no company links to: reported, -2.
+  permno = 77777;
+  ASSERT_EQ(kevr_itm_set_key(h, "KYPERMNO", &permno), 0);
+  err_msg[0] = '\0';
+  EXPECT_EQ(kevr_itm_read(h, 0, &count), -2);
+  EXPECT_TRUE(kevr_testing::reported(9999, 359)) << err_msg;
+  EXPECT_EQ(h->cur_key, -1);
+
+  // In sequence: each linked PERMNO once.
+  std::vector<int> seen;
+  int rc = 0;
+  for (int pos = KEVR_KEY_FIRST; (rc = kevr_itm_read(h, pos, &count)) == 0 && seen.size() < 10; pos = KEVR_KEY_NEXT)
+    seen.push_back(key_int("KYPERMNO"));
+  EXPECT_EQ(rc, -4) << err_msg;
+  EXPECT_EQ(seen, (std::vector<int>{10001, 10002, 10003}));
+}
+
+TEST_F(ZmbReadTest, PrimaryLinksOnly) {
+  // 10002 is linked to 1001 by a link that is not primary.
+  ASSERT_NO_FATAL_FAILURE(open("ZMB_SEC", "ppermno"));
+  struct Case {
+    int permno;
+    int rc;
+  };
+  for (const Case& c : {Case{10001, 0}, Case{10002, -2}, Case{10003, 0}}) {
+    int permno = c.permno, count = -1;
+    ASSERT_EQ(kevr_itm_set_key(h, "KYPERMNO", &permno), 0);
+    EXPECT_EQ(kevr_itm_read(h, 0, &count), c.rc) << c.permno << ": " << err_msg;
+  }
+}
+
+}  // namespace
