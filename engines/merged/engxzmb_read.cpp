@@ -2,6 +2,7 @@
 // the key list or as the next record of the database, read through the
 // library's item handle; then its rows, keyset by keyset, one observation
 // each. Reaching the end gives 2049 and sets the reader back to the start.
+#include <cstdio>
 #include <cstring>
 
 #include "engxzmb.h"
@@ -47,6 +48,25 @@ const SeqKey kTreasurySeq[] = {
 const SeqKey kZmbSeq[] = {{"KYGVKEY", 8, false},  {"KYGVKEYX", 13, false}, {"KYGVIIDKEY", 14, true},
                           {"KYZMBID", 15, false}, {"KYCUSIP", 3, true},     {"KYPERMNO", 1, false}};
 const SeqKey kIndexSeq[] = {{"KYINDNO", 7, false}};
+
+// True when the handle's input key item of that name holds a text. A key of a
+// numeric kind whose item is a text (a treasury handle's KYTREASNO, keyed by
+// the issue-id index) is given as its decimal text: the item layer reads a
+// text key up to the item's width, which a four-byte number does not have.
+bool key_item_is_text(const KEVR_ITM_HNDL *h, const char *name) {
+  const KEVR_ARRAY *levels = h->key_lvl_arr;
+  if (levels == nullptr || levels->arr == nullptr || levels->size != static_cast<int>(sizeof(KEVR_ITM_KEYLVL)))
+    return false;
+  const auto *lv = static_cast<const KEVR_ITM_KEYLVL *>(levels->arr);
+  const int n = levels->num < levels->maxarr ? levels->num : levels->maxarr;
+  for (int i = 0; i < n; ++i) {
+    if (lv[i].level[0] != 'M') continue;
+    for (const KEVR_ITM *it = lv[i].inpkey_list; it != nullptr; it = it->next)
+      if (std::strncmp(it->itm_name, name, sizeof it->itm_name) == 0)
+        return it->itm_info != nullptr && it->itm_info->type != KEVR_ELEM_INT;
+  }
+  return false;
+}
 
 // Text keys fetched in sequence keep at most this many characters.
 constexpr size_t kSeqTextMax = 16;
@@ -178,7 +198,14 @@ int my_kevr_data_read_fnct(ENG_MEMBER *m) {
   int32_t num = e.numkey;
   int rc;
   switch (k.given) {
-    case Given::Number: rc = kevr_itm_set_key(st->hndl, k.item, &num); break;
+    case Given::Number:
+      if (key_item_is_text(st->hndl, k.item)) {
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(num));
+        rc = kevr_itm_set_key(st->hndl, k.item, text);
+      } else {
+        rc = kevr_itm_set_key(st->hndl, k.item, &num);
+      }
+      break;
     case Given::Text: rc = kevr_itm_set_key(st->hndl, k.item, text); break;
     default: rc = kevr_itm_parse_key(st->hndl, text); break;
   }

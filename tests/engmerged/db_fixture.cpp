@@ -12,6 +12,27 @@
 namespace zmbtest {
 namespace fs = std::filesystem;
 
+const char kTrsxDescription[] = R"(weekdays 19980102 10
+treasury 100 payments=20
+
+issue 2000011
+master int_0=2000011 int_4=1 dlybegdt=19980102 dlyenddt=19980109 text_24="912828XA" text_40="204011"
+terms int=2000011,19990115,19980102,1 dbl_64=500
+indexrec int=2000011,1,1 bytes_12=TRSA text_16="BILL" text_32="Bill January 1999"
+value yield_dly 19980102 s1=4.50
+value yield_dly 19980107 s1=4.55
+value yield_dly 19980109 s1=4.60
+end
+
+issue 2000022
+master int_0=2000022 int_4=2 dlybegdt=19980106 dlyenddt=19980108 text_24="912828XB" text_40="204022"
+terms int=2000022,20030115,19980106,2,475 dbl_56=4.75 dbl_64=2000 text_72="NOTE"
+indexrec int=2000022,2,1 bytes_12=TRSB text_16="NOTE" text_32="Note January 2003"
+value yield_dly 19980106 s1=5.01
+value yield_dly 19980108 s1=5.03
+end
+)";
+
 namespace {
 
 void set_env(const Databases &d) {
@@ -40,16 +61,25 @@ Databases make_databases() {
   d.stk = d.dir + "stk/";
   d.mstk = d.dir + "mstk/";
   d.ind = d.dir + "ind/";
-  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind}) fs::create_directories(p);
+  d.trs = d.dir + "trs/";
+  d.trsx = d.dir + "trsx/";
+  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.trs, d.trsx}) fs::create_directories(p);
   const std::string stocks = source_file("tools/dbbuild/sample_stocks.txt");
   const std::string indexes = source_file("tools/dbbuild/sample_indexes.txt");
-  kevr_dbb::Description sd, id;
+  const std::string treasury = source_file("tools/dbbuild/sample_treasury.txt");
+  kevr_dbb::Description sd, id, td, tx;
   std::string err;
   kevr_dbb::parse(stocks, &sd, &err);
   kevr_dbb::parse(indexes, &id, &err);
+  kevr_dbb::parse(treasury, &td, &err);
+  if (kevr_dbb::parse(kTrsxDescription, &tx, &err) != 0) ADD_FAILURE() << err;
+  // One library directory serves every root: the stock options with the
+  // sample's index layout and the treasury set.
   kevr_dbb::InitOptions opt = kevr_dbb::options_for(sd);
   for (kevr_dbb::IndexLayout &l : opt.index_sets)
     if (l.setid == id.index_set.setid) l = id.index_set;
+  opt.treasury_set = true;
+  opt.treasury = td.treasury;
   if (kevr_dbb::write_libdir(d.lib, std::string(KEVR_BUILD_LIBDIR) + "kevr_error_msg.dat", opt, &err) != 0)
     ADD_FAILURE() << err;
   // The security-price engine's definition files, for the programs that use both engines.
@@ -62,6 +92,8 @@ Databases make_databases() {
   build(d.mstk, stocks, 20);
   d.indsetid = id.index_set.setid;
   build(d.ind, indexes, d.indsetid);
+  for (const auto &[root, desc] : {std::pair{d.trs, &td}, std::pair{d.trsx, &tx}})
+    if (kevr_dbb::build(root, *desc, kevr_dbb::kTrsSetid, opt, &err) != 0) ADD_FAILURE() << root << ": " << err;
   return d;
 }
 

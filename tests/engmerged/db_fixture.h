@@ -1,8 +1,9 @@
 // Databases made by the builder for the merged-database engine's tests,
 // built once per test program: a daily stock set (SETID 10) and a monthly one
 // (SETID 20) from the builder's sample stocks, the index set of its sample
-// indexes, and a library directory with the init file and
-// the message file. Libraries are assigned in-process with engasg, members
+// indexes, the treasury set (SETID 100) of its sample treasury and a small
+// treasury set whose issue numbers are TREASNOX keys, and a library directory
+// with the init file and the message file. Libraries are assigned in-process with engasg, members
 // opened and read as the frame would.
 #pragma once
 
@@ -21,8 +22,14 @@ struct Databases {
   std::string mstk;  // SETID 20
   std::string ind;   // the sample index set
   int indsetid = 0;  // its SETID
+  std::string trs;   // SETID 100, the builder's sample treasury (issues 204001, 204002)
+  std::string trsx;  // SETID 100, issues 2000011 and 2000022 (kTrsxDescription)
 };
 const Databases &databases();
+
+// The treasury of Databases::trsx: issue numbers of 2000000 and more, their
+// own TREASNO texts, one issue without an issuer text.
+extern const char kTrsxDescription[];
 
 // An in-process library: engasg with the options on a directory, engdas at
 // the end (unless done already).

@@ -54,6 +54,30 @@ TEST_F(RoadTest, ContentsAndPrintOfAStockLibrary) {
   EXPECT_TRUE(has(o, "Libref M was de-assigned.")) << o;
 }
 
+TEST_F(RoadTest, ATreasuryLibraryByKeyAndInSequence) {
+  EXPECT_EQ(run("libname t qelexzmb '" + db.trs + "' setid=100 itemlist='TRS_PAYMENTS;TMYLD' tcusip='912795ac' tcusip='912827AB';\n"
+                "proc contents data=t._all_;\nproc print data=t.trs_monthly;\nproc print data=t.trs_payments;\n"
+                "libname t clear;\n"
+                "libname s qelexzmb '" + db.trs + "' setid=100 itemlist='TDYLD';\n"
+                "proc print data=s.trs_daily (obs=2);\nproc print data=s.trs_master;\nlibname s clear;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "SETID 100 reads treasury data")) << o;
+  EXPECT_TRUE(has(o, "Libref T was assigned with engine QELEXZMB.")) << o;
+  for (const char *member : {"TRS_MASTER", "TRS_ISSUE", "TRS_IDX", "TRS_PAYMENTS", "TRS_MONTHLY"})
+    EXPECT_TRUE(has(o, member)) << member << "\n" << o;
+  // Keyed by TCUSIP; the bill has neither monthly data nor payments.
+  EXPECT_TRUE(has(o, "  1  912827AB  TRS         13909   5.47")) << o;
+  EXPECT_TRUE(has(o, "  2  912827AB  TRS         13937   5.43")) << o;
+  EXPECT_TRUE(has(o, "  1  912827AB  TRS          13925    2.875")) << o;
+  EXPECT_FALSE(has(o, "ERROR")) << o;
+  // In sequence: the first daily row of 204001, then both masters.
+  EXPECT_TRUE(has(o, "  1      204001  TRS         13881   5.52")) << o;
+  EXPECT_TRUE(has(o, "912795AC  204002")) << o;
+  EXPECT_TRUE(has(o, "Libref S was de-assigned.")) << o;
+}
+
 TEST_F(RoadTest, BothEnginesTakeLowerCaseOptionNames) {
   EXPECT_EQ(run("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC' foo=1;\nproc print data=m.prices (obs=2);\n"),
             0)
