@@ -12,6 +12,17 @@
 namespace zmbtest {
 namespace fs = std::filesystem;
 
+const char kMindDescription[] = R"(calendar 19980130 19980227 19980331
+index 1000080
+header hfld1=1 htext1="MONTHLY GROUP"
+value 19980130 series=1 tind=100 usdcnt=5
+value 19980331 series=1 tind=102 tret=0.02 usdcnt=6
+end
+index 1000090
+header hfld1=2 htext1="HEADER ONLY"
+end
+)";
+
 const char kTrsxDescription[] = R"(weekdays 19980102 10
 treasury 100 payments=20
 
@@ -61,9 +72,10 @@ Databases make_databases() {
   d.stk = d.dir + "stk/";
   d.mstk = d.dir + "mstk/";
   d.ind = d.dir + "ind/";
+  d.mind = d.dir + "mind/";
   d.trs = d.dir + "trs/";
   d.trsx = d.dir + "trsx/";
-  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.trs, d.trsx}) fs::create_directories(p);
+  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.mind, d.trs, d.trsx}) fs::create_directories(p);
   const std::string stocks = source_file("tools/dbbuild/sample_stocks.txt");
   const std::string indexes = source_file("tools/dbbuild/sample_indexes.txt");
   const std::string treasury = source_file("tools/dbbuild/sample_treasury.txt");
@@ -92,6 +104,7 @@ Databases make_databases() {
   build(d.mstk, stocks, 20);
   d.indsetid = id.index_set.setid;
   build(d.ind, indexes, d.indsetid);
+  build(d.mind, kMindDescription, 400);
   for (const auto &[root, desc] : {std::pair{d.trs, &td}, std::pair{d.trsx, &tx}})
     if (kevr_dbb::build(root, *desc, kevr_dbb::kTrsSetid, opt, &err) != 0) ADD_FAILURE() << root << ": " << err;
   return d;

@@ -1,7 +1,7 @@
 // Databases made by the builder for the merged-database engine's tests,
 // built once per test program: a daily stock set (SETID 10) and a monthly one
 // (SETID 20) from the builder's sample stocks, the index set of its sample
-// indexes, the treasury set (SETID 100) of its sample treasury and a small
+// indexes, a small monthly index group set (SETID 400), the treasury set (SETID 100) of its sample treasury and a small
 // treasury set whose issue numbers are TREASNOX keys, and a library directory
 // with the init file and the message file. Libraries are assigned in-process with engasg, members
 // opened and read as the frame would.
@@ -22,11 +22,15 @@ struct Databases {
   std::string mstk;  // SETID 20
   std::string ind;   // the sample index set
   int indsetid = 0;  // its SETID
+  std::string mind;  // SETID 400 (kMindDescription)
   std::string trs;   // SETID 100, the builder's sample treasury (issues 204001, 204002)
   std::string trsx;  // SETID 100, issues 2000011 and 2000022 (kTrsxDescription)
 };
 const Databases &databases();
 
+// The monthly index groups of Databases::mind: 1000080 with levels on two of
+// three month ends, 1000090 with a header only.
+extern const char kMindDescription[];
 // The treasury of Databases::trsx: issue numbers of 2000000 and more, their
 // own TREASNO texts, one issue without an issuer text.
 extern const char kTrsxDescription[];

@@ -78,6 +78,20 @@ TEST_F(RoadTest, ATreasuryLibraryByKeyAndInSequence) {
   EXPECT_TRUE(has(o, "Libref S was de-assigned.")) << o;
 }
 
+TEST_F(RoadTest, AMonthlyIndexGroupLibrary) {
+  EXPECT_EQ(run("libname g qelexzmb '" + db.mind + "' setid=400 itemlist='TIND' indno=1000080;\n"
+                "proc print data=g.mindhdrg;\nproc print data=g.levels;\nlibname g clear;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "MONTHLY GROUP")) << o;
+  // The month ends of January to March 1998 as QEL day numbers.
+  for (const char *row : {"  1  1000080  IND400      13909   100", "  2  1000080  IND400      13937   -99",
+                          "  3  1000080  IND400      13969   102"})
+    EXPECT_TRUE(has(o, row)) << row << "\n" << o;
+  EXPECT_FALSE(has(o, "ERROR")) << o;
+}
+
 TEST_F(RoadTest, BothEnginesTakeLowerCaseOptionNames) {
   EXPECT_EQ(run("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC' foo=1;\nproc print data=m.prices (obs=2);\n"),
             0)
