@@ -12,6 +12,7 @@
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
 #include "kevr_itm.h"
+#include "kevr_itm_load_util.h"
 
 int kevr_itm_bind_row(KEVR_ITM* itm, const void* data) {
   static const char fn[] = "kevr_itm_bind_row";
@@ -196,7 +197,13 @@ int kevr_itm_bind_detailitm(KEVR_ITM_HNDL* h, const char* ent_class, int keyset)
     if (grp.itm_list == nullptr || grp.grp_info == nullptr ||
         std::strncmp(grp.grp_info->ent_class, ent_class, sizeof grp.grp_info->ent_class) != 0)
       continue;
-    if (grp.keyset_elem != nullptr) grp.keyset_elem->keyset = keyset;
+    // The keyset element stands for the new keyset: its reference row (the
+    // keyset's tag, which readers show beside the rows) follows.
+    if (grp.keyset_elem != nullptr) {
+      grp.keyset_elem->keyset = keyset;
+      if (const KEVR_KEYSET* ks = kevr_itm_detail::find_keyset(h->ca_ref, keyset))
+        grp.keyset_elem->keyset_ref = const_cast<KEVR_KEYSET*>(ks);
+    }
     const char kind = grp.grp_info->grp_kind[0];
     if (kind != 'S' && kind != 'T') {
       for (KEVR_ITM* it = grp.itm_list; it != nullptr; it = it->next)

@@ -23,6 +23,25 @@ header hfld1=2 htext1="HEADER ONLY"
 end
 )";
 
+const char kZmbxDescription[] = R"(calendar 19991231 20000131 20000229 20000331
+currency USD
+merged 3001
+master fyear1=1999 fyear2=2000 begdt=19991231 enddt=99999999 conm="GAMMA WORKS" permco=601 sic=3571
+security seq=1 iid=01 permno=30001 cusip=33344410 ticker=GAMW
+security seq=2 iid=02 permno=30002 cusip=33344420 ticker=GAMX
+item 19991231 series=1 value=-88
+item 20000229 series=1 value=14.5
+item 20000131 series=2 value=1000
+value module=bal_ann period=1 series=1 value=-88
+value module=is_ann period=1 series=1 value=310.25
+end
+merged 3002
+master fyear1=1999 fyear2=1999 conm="DELTA WORKS"
+security seq=1 iid=01
+item 20000131 series=1 value=7
+end
+)";
+
 const char kTrsxDescription[] = R"(weekdays 19980102 10
 treasury 100 payments=20
 
@@ -75,23 +94,29 @@ Databases make_databases() {
   d.mind = d.dir + "mind/";
   d.trs = d.dir + "trs/";
   d.trsx = d.dir + "trsx/";
-  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.mind, d.trs, d.trsx}) fs::create_directories(p);
+  d.zmb = d.dir + "zmb/";
+  d.zmbx = d.dir + "zmbx/";
+  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.mind, d.trs, d.trsx, d.zmb, d.zmbx}) fs::create_directories(p);
   const std::string stocks = source_file("tools/dbbuild/sample_stocks.txt");
   const std::string indexes = source_file("tools/dbbuild/sample_indexes.txt");
   const std::string treasury = source_file("tools/dbbuild/sample_treasury.txt");
-  kevr_dbb::Description sd, id, td, tx;
+  const std::string merged = source_file("tools/dbbuild/sample_zmb.txt");
+  kevr_dbb::Description sd, id, td, tx, zd, zx;
   std::string err;
   kevr_dbb::parse(stocks, &sd, &err);
   kevr_dbb::parse(indexes, &id, &err);
   kevr_dbb::parse(treasury, &td, &err);
   if (kevr_dbb::parse(kTrsxDescription, &tx, &err) != 0) ADD_FAILURE() << err;
+  kevr_dbb::parse(merged, &zd, &err);
+  if (kevr_dbb::parse(kZmbxDescription, &zx, &err) != 0) ADD_FAILURE() << err;
   // One library directory serves every root: the stock options with the
-  // sample's index layout and the treasury set.
+  // sample's index layout, the treasury and the merged set.
   kevr_dbb::InitOptions opt = kevr_dbb::options_for(sd);
   for (kevr_dbb::IndexLayout &l : opt.index_sets)
     if (l.setid == id.index_set.setid) l = id.index_set;
   opt.treasury_set = true;
   opt.treasury = td.treasury;
+  opt.zmb_set = true;
   if (kevr_dbb::write_libdir(d.lib, std::string(KEVR_BUILD_LIBDIR) + "kevr_error_msg.dat", opt, &err) != 0)
     ADD_FAILURE() << err;
   // The security-price engine's definition files, for the programs that use both engines.
@@ -107,6 +132,8 @@ Databases make_databases() {
   build(d.mind, kMindDescription, 400);
   for (const auto &[root, desc] : {std::pair{d.trs, &td}, std::pair{d.trsx, &tx}})
     if (kevr_dbb::build(root, *desc, kevr_dbb::kTrsSetid, opt, &err) != 0) ADD_FAILURE() << root << ": " << err;
+  for (const auto &[root, desc] : {std::pair{d.zmb, &zd}, std::pair{d.zmbx, &zx}})
+    if (kevr_dbb::build(root, *desc, kevr_dbb::kZmbSetid, opt, &err) != 0) ADD_FAILURE() << root << ": " << err;
   return d;
 }
 

@@ -92,6 +92,25 @@ TEST_F(RoadTest, AMonthlyIndexGroupLibrary) {
   EXPECT_FALSE(has(o, "ERROR")) << o;
 }
 
+TEST_F(RoadTest, AMergedLibraryByCompanyAndBySecurity) {
+  EXPECT_EQ(run("libname z qelexzmb '" + db.zmbx + "' setid=250 itemlist='ANNUAL' gvkey=3001 gvkey=3999;\n"
+                "proc contents data=z._all_;\nproc print data=z.master;\nproc print data=z.annual;\nlibname z clear;\n"
+                "libname s qelexzmb '" + db.zmbx + "' setid=250 itemlist='PRCCM' gviidkey='3001.02';\n"
+                "proc print data=s.zmb_sec;\nlibname s clear;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "Libref Z was assigned with engine QELEXZMB.")) << o;
+  EXPECT_TRUE(has(o, "1  MASTER  DATA\n2  ANNUAL  DATA")) << o;
+  EXPECT_TRUE(has(o, "GVKEY 3999 was not found.")) << o;
+  // Master dates 19991231 and 99999999 as QEL day numbers; -88 as a number, blanks and ".".
+  EXPECT_TRUE(has(o, "  1     3001  STD          3001        .     1999     2000        .        .   14609   51134")) << o;
+  EXPECT_TRUE(has(o, "  1     3001  STD         14609     .         310.25   .      .  -88   .")) << o;
+  EXPECT_TRUE(has(o, "  1  02     02          14609    -88      .")) << o;
+  EXPECT_TRUE(has(o, "  3  02     02          14669   14.5      .")) << o;
+  EXPECT_FALSE(has(o, "ERROR")) << o;
+}
+
 TEST_F(RoadTest, BothEnginesTakeLowerCaseOptionNames) {
   EXPECT_EQ(run("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC' foo=1;\nproc print data=m.prices (obs=2);\n"),
             0)
