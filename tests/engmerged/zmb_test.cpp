@@ -145,5 +145,34 @@ TEST_F(ZmbTest, BySecurityKeysTheSecurityGroupFollowsEachIid) {
   EXPECT_EQ(m.num(m.var_index("CALDT")), date(1999, 12, 31));
 }
 
+TEST_F(ZmbTest, CompanyKeysOfTheOtherKinds) {
+  struct Case {
+    const char *what;
+    Opt key;
+    const char *keytype;
+    std::vector<int> gvkeys;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"a CUSIP text", Opt::t("CUSIP", "33344410"), "cusip", {3001}, {}},
+      {"a PERMNO of the second security", Opt::n("PERMNO", 30002), "permno", {3001}, {}},
+      // A CUSIP given as a number has no key text.
+      {"a numeric CUSIP", Opt::n("CUSIP", 33344410), "cusip", {}, {"939/97", "939/92"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Library lib(&ctx, db.zmbx, opts("ANNUAL", {c.key}));
+    ASSERT_EQ(lib.rc, 0) << log_text();
+    EXPECT_STREQ(lib.st()->hndl->keytype, c.keytype);
+    host->messages().clear();
+    OpenMember m(&ctx, lib.state, "MASTER");
+    std::vector<int> got;
+    int rc;
+    while ((rc = m.read()) == 0 && got.size() < 10) got.push_back(static_cast<int>(m.num(m.var_index("GVKEY"))));
+    EXPECT_EQ(rc, ENG_RC_END) << m.text();
+    EXPECT_EQ(got, c.gvkeys);
+    EXPECT_EQ(logged(), c.log);
+  }
+}
+
 }  // namespace
 }  // namespace zmbtest
