@@ -28,7 +28,7 @@ TEST(DescribeCompanies, SampleParsesAndFormatsBackToTheSameDescription) {
   Description d;
   std::string err;
   ASSERT_EQ(kevr_dbb::parse(sample_text(), &d, &err), 0) << err;
-  ASSERT_EQ(d.zmb_companies.size(), 3u);
+  ASSERT_EQ(d.zmb_companies.size(), 4u);
   const kevr_dbb::ZmbCompany& c = d.zmb_companies[0];
   EXPECT_EQ(c.gvkey, 1001);
   EXPECT_EQ(c.conm, "ACME HOLDINGS");
@@ -40,9 +40,14 @@ TEST(DescribeCompanies, SampleParsesAndFormatsBackToTheSameDescription) {
   EXPECT_EQ(c.securities[1].permno, 10002);
   EXPECT_EQ(c.securities[1].ticker, "ACMEW");
   EXPECT_EQ(c.items.size(), 4u);
-  ASSERT_EQ(c.module_values.size(), 3u);
-  EXPECT_EQ(c.module_values[2].module, "is_ann");
-  EXPECT_EQ(c.module_values[2].value, 2400.5);
+  ASSERT_EQ(c.module_values.size(), 4u);
+  EXPECT_EQ(c.module_values[3].module, "is_ann");
+  EXPECT_EQ(c.module_values[3].value, 2400.5);
+  // The fiscal-year-end month: a value of des_ann's integer series.
+  EXPECT_TRUE(c.module_values[0].integer);
+  EXPECT_FALSE(c.module_values[3].integer);
+  ASSERT_EQ(d.zmb_companies[3].module_values.size(), 4u);
+  EXPECT_EQ(d.zmb_companies[3].module_values[1].value, 12);
   EXPECT_TRUE(d.zmb_companies[2].index);
   EXPECT_EQ(d.zmb_currencies, (std::vector<std::string>{"USD", "CAD"}));
   EXPECT_EQ(kevr_dbb::check_for_set(d, kevr_dbb::kZmbSetid, &err), 0) << err;
@@ -51,9 +56,10 @@ TEST(DescribeCompanies, SampleParsesAndFormatsBackToTheSameDescription) {
   ASSERT_EQ(kevr_dbb::parse(kevr_dbb::format(d), &again, &err), 0) << err;
   EXPECT_EQ(kevr_dbb::format(again), kevr_dbb::format(d));
   // The companies themselves come back, not only the calendar.
-  ASSERT_EQ(again.zmb_companies.size(), 3u);
+  ASSERT_EQ(again.zmb_companies.size(), 4u);
   EXPECT_EQ(again.zmb_companies[0].securities[1].ticker, "ACMEW");
-  EXPECT_EQ(again.zmb_companies[0].module_values.size(), 3u);
+  EXPECT_EQ(again.zmb_companies[0].module_values.size(), 4u);
+  EXPECT_TRUE(again.zmb_companies[3].module_values[1].integer);
   EXPECT_TRUE(again.zmb_companies[2].index);
   EXPECT_EQ(again.zmb_currencies, d.zmb_currencies);
   ASSERT_EQ(again.zmb_companies[0].links.size(), 2u);
@@ -80,6 +86,10 @@ TEST(DescribeCompanies, BrokenCompaniesAreRefusedWithTheirLine) {
       {"calendar 19980130\nmerged 1\nvalue module=bal period=1 value=1\nend\n", "line 3: bad value of module=bal"},
       {"calendar 19980130\nmerged 1\nvalue module=bal_ann period=0 value=1\nend\n", "line 3: bad value of period"},
       {"calendar 19980130\nmerged 1\nvalue module=bal_ann period=1\nend\n", "line 3: value without value="},
+      {"calendar 19980130\nmerged 1\nvalue module=des_ann kind=text period=1 value=1\nend\n",
+       "line 3: bad value of kind=text"},
+      {"calendar 19980130\nmerged 1\nvalue module=des_ann kind=int period=1 value=6.5\nend\n",
+       "line 3: bad value of value: an integer series"},
       {"calendar 19980130\ncurrency DOLLAR\n", "line 2: expected currency CODE"},
       {"calendar 19980130\nmerged 1\nlink linkdt=19980101 type=LC prim=P\nend\n", "line 3: a link needs"},
       {"calendar 19980130\nmerged 1\nlink linkdt=19980101 linkenddt=19970101 permno=5 type=LC prim=P\nend\n",
@@ -159,7 +169,8 @@ TEST_F(ZmbBuildTest, SampleReadsBackRecordByRecord) {
 // A value the set's modules cannot hold (a period past the module's
 // calendar, a module the set was not given) stops the build, naming it.
 TEST_F(ZmbBuildTest, ValueOutsideTheModulesFailsTheWholeBuild) {
-  for (const char* value : {"value module=bal_ann period=500 value=3", "value module=bnk_ytd period=1 value=3"}) {
+  for (const char* value : {"value module=bal_ann period=500 value=3", "value module=bnk_ytd period=1 value=3",
+                            "value module=bal_ann kind=int period=1 value=3"}) {
     SCOPED_TRACE(value);
     Description d;
     std::string err;
@@ -234,10 +245,10 @@ TEST_F(ZmbBuiltRootTest, SampleReadsBackByGvkeyPositionAndEverySecondaryKey) {
     std::vector<int> gvkeys;
   };
   const Walk walks[] = {
-      {"all forward", kevr_zmb_read, KEVR_KEY_FIRST, {1001, 1002, 1003}},
-      {"all backward", kevr_zmb_read, KEVR_KEY_LAST, {1003, 1002, 1001}},
-      {"companies forward", kevr_zmb_read_gvkey, KEVR_KEY_FIRST, {1001, 1002}},
-      {"companies backward", kevr_zmb_read_gvkey, KEVR_KEY_LAST, {1002, 1001}},
+      {"all forward", kevr_zmb_read, KEVR_KEY_FIRST, {1001, 1002, 1003, 1004}},
+      {"all backward", kevr_zmb_read, KEVR_KEY_LAST, {1004, 1003, 1002, 1001}},
+      {"companies forward", kevr_zmb_read_gvkey, KEVR_KEY_FIRST, {1001, 1002, 1004}},
+      {"companies backward", kevr_zmb_read_gvkey, KEVR_KEY_LAST, {1004, 1002, 1001}},
       {"indexes", kevr_zmb_read_gvkeyx, KEVR_KEY_FIRST, {1003}},
   };
   for (const Walk& w : walks) {
@@ -283,8 +294,8 @@ TEST_F(ZmbBuiltRootTest, SampleReadsBackByGvkeyPositionAndEverySecondaryKey) {
   // a company's.
   key = 0;
   ASSERT_EQ(kevr_zmb_read_permno(k, setid, &key, KEVR_KEY_LAST, &zmb, kWanted), 0) << err_msg;
-  EXPECT_EQ(key, 10003);
-  EXPECT_EQ(zmb.descrip.master->gvkey, 1002);
+  EXPECT_EQ(key, 10007);
+  EXPECT_EQ(zmb.descrip.master->gvkey, 1004);
 
   // The reference files: an empty cross-reference (six zero counts) and the
   // global file's two currency rows (a count, 16 + 128 bytes a row, six zero

@@ -109,14 +109,19 @@ class ZmbReadTest : public kevr_testing::FreshLibraryTest {
 TEST_F(ZmbReadTest, InSequenceEachCompanyOnceAndEachSecurityWithItsItems) {
   // Without security items the two entries of company 1001 give one read.
   ASSERT_NO_FATAL_FAILURE(open("ANNUAL"));
-  EXPECT_EQ(walk(false), (std::vector<Read>{{1001, "01", 0, 0}, {1002, "01", 0, 0}}));
+  EXPECT_EQ(walk(false), (std::vector<Read>{{1001, "01", 0, 0}, {1002, "01", 0, 0}, {1004, "01", 0, 0}}));
   ASSERT_EQ(kevr_itm_close(&h), 0) << err_msg;
 
-  // With them, every security is read; the second of 1001 keeps the
-  // company (count 1) and rebinds the security items to its keyset.
+  // With them, every security is read; a further security of a company
+  // keeps the company (count 1) and rebinds the security items to its
+  // keyset.
   ASSERT_NO_FATAL_FAILURE(open("ZMB_SEC"));
-  EXPECT_EQ(walk(true),
-            (std::vector<Read>{{1001, "01", 0, 51}, {1001, "02W", 1, 52}, {1002, "01", 0, 51}}));
+  EXPECT_EQ(walk(true), (std::vector<Read>{{1001, "01", 0, 51},
+                                           {1001, "02W", 1, 52},
+                                           {1002, "01", 0, 51},
+                                           {1004, "01", 0, 51},
+                                           {1004, "02", 1, 52},
+                                           {1004, "03C", 1, 53}}));
 }
 
 TEST_F(ZmbReadTest, ByGvkeyAndSecurity) {
@@ -183,6 +188,50 @@ TEST_F(ZmbReadTest, AGvkeyWithoutSecurityFindsTheCompanysFirst) {
   }
 }
 
+// Fiscal mode "C": the annual items of each company present their series on
+// the company's own calendar, rebuilt from its fiscal-year-end months at
+// every company read. Annual periods end on Dec 31 of 1998 and 1999; 1001
+// ends its years in December, 1002 in June (1998, carried into 1999), 1004
+// in June 1998 and December 1999. A period ending in month m moves to the
+// month-end of m plus the year end's shift; a first period that ends before
+// the shifted start keeps the calendar's first date.
+TEST_F(ZmbReadTest, FiscalItemsFollowEachCompanysYearEnds) {
+  ASSERT_NO_FATAL_FAILURE(open("ANNUAL", "gvkey", "C"));
+  struct Case {
+    int gvkey;
+    std::vector<int> dates;     // periods 1 and 2 of the company's calendar
+    std::vector<double> at;     // AT in those periods (0: no value)
+    int end;                    // AT's last period with a value
+  };
+  const Case cases[] = {
+      {1004, {19981231, 19991231}, {700, 820.5}, 2},
+      {1002, {19981231, 19990630}, {0, 0}, 0},
+      {1001, {19981231, 19991231}, {1500.25, 0}, 1},
+      {1004, {19981231, 19991231}, {700, 820.5}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gvkey);
+    ASSERT_NO_FATAL_FAILURE(key(c.gvkey, ""));
+    int count = -1;
+    ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+    EXPECT_EQ(count, 0);
+    KEVR_ITM* at = item("AT");
+    ASSERT_NE(at, nullptr);
+    // A working copy on the private calendar; the stored series stays.
+    ASSERT_NE(at->obj, at->src_obj);
+    auto* ts = static_cast<KEVR_TIMESERIES*>(at->obj);
+    ASSERT_EQ(ts->cal->ndays, 2);
+    EXPECT_EQ(std::vector<int>(ts->cal->caldt + 1, ts->cal->caldt + 3), c.dates);
+    for (int p = 1; p <= 2; ++p) {
+      if (c.at[size_t(p - 1)] != 0) { EXPECT_EQ(static_cast<double*>(ts->arr)[p], c.at[size_t(p - 1)]) << p; }
+    }
+    EXPECT_EQ(ts->end, c.end);
+  }
+  // In sequence, each company shifted once on its own calendar.
+  EXPECT_EQ(walk(false), (std::vector<Read>{{1001, "01", 0, 0}, {1002, "01", 0, 0}, {1004, "01", 0, 0}}));
+  EXPECT_EQ(static_cast<KEVR_TIMESERIES*>(item("AT")->obj)->cal->caldt[2], 19991231);
+}
+
 TEST_F(ZmbReadTest, CompositeThroughTheLinksOfAPermno) {
   // Opened by GVKEY without the descriptor item modules; keyed by any link
   // afterwards, the first read opens the set again with them.
@@ -225,7 +274,7 @@ TEST_F(ZmbReadTest, CompositeThroughTheLinksOfAPermno) {
   for (int pos = KEVR_KEY_FIRST; (rc = kevr_itm_read(h, pos, &count)) == 0 && seen.size() < 10; pos = KEVR_KEY_NEXT)
     seen.push_back(key_int("KYPERMNO"));
   EXPECT_EQ(rc, -4) << err_msg;
-  EXPECT_EQ(seen, (std::vector<int>{10001, 10002, 10003}));
+  EXPECT_EQ(seen, (std::vector<int>{10001, 10002, 10003, 10006, 10007}));
 }
 
 TEST_F(ZmbReadTest, PrimaryLinksOnly) {

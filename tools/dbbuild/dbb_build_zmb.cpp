@@ -66,28 +66,39 @@ bool fill(KEVR_TIMESERIES* ts, const std::vector<int>& cal, const std::vector<Zm
   return true;
 }
 
-// The values of one item module's double series at their periods; the
-// periods between hold the missing template. False, with the value named in
-// *why, when the set's module has no such series or period.
+// Puts value v at period p of series t, the periods between the used range
+// and p taking the missing template.
+template <class T>
+void put_period(KEVR_TIMESERIES* t, int p, T v) {
+  auto* a = static_cast<T*>(t->arr);
+  const int beg = t->beg == 0 || p < t->beg ? p : t->beg;
+  const int end = p > t->end ? p : t->end;
+  for (int i = beg; i <= end; ++i)
+    if (t->beg == 0 || i < t->beg || i > t->end) a[i] = a[0];
+  a[p] = v;
+  t->beg = beg;
+  t->end = end;
+}
+
+// The values of one item module's double and integer series at their
+// periods; the periods between hold the missing template. False, with the
+// value named in *why, when the set's module has no such series or period.
 bool fill_module(KEVR_ZMB* z, const ZmbCompany& c, size_t m, std::string* why) {
   KEVR_ZMB_ITEM_MOD& mod = z->*kevr_zmb_item_mods[m];
   const bool held = (z->loaded & (ZMB_DES_ANN << m)) != 0;
   for (const ZmbModuleValue& v : c.module_values) {
     if (v.module != kZmbItemModuleNames[m]) continue;
-    if (!held || v.series > mod.num_item || mod.item_ts[v.series - 1]->maxarr <= v.period) {
-      *why = "value module=" + v.module + " period=" + std::to_string(v.period) + " series=" +
-             std::to_string(v.series) + ": the set's module holds no such series or period";
+    const int nseries = held ? (v.integer ? mod.num_intitem : mod.num_item) : 0;
+    KEVR_TIMESERIES* t = v.series <= nseries ? (v.integer ? mod.intitem_ts : mod.item_ts)[v.series - 1] : nullptr;
+    if (t == nullptr || t->maxarr <= v.period) {
+      *why = "value module=" + v.module + (v.integer ? " kind=int" : "") + " period=" + std::to_string(v.period) +
+             " series=" + std::to_string(v.series) + ": the set's module holds no such series or period";
       return false;
     }
-    KEVR_TIMESERIES* t = mod.item_ts[v.series - 1];
-    auto* a = static_cast<double*>(t->arr);
-    const int beg = t->beg == 0 || v.period < t->beg ? v.period : t->beg;
-    const int end = v.period > t->end ? v.period : t->end;
-    for (int p = beg; p <= end; ++p)
-      if (t->beg == 0 || p < t->beg || p > t->end) a[p] = a[0];
-    a[v.period] = v.value;
-    t->beg = beg;
-    t->end = end;
+    if (v.integer)
+      put_period<int32_t>(t, v.period, int32_t(v.value));
+    else
+      put_period<double>(t, v.period, v.value);
   }
   return true;
 }

@@ -601,7 +601,9 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
   }
   if (item == "value") {
     ZmbModuleValue x;
+    std::string kind = "double";
     fl.s("module", &x.module, 12);
+    fl.s("kind", &kind, 8);
     fl.i("period", &x.period);
     fl.i("series", &x.series);
     const bool have = fl.kv.count("value") != 0;
@@ -609,6 +611,15 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
     if (!fl.finish(why)) return false;
     if (!have) {
       *why = "value without value=";
+      return false;
+    }
+    if (kind != "double" && kind != "int") {
+      *why = "bad value of kind=" + kind + ": double or int";
+      return false;
+    }
+    x.integer = kind == "int";
+    if (x.integer && (x.value != std::floor(x.value) || std::fabs(x.value) > 2147483647.0)) {
+      *why = "bad value of value: an integer series holds whole numbers";
       return false;
     }
     if (std::find(std::begin(kZmbItemModuleNames), std::end(kZmbItemModuleNames), x.module) ==
@@ -1465,6 +1476,7 @@ std::string format(const Description& d) {
     for (const ZmbModuleValue& v : c.module_values) {
       o += "value";
       put_s(&o, "module", v.module);
+      if (v.integer) put_s(&o, "kind", "int");
       put_i(&o, "period", v.period);
       put_i(&o, "series", v.series);
       put_d(&o, "value", v.value);

@@ -84,6 +84,9 @@
 //                                 one period of an item module's double
 //                                 series (the period counted on the module's
 //                                 own calendar, from 1)
+//   value module=des_ann kind=int period=2 series=1 value=6
+//                                 one period of an integer series, such as
+//                                 the fiscal-year-end month of fiscal year 2
 //   end
 // and the currencies of the set's global reference file:
 //   currency USD
@@ -264,11 +267,14 @@ struct ZmbValue {
   int date = 0, series = 1;  // series 1 .. kZmbItems
   double value = 0;
 };
-// A value of an item module's double series.
+// A value of an item module's double series, or of its integer series
+// (kind=int: the fiscal-year-end months FYRA and FYRQ are integer series 1 of
+// des_ann and des_qtr).
 struct ZmbModuleValue {
   std::string module;  // "bal_ann" and the like
   int period = 0, series = 1;
   double value = 0;
+  bool integer = false;
 };
 // A link of a merged company to a security of the stock database, as its
 // link history gives it: dates (enddt 99999999 while open), the PERMNO and
