@@ -2,10 +2,12 @@
 // (those every read needs) and the module of every item the handle serves,
 // so that a read loads exactly the modules that hold its items. An item's
 // module comes from the reference's time-series sources of the set, else from
-// the module of its data item when that module belongs to the set.
+// the module of its data item when that module belongs to the set (a merged
+// set's reference parts are none).
 #include <initializer_list>
 #include <string_view>
 
+#include "../merged/kevr_zmb.h"
 #include "../objects/kevr_cmp.h"
 #include "../objects/kevr_stored.h"
 #include "../stocksets/kevr_ind.h"
@@ -57,6 +59,8 @@ int kevr_itm_get_itm_wanted(KEVR_ITM_HNDL* h, KEVR_ITM* itm, int* wanted) {
   }
   const KEVR_DATA_ITM* d = find_data_itm(ref, itm->keyset, itm->itm_name);
   if (d == nullptr) return 0;
+  // A merged set's reference parts are loaded with the set, not as modules.
+  if (s->settype == KEVR_SETTYPE_ZMB && (d->modid == ZMB_GLOBAL_ID || d->modid == ZMB_XPF_REF_ID)) return 0;
   KEVR_CA_MOD_ID* mod = nullptr;
   const int rc = kevr_ref_mod_id_lookup(h->ca_ref, d->modid, &mod);
   if (rc == -1) {

@@ -244,7 +244,10 @@ KEVR_LAYOUT(KEVR_ZMB_337, 337, 0);
 KEVR_LAYOUT(KEVR_ZMB_338, 338, 0);
 
 // ---- ZMB reference rows --------------------------------------------------------
-#define KEVR_ZMB_REFCODE_FIELDS(F) F(BYTES, bytes_0, 288)
+// A reference code row begins with its code, the text a code key matches.
+#define KEVR_ZMB_REFCODE_FIELDS(F) \
+  F(TEXT, code, 16)                \
+  F(BYTES, bytes_16, 272)
 KEVR_RECORD(KEVR_ZMB_REFCODE, 340, 288);
 
 #define KEVR_ZMB_REFNUM_FIELDS(F) \

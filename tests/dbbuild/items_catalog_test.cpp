@@ -12,6 +12,7 @@
 #include "items/kevr_itm.h"
 #include "kevr_dbbuild.h"
 #include "kevr_testing.h"
+#include "merged/kevr_zmb.h"
 #include "objects/kevr_cmp.h"
 #include "objects/kevr_objects.h"
 #include "objects/kevr_stored.h"
@@ -247,9 +248,11 @@ TEST(ItemCatalogConfiguration, DataItemsNameObjectsTheirModulesHold) {
   }
   EXPECT_GT(bound, 100);
   // Only the treasury items stay unbound: their set is not in this catalog,
-  // and the global series (6002) are read from the global file of the root.
+  // and the global series (6002) are read from the global file of the root;
+  // so are the merged set's reference codes and numbers from its
+  // cross-reference file (5600).
   for (int modid : unbound)
-    EXPECT_TRUE(modid == 6002 || (modid >= 6000 && modid < 7000 && !has_set(100))) << modid;
+    EXPECT_TRUE(modid == 6002 || modid == ZMB_XPF_REF_ID || (modid >= 6000 && modid < 7000 && !has_set(100))) << modid;
 }
 
 // A structure item is as wide as the record it reads, and each member lies

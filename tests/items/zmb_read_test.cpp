@@ -33,7 +33,7 @@ class ZmbReadTest : public kevr_testing::FreshLibraryTest {
     std::filesystem::create_directory(root);
     kevr_dbb::Description d;
     std::string err;
-    ASSERT_EQ(kevr_dbb::parse(kevr_testing::read_text(sample()), &d, &err), 0) << err;
+    ASSERT_EQ(kevr_dbb::parse(kevr_testing::read_text(sample()) + extra(), &d, &err), 0) << err;
     const kevr_dbb::InitOptions opt = kevr_dbb::options_for(d);
     ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
     ASSERT_EQ(kevr_dbb::build(root, d, kevr_dbb::kZmbSetid, opt, &err), 0) << err << err_msg;
@@ -44,6 +44,8 @@ class ZmbReadTest : public kevr_testing::FreshLibraryTest {
     FreshLibraryTest::TearDown();
   }
   virtual std::string sample() const { return KEVR_SOURCE_DIR "/tools/dbbuild/sample_zmb.txt"; }
+  // Lines added to the sample's description.
+  virtual std::string extra() const { return ""; }
 
   // A handle with the items of `list`, keyed by `keytype`, opened; fiscal
   // items stay on their fiscal calendars unless fiscal_mode says "C".
@@ -289,6 +291,123 @@ TEST_F(ZmbReadTest, PrimaryLinksOnly) {
     ASSERT_EQ(kevr_itm_set_key(h, "KYPERMNO", &permno), 0);
     EXPECT_EQ(kevr_itm_read(h, 0, &count), c.rc) << c.permno << ": " << err_msg;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The reference readers on the sample with reference codes and numbers.
+class ZmbRefReadTest : public ZmbReadTest {
+ protected:
+  std::string extra() const override {
+    return "refcode AUOP \"Unqualified opinion\"\nrefcode AUQ \"Qualified opinion\"\nrefcode AUOP \"Opinion, "
+           "restated\"\nrefnum 12 \"Twelve months\"\nrefnum 6 \"Six months\"\n";
+  }
+  KEVR_ITM* structure_item(const char* group) {
+    for (int g = 0; g < h->itm_grp_arr->num; ++g)
+      if (std::string(h->itm_grp[g].grp_info->grp_name) == group) return h->itm_grp[g].struct_list;
+    return nullptr;
+  }
+  static std::vector<std::string> texts(const KEVR_ITM* it, int at) {
+    std::vector<std::string> out;
+    const auto* a = static_cast<const KEVR_ARRAY*>(it->obj);
+    for (int r = 0; r < a->num; ++r) out.emplace_back(static_cast<const char*>(a->arr) + size_t(r) * size_t(a->size) + at);
+    return out;
+  }
+};
+
+TEST_F(ZmbRefReadTest, ReferenceCodesAndNumbersOfAKey) {
+  ASSERT_NO_FATAL_FAILURE(open("REFCODE", "refcode"));
+  KEVR_ITM* st = structure_item("REFCODE");
+  ASSERT_NE(st, nullptr);
+  KEVR_ITM* text = item("REFCD");
+  char code[] = "auop";
+  ASSERT_EQ(kevr_itm_set_key(h, "KYREFCODE", code), 0) << err_msg;
+  int count = -1;
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  // The structure's own array holds the code's rows (their texts at byte
+  // 16), its members present it.
+  ASSERT_NE(st->work_obj, nullptr);
+  EXPECT_EQ(st->obj, st->work_obj);
+  EXPECT_EQ(text->obj, st->obj);
+  EXPECT_EQ(texts(st, 16), (std::vector<std::string>{"Unqualified opinion", "Opinion, restated"}));
+  EXPECT_EQ(key_text("KYREFCODE"), "AUOP");
+  // Another code: the same array, refilled.
+  void* own = st->work_obj;
+  char other[] = "AUQ";
+  ASSERT_EQ(kevr_itm_set_key(h, "KYREFCODE", other), 0);
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  EXPECT_EQ(st->work_obj, own);
+  EXPECT_EQ(texts(st, 16), std::vector<std::string>{"Qualified opinion"});
+  char none[] = "NONE";
+  ASSERT_EQ(kevr_itm_set_key(h, "KYREFCODE", none), 0);
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  EXPECT_EQ(static_cast<KEVR_ARRAY*>(st->obj)->num, 0);
+
+  // In sequence: the code as it stands once, then no more.
+  ASSERT_EQ(kevr_itm_set_key(h, "KYREFCODE", code), 0);
+  EXPECT_EQ(kevr_itm_read(h, KEVR_KEY_FIRST, &count), 0) << err_msg;
+  EXPECT_EQ(texts(st, 16).size(), 2u);
+  EXPECT_EQ(kevr_itm_read(h, KEVR_KEY_NEXT, &count), -4);
+
+  // The whole arrays, and the key item emptied.
+  ASSERT_EQ(kevr_itm_read_zmb_xpfref(h, KEVR_ITM_XPF_ALL), 0) << err_msg;
+  EXPECT_EQ(st->obj, st->src_obj);
+  EXPECT_EQ(text->obj, st->src_obj);
+  EXPECT_EQ(texts(st, 16).size(), 3u);
+  EXPECT_EQ(key_text("KYREFCODE"), "");
+  // The close releases the structure's own array once (the sanitizer
+  // build sees a second release).
+}
+
+TEST_F(ZmbRefReadTest, ReferenceNumbers) {
+  ASSERT_NO_FATAL_FAILURE(open("REFNUM", "refnum"));
+  KEVR_ITM* st = structure_item("REFNUM");
+  ASSERT_NE(st, nullptr);
+  int number = 6, count = -1;
+  ASSERT_EQ(kevr_itm_set_key(h, "KYREFNUM", &number), 0) << err_msg;
+  ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  EXPECT_EQ(texts(st, 8), std::vector<std::string>{"Six months"});
+  EXPECT_EQ(key_int("KYREFNUM"), 6);
+  KEVR_ITM_VALUE v{};
+  ASSERT_EQ(kevr_itm_get_arrval(item("REFNO"), 0, &v), 0) << err_msg;
+  int got;
+  std::memcpy(&got, v.value, sizeof got);
+  EXPECT_EQ(got, 6);
+}
+
+TEST_F(ZmbRefReadTest, CountriesAndCurrenciesOfTheReferenceKeysetItems) {
+  ASSERT_NO_FATAL_FAILURE(open("MASTER", "country"));
+  struct Case {
+    const char* code;
+    int rc;
+  };
+  for (const Case& c : {Case{"can", 0}, Case{"USA", 0}, Case{"XYZ", -2}}) {
+    std::vector<char> code(c.code, c.code + std::strlen(c.code) + 1);
+    ASSERT_EQ(kevr_itm_set_key(h, "KYECONISO", code.data()), 0) << err_msg;
+    int count = -1;
+    EXPECT_EQ(kevr_itm_read(h, 0, &count), c.rc) << c.code;
+    if (c.rc == 0) { EXPECT_EQ(key_text("KYECONISO"), code.data()); }
+  }
+  // No sequence: one read, then no more.
+  char usa[] = "USA";
+  ASSERT_EQ(kevr_itm_set_key(h, "KYECONISO", usa), 0) << err_msg;
+  EXPECT_EQ(kevr_itm_read(h, KEVR_KEY_FIRST, nullptr), 0) << err_msg;
+  EXPECT_EQ(kevr_itm_read(h, KEVR_KEY_NEXT, nullptr), -4);
+
+  // A currency the table lacks.
+  ASSERT_EQ(kevr_itm_load_key(h, "currency"), 0) << err_msg;
+  ASSERT_EQ(kevr_itm_open(h), 0) << err_msg;
+  char cur[] = "XXX";
+  ASSERT_EQ(kevr_itm_set_key(h, "KYISOCURCD", cur), 0) << err_msg;
+  EXPECT_EQ(kevr_itm_read(h, 0, nullptr), -2);
+  // The global reader serves those two key types only.
+  err_msg[0] = '\0';
+  std::snprintf(h->keytype, sizeof h->keytype, "%s", "region");
+  EXPECT_EQ(kevr_itm_read_zmb_global(h, 0), -1);
+  EXPECT_TRUE(kevr_testing::reported(9999, 2111)) << err_msg;
+  std::snprintf(h->keytype, sizeof h->keytype, "%s", "currency");
 }
 
 }  // namespace

@@ -233,12 +233,52 @@ struct ZmbKeys {
   }
 };
 
-// The cross-reference file with its six groups empty, and the global file
-// with one currency row per code (the code in the row's text field), both
-// big-endian as the builder writes every root.
-int write_zmb_refs(const std::string& root, const Description& d) {
+// The cross-reference file: one array of reference codes (rows of type 340:
+// the code at byte 0, its text at byte 16) and one of reference numbers
+// (341: the number at byte 0, its text at byte 8) when the description has
+// them; the other groups empty.
+int write_zmb_xpfref(const std::string& root, const Description& d) {
+  KEVR_ARRAY* codes = nullptr;
+  KEVR_ARRAY* numbers = nullptr;
   KEVR_ZMB_XPF_REF xpf{};
-  if (kevr_zmb_save_xpfref(root.c_str(), &xpf, 0) != 0) return -1;
+  int rc = 0;
+  if (!d.zmb_refcodes.empty()) {
+    const int n = int(d.zmb_refcodes.size());
+    rc = kevr_obj_init_arr(&codes, 340, 0, n, int(sizeof(KEVR_ZMB_REFCODE)), nullptr);
+    for (int i = 0; rc == 0 && i < n; ++i) {
+      char* row = static_cast<char*>(codes->arr) + size_t(i) * sizeof(KEVR_ZMB_REFCODE);
+      std::memset(row, 0, sizeof(KEVR_ZMB_REFCODE));
+      put_text(row, 16, d.zmb_refcodes[size_t(i)].first);
+      put_text(row + 16, 64, d.zmb_refcodes[size_t(i)].second);
+    }
+    if (rc == 0) codes->num = n;
+    xpf.num_refcode = 1;
+    xpf.refcode_arr = &codes;
+  }
+  if (rc == 0 && !d.zmb_refnums.empty()) {
+    const int n = int(d.zmb_refnums.size());
+    rc = kevr_obj_init_arr(&numbers, 341, 0, n, int(sizeof(KEVR_ZMB_REFNUM)), nullptr);
+    for (int i = 0; rc == 0 && i < n; ++i) {
+      auto* row = static_cast<KEVR_ZMB_REFNUM*>(numbers->arr) + i;
+      *row = KEVR_ZMB_REFNUM{};
+      row->int_0[0] = d.zmb_refnums[size_t(i)].first;
+      put_text(reinterpret_cast<char*>(row->bytes_8), 64, d.zmb_refnums[size_t(i)].second);
+    }
+    if (rc == 0) numbers->num = n;
+    xpf.num_refnum = 1;
+    xpf.refnum_arr = &numbers;
+  }
+  if (rc == 0) rc = kevr_zmb_save_xpfref(root.c_str(), &xpf, 0);
+  for (KEVR_ARRAY** a : {&codes, &numbers})
+    if (*a != nullptr) kevr_obj_free_arr(a, 0);
+  return rc;
+}
+
+// The cross-reference file, and the global file with one currency row per
+// code (the code in the row's text field), both big-endian as the builder
+// writes every root.
+int write_zmb_refs(const std::string& root, const Description& d) {
+  if (write_zmb_xpfref(root, d) != 0) return -1;
   std::vector<KEVR_ROW*> rows(d.zmb_currencies.size(), nullptr);
   int rc = 0;
   for (size_t i = 0; i < rows.size() && rc == 0; ++i) {

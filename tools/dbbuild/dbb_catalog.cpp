@@ -347,6 +347,9 @@ Catalog catalog_for(const InitOptions& opt) {
       }
     };
     for (const CatObjType* t : {&kZmbOverflow, &kZmbStored}) add_type(*t);
+    // The cross-reference file's arrays of reference codes and numbers.
+    add_type(CatObjType{2060, 3, 340, 0, "refcode"});
+    add_type(CatObjType{2061, 3, 341, 0, "refnum"});
     add_module(5001, kZmbSetid, 0x1, "zmb descrip");
     for (const ZmbObject& o : kZmbDescrip) {
       add_type(o.type);

@@ -547,6 +547,48 @@ void add_treasury(Adder& a) {
   a.c.itemmodules.push_back({6060, {{1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}});
 }
 
+// The merged set's reference readers: reference codes and numbers (the
+// cross-reference file's first arrays of codes and numbers, module id 5600,
+// as structures of their own groups) keyed by a code or a number, and the
+// countries of the reference keyset items (ECONISO keysets) and currencies
+// (ISOCURCD) keyed by their codes.
+void add_merged_references(Adder& a, int app) {
+  static const std::vector<Structure> st = {
+      {"REFCODE",
+       record("REFCODE", 340, 288, "Reference code"),
+       {{text("REFCD", 16, "Code"), 0, 1}}},
+      {"REFNUM", record("REFNUM", 341, 264, "Reference number"), {{num("REFNO", 2, 4, "Number"), 0, 1}}},
+  };
+  a.structure(st[0], 1, 5600, 2060);
+  a.structure(st[1], 1, 5600, 2061);
+  add_groups(a.c, app, 0, "COMPANY", st,
+             {{"REFCODE", "S", "REFCODE", "Reference codes", {}}, {"REFNUM", "S", "REFNUM", "Reference numbers", {}}},
+             8);
+  a.keyset(71, "USA", {{"ECONISO", "USA"}});
+  a.keyset(72, "CAN", {{"ECONISO", "CAN"}});
+  // A keyset field and key items hold their values in rows of their own,
+  // in keyset 0 as the other constants.
+  const int keyset_was = a.default_keyset;
+  a.default_keyset = 0;
+  CatItem econiso = text("ECONISO", 8, "ECONISO");
+  econiso.derived = "Y";
+  a.item(econiso);
+  auto key = [&](CatItem i) {
+    i.derived = "Y";
+    a.c.derived.push_back({i.name, 0, KEVR_OBJ_ROW, 0});
+    a.item(std::move(i));
+  };
+  key(key_text("KYREFCODE", 16, "Reference code"));
+  key(key_int("KYREFNUM", "Reference number"));
+  key(key_text("KYECONISO", 4, "Country"));
+  key(key_text("KYISOCURCD", 4, "Currency"));
+  a.default_keyset = keyset_was;
+  a.keytype(app, "refcode", "REFCODE", "COMPANY", 231, 0, {{"KYREFCODE", 0}}, {{"KYREFCODE", 0}});
+  a.keytype(app, "refnum", "REFNUM", "COMPANY", 230, 0, {{"KYREFNUM", 0}}, {{"KYREFNUM", 0}});
+  a.keytype(app, "country", "ECONISO", "COMPANY", 231, 0, {{"KYECONISO", 0}}, {{"KYECONISO", 0}});
+  a.keytype(app, "currency", "ISOCURCD", "COMPANY", 231, 0, {{"KYISOCURCD", 0}}, {{"KYISOCURCD", 0}});
+}
+
 void add_merged(Adder& a) {
   const int app = 7, setid = 250, company = 1;
   a.c.apps.push_back({app, setid, "Merged Set", "gvkey"});
@@ -617,6 +659,7 @@ void add_merged(Adder& a) {
   counts(5021, 2, 0, 0);
   counts(5040, 1, 1, 0);
   counts(5100, 2, 0, 0);
+  add_merged_references(a, app);
   a.default_keyset = 0;
 }
 

@@ -576,6 +576,25 @@ bool key_ok(const char* k, int v, std::string* why) {
   return false;
 }
 
+// A row of the cross-reference file: "refcode CODE TEXT" or "refnum NUMBER
+// TEXT" (the text quoted when it holds blanks).
+bool parse_reference_row(const std::vector<std::string>& tok, Description* out, std::string* why) {
+  const bool code = tok[0] == "refcode";
+  int number = 0;
+  const bool ok = tok.size() == 3 && !tok[1].empty() && tok[2].size() < 64 &&
+                  (code ? tok[1].size() < 16 : to_int(tok[1], &number));
+  if (!ok) {
+    *why = code ? "expected refcode CODE TEXT (a code of at most 15 characters, a text of at most 63)"
+                : "expected refnum NUMBER TEXT (a text of at most 63 characters)";
+    return false;
+  }
+  if (code)
+    out->zmb_refcodes.emplace_back(tok[1], tok[2]);
+  else
+    out->zmb_refnums.emplace_back(number, tok[2]);
+  return true;
+}
+
 // One line of a merged (ZMB) company's block.
 bool parse_merged_item(const std::string& item, const std::vector<std::string>& tok, Fields& fl, ZmbCompany* c,
                        std::string* why) {
@@ -767,6 +786,7 @@ int parse(const std::string& text, Description* out, std::string* err) {
         item == "item" || item == "currency" || item == "treasury" || item == "issue")
       first_kv = 2;
     if (item == "quarter" || (item == "value" && trs != nullptr) || item == "global") first_kv = 3;
+    if (item == "refcode" || item == "refnum") first_kv = 3;
     for (size_t i = first_kv; i < tok.size() && item != "calendar" && item != "weekdays"; ++i) {
       const size_t eq = tok[i].find('=');
       if (eq == std::string::npos || eq == 0) return fail("expected key=value: " + tok[i]);
@@ -859,6 +879,8 @@ int parse(const std::string& text, Description* out, std::string* err) {
       if (tok.size() != 2 || tok[1].empty() || tok[1].size() > 3)
         return fail("expected currency CODE (one to three characters), not: " + line);
       out->zmb_currencies.push_back(tok[1]);
+    } else if ((item == "refcode" || item == "refnum") && zc == nullptr) {
+      if (!parse_reference_row(tok, out, &why)) return fail(why);
     } else if (item == "qtnset") {
       if (sec != nullptr || ind != nullptr || co != nullptr) return fail("qtnset inside a block");
       if (out->has_qtn_set) return fail("qtnset given twice");
@@ -1436,6 +1458,8 @@ std::string format(const Description& d) {
     o += "end\n";
   }
   for (const std::string& code : d.zmb_currencies) o += "currency " + code + "\n";
+  for (const auto& [code, text] : d.zmb_refcodes) o += "refcode " + code + " \"" + text + "\"\n";
+  for (const auto& [number, text] : d.zmb_refnums) o += "refnum " + std::to_string(number) + " \"" + text + "\"\n";
   for (const ZmbCompany& c : d.zmb_companies) {
     o += "merged " + std::to_string(c.gvkey) + "\nmaster";
     if (c.index) o += " kind=index";

@@ -90,6 +90,9 @@
 //   end
 // and the currencies of the set's global reference file:
 //   currency USD
+// and the reference codes and numbers of its cross-reference file:
+//   refcode AUOP "Unqualified opinion"     a code of at most 15 characters
+//   refnum 12 "Twelve months"              a number
 //
 // Treasury issues (set 100, set type 5) in the same text:
 //   treasury 100 payments=200     the set: rows of an issue's payment array
@@ -351,6 +354,10 @@ struct Description {
   std::vector<ZmbCompany> zmb_companies;
   int zmb_company_line = 0;  // where parse found the first merged company
   std::vector<std::string> zmb_currencies;  // currency codes of the global reference
+  // Rows of the cross-reference file: codes with their texts (one array of
+  // the reference-code group) and numbers with theirs (reference numbers).
+  std::vector<std::pair<std::string, std::string>> zmb_refcodes;
+  std::vector<std::pair<int, std::string>> zmb_refnums;
   bool has_treasury = false;  // a treasury line was given
   TrsLayout treasury;
   std::vector<TrsIssue> issues;
