@@ -111,6 +111,21 @@ TEST_F(RoadTest, AMergedLibraryByCompanyAndBySecurity) {
   EXPECT_FALSE(has(o, "ERROR")) << o;
 }
 
+TEST_F(RoadTest, TheBuildersSampleMergedSetReadsAsTheDemoReadsIt) {
+  EXPECT_EQ(run("libname zmb qelexzmb '" + db.zmb + "' SETID=250 ITEMLIST='ANNUAL' GVKEY=1001 GVKEY=1002;\n"
+                "proc contents data=zmb._all_;\nproc print data=zmb.master;\nproc print data=zmb.annual;\n"
+                "libname zmb clear;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "1  MASTER  DATA\n2  ANNUAL  DATA")) << o;
+  EXPECT_TRUE(has(o, "  1     1001  STD          1001")) << o;
+  EXPECT_TRUE(has(o, "  2     1002  STD          1002")) << o;
+  EXPECT_TRUE(has(o, "Observations of ZMB.ANNUAL\nObs  KYGVKEY")) << o;
+  EXPECT_FALSE(has(o, "ERROR")) << o;
+  EXPECT_FALSE(has(o, "WARNING")) << o;
+}
+
 TEST_F(RoadTest, BothEnginesTakeLowerCaseOptionNames) {
   EXPECT_EQ(run("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC' foo=1;\nproc print data=m.prices (obs=2);\n"),
             0)
