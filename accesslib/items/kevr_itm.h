@@ -81,6 +81,10 @@ struct KEVR_ITM_HNDL {
   KEVR_ITM** itm_idx;
   KEVR_ARRAY* itm_cls_idx_arr;  // by entity class, name and keyset
   KEVR_ITM** itm_cls_idx;
+  // Cross-rate items (target over source currency) the money items'
+  // rate series are taken from: 1 "EXRATD" for balance-sheet items, 2
+  // "EXRATD" for monthly dividend items, 3 "EXRAT1M" for monthly market
+  // items, 4 "EXRAT12M" for income-statement and cash-flow items.
   KEVR_ITM* exr_itm1;
   KEVR_ITM* exr_itm2;
   KEVR_ITM* exr_itm3;
@@ -197,12 +201,16 @@ struct KEVR_ITM_CALRNG {  // 482
   KEVR_CAL* mthcal;  // cal_shift only
   KEVR_ITM* fyr_list;
   KEVR_ITM* cal_list;
-  KEVR_ITM* curcd;
-  KEVR_ITM* curcdm;
-  KEVR_ITM* curcddvm;
-  KEVR_TIMESERIES* exratd_ts;
-  KEVR_TIMESERIES* exrat12m_ts;
-  KEVR_TIMESERIES* exrat1m_ts;
+  // Currency-code items of the money items on this calendar (lists: one
+  // entry per keyset) and the exchange-rate series that translate them, all
+  // owned by the record (kevr_itm_currency.cpp).
+  KEVR_ITM* curcd;     // "CURCD" / "CURCDQ": fiscal items
+  KEVR_ITM* curcdm;    // "CURCDM": monthly market items
+  KEVR_ITM* curcddvm;  // "CURCDDVM": monthly dividend items
+  KEVR_TIMESERIES* exratd_ts;    // balance-sheet items, from exr_itm1
+  KEVR_TIMESERIES* exrat12m_ts;  // income-statement and cash-flow items, from exr_itm4
+  KEVR_TIMESERIES* exrat1m_ts;   // monthly market items, from exr_itm3
+  KEVR_TIMESERIES* exratdvm_ts;  // monthly dividend items, from exr_itm2
 };
 
 // The handle's database set.

@@ -28,7 +28,7 @@ using namespace kevr_itm_detail;
 namespace {
 
 int clear_series(KEVR_ITM_CALRNG& r) {
-  for (KEVR_TIMESERIES* ts : {r.exratd_ts, r.exrat1m_ts, r.exrat12m_ts})
+  for (KEVR_TIMESERIES* ts : {r.exratd_ts, r.exrat1m_ts, r.exrat12m_ts, r.exratdvm_ts})
     if (ts != nullptr && kevr_util_clear_ts(ts, KEVR_CLEAR_SET) != 0) return -1;
   return 0;
 }
@@ -75,8 +75,10 @@ int kevr_itm_free_cal(KEVR_ARRAY** cal_arr) {
   for (int i = 0, n = records_of(a); i < n; ++i) {
     KEVR_ITM_CALRNG& r = static_cast<KEVR_ITM_CALRNG*>(a->arr)[i];
     int rc = kevr_itm_free_itmlist(&r.fyr_list) | kevr_itm_free_itmlist(&r.cal_list);
-    rc |= kevr_itm_free_itm(&r.curcd) | kevr_itm_free_itm(&r.curcdm) | kevr_itm_free_itm(&r.curcddvm);
+    // The currency-code items are lists (one entry per keyset served).
+    rc |= kevr_itm_free_itmlist(&r.curcd) | kevr_itm_free_itmlist(&r.curcdm) | kevr_itm_free_itmlist(&r.curcddvm);
     rc |= kevr_obj_free_ts(&r.exratd_ts, 0) | kevr_obj_free_ts(&r.exrat1m_ts, 0) | kevr_obj_free_ts(&r.exrat12m_ts, 0);
+    rc |= kevr_obj_free_ts(&r.exratdvm_ts, 0);
     // A shifted record's calendar is its own copy.
     if (r.keyset != -1 && r.cal != nullptr) rc |= kevr_obj_free_cal(&r.cal, 0);
     if (rc != 0) {
@@ -124,8 +126,7 @@ void for_each_item(KEVR_ITM_HNDL* h, Fn fn) {
       KEVR_ITM_CALRNG& r = elements<KEVR_ITM_CALRNG>(a)[i];
       chain(r.cal_list);
       chain(r.fyr_list);
-      for (KEVR_ITM* it : {r.curcd, r.curcdm, r.curcddvm})
-        if (it != nullptr) fn(it);
+      for (KEVR_ITM* it : {r.curcd, r.curcdm, r.curcddvm}) chain(it);
     }
 }
 
@@ -168,13 +169,6 @@ int data_item_count(const KEVR_CA_REF* ref, const char* name) {
 }
 
 bool is_money(const KEVR_ITM* itm) { return itm->itm_info != nullptr && field(itm->itm_info->unit) == "MONEY"; }
-
-// Money items in US dollars need the currency translation of merged sets,
-// which this library does not hold.
-int refuse_currency(const KEVR_ITM_HNDL* h, const KEVR_ITM* itm) {
-  kevr_errprintf(9999, 1761, 101, 0, h->currency_mode, itm->itm_name, "kevr_itm_load_cal_arr");
-  return -1;
-}
 
 }  // namespace
 
@@ -272,7 +266,11 @@ int kevr_itm_load_cal_arr(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
       kevr_errprintf(9999, 50, 103, 0, fn);
       return -1;
     }
-    return usd ? refuse_currency(h, itm) : 0;
+    if (usd && kevr_itm_load_currencyitm(h, &r, itm) != 0) {
+      kevr_errprintf(9999, 50, 103, 0, fn);
+      return -1;
+    }
+    return 0;
   }
 
   // A new record, counted at once so that what it holds is released with the
@@ -367,8 +365,16 @@ int kevr_itm_load_cal_arr(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
     }
   }
   itm->disp_cal = &r;
-  if (usd) return refuse_currency(h, itm);
-  if (kevr_itm_set_calrng(h, &r) != 0) {
+  // The currency items may add a record (the cross rates' calendar) and move
+  // this one: it is taken from its place again.
+  const int at_record = int(&r - elements<KEVR_ITM_CALRNG>(table));
+  if (usd && kevr_itm_load_currencyitm(h, &r, itm) != 0) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  }
+  KEVR_ITM_CALRNG* rec = &elements<KEVR_ITM_CALRNG>(table)[at_record];
+  itm->disp_cal = rec;
+  if (kevr_itm_set_calrng(h, rec) != 0) {
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
@@ -521,7 +527,8 @@ int kevr_itm_bind_cal_arr(KEVR_ITM_HNDL* h) {
   auto bind_currency = [&](KEVR_ITM_CALRNG& r, const char* const steps[3]) {
     KEVR_ITM* items[3] = {r.curcd, r.curcdm, r.curcddvm};
     for (int k = 0; k < 3; ++k)
-      if (items[k] != nullptr && kevr_itm_bind_itm(h, items[k]) != 0) return fail(steps[k]);
+      for (KEVR_ITM* it = items[k]; it != nullptr; it = it->next)
+        if (kevr_itm_bind_itm(h, it) != 0) return fail(steps[k]);
     return 0;
   };
   static const char* const avail_steps[3] = {"kevr_itm_bind_cal_arr(avail/curcd)", "kevr_itm_bind_cal_arr(avail/curcdm)",

@@ -89,6 +89,33 @@ int kevr_itm_bind_cal_arr(KEVR_ITM_HNDL* h);
 int kevr_itm_bind_callist(KEVR_ITM_HNDL* h, KEVR_ITM* cal_list, KEVR_CAL* cal);
 int kevr_itm_bind_fyrlist(KEVR_ITM_HNDL* h, KEVR_ITM* fyr_list);
 
+// ---- Currency translation (kevr_itm_currency.cpp) -----------------------------------------
+// With currency_mode "USD", money items (unit "MONEY") show their values in
+// the target currency: each gets the currency-code item of its class (which
+// tells, per period, the currency a value is reported in) and a rate series
+// on its calendar record, filled from a cross-rate item of the handle (target
+// over source currency, exr_currency). Values in the target currency stay,
+// values in the source currency are multiplied by the rate, values in any
+// other currency become missing.
+//
+// Attaches the currency-code item and rate series to one money item of
+// record `calrng` (which may move in its table: the item's disp_cal follows).
+// A frequency type outside MTH, ANN, QTR, YTD, SA, 12M prints a line on
+// standard error and gives -1.
+int kevr_itm_load_currencyitm(KEVR_ITM_HNDL* h, KEVR_ITM_CALRNG* calrng, KEVR_ITM* itm);
+// Builds cross-rate item `cross_name` into *slot from the global series
+// `series_name` of the two currencies' keysets (the keysets whose ISOCURCD is
+// the code): rate = target / source per period, 0.0 where either is 0.0.
+// 2111 when a currency has no keyset.
+int kevr_itm_load_exritm(KEVR_ITM_HNDL* h, KEVR_ITM** slot, const char* series_name, const char* cross_name,
+                         const char* src_currency, const char* tgt_currency);
+// Refills every calendar record's rate series from its cross-rate item.
+int kevr_itm_load_cal_exratts(KEVR_ITM_HNDL* h);
+// Translates every money item of the record just read (in place on the
+// series the items present). 0 at once unless currency_mode is "USD".
+int kevr_itm_translate_currency(KEVR_ITM_HNDL* h);
+int kevr_itm_translate_currencyitm(KEVR_ITM_HNDL* h, KEVR_ITM* itm);
+
 // ---- Item values --------------------------------------------------------------------------
 // Longest value an item hands out.
 #define KEVR_ITM_VALUE_MAX 2000

@@ -350,7 +350,7 @@ int kevr_itm_read_zmb_global(KEVR_ITM_HNDL* h, int pos) {
   const std::string_view keytype = field(h->keytype);
   const char* item = keytype == "country" ? "ECONISO" : keytype == "currency" ? "ISOCURCD" : nullptr;
   if (item == nullptr) {
-    kevr_errprintf(9999, 2111, 101, 0, h->keytype);
+    kevr_errprintf(9999, 2111, 101, 0, "- invalid keytype in kevr_itm_read_zmb_global: ", h->keytype);
     return -1;
   }
   if (steps(pos)) return -4;

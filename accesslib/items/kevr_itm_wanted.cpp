@@ -107,6 +107,8 @@ int kevr_itm_set_wanted(KEVR_ITM_HNDL* h) {
     for (int i = 0, n = records_of(a); i < n; ++i) {
       const KEVR_ITM_CALRNG& r = elements<KEVR_ITM_CALRNG>(a)[i];
       if (!add_list(r.cal_list) || !add_list(r.fyr_list)) return -1;
+      // The currency-code items of translated money items are read with them.
+      if (!add_list(r.curcd) || !add_list(r.curcdm) || !add_list(r.curcddvm)) return -1;
     }
   if (!add_list(h->src_list)) return -1;
   // Reads through the links of a merged set need its descriptor item modules.

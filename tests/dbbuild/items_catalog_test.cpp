@@ -248,11 +248,13 @@ TEST(ItemCatalogConfiguration, DataItemsNameObjectsTheirModulesHold) {
   }
   EXPECT_GT(bound, 100);
   // Only the treasury items stay unbound: their set is not in this catalog,
-  // and the global series (6002) are read from the global file of the root;
-  // so are the merged set's reference codes and numbers from its
-  // cross-reference file (5600).
+  // and the global series (6002, and the merged set's exchange rates 5500)
+  // are read from the global file of the root; so are the merged set's
+  // reference codes and numbers from its cross-reference file (5600).
   for (int modid : unbound)
-    EXPECT_TRUE(modid == 6002 || modid == ZMB_XPF_REF_ID || (modid >= 6000 && modid < 7000 && !has_set(100))) << modid;
+    EXPECT_TRUE(modid == 6002 || modid == ZMB_GLOBAL_ID || modid == ZMB_XPF_REF_ID ||
+                (modid >= 6000 && modid < 7000 && !has_set(100)))
+        << modid;
 }
 
 // A structure item is as wide as the record it reads, and each member lies

@@ -75,7 +75,7 @@ TEST(DescribeCompanies, BrokenCompaniesAreRefusedWithTheirLine) {
   };
   const Case cases[] = {
       {"calendar 19980130\nmerged 1\nsecurity seq=4 iid=01\nend\n", "line 3: bad value of seq=4"},
-      {"calendar 19980130\nmerged 1\nitem 19980130 series=3 value=1\nend\n", "line 3: bad value of series=3"},
+      {"calendar 19980130\nmerged 1\nitem 19980130 series=4 value=1\nend\n", "line 3: bad value of series=4"},
       {"calendar 19980130\nmerged 1\nitem 19980227 series=1 value=1\nend\n", "line 3: value 19980227 is not"},
       {"calendar 19980130\nmerged 1\nitem 19980130 series=1\nend\n", "line 3: item without value="},
       {"calendar 19980130\nmerged 1\nend\nmerged 1\nend\n", "line 4: GVKEY given twice"},

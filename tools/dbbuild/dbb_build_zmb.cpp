@@ -103,6 +103,46 @@ bool fill_module(KEVR_ZMB* z, const ZmbCompany& c, size_t m, std::string* why) {
   return true;
 }
 
+// Sets the code at `period` of a currency-code series (16-byte texts); the
+// periods between the given ones hold the template.
+bool put_code(KEVR_TIMESERIES* t, int period, const std::string& code) {
+  if (t == nullptr || t->arr == nullptr || t->size < 4 || period < 1 || period >= t->maxarr) return false;
+  auto* a = static_cast<char*>(t->arr);
+  const size_t w = size_t(t->size);
+  const int beg = t->beg == 0 || period < t->beg ? period : t->beg;
+  const int end = period > t->end ? period : t->end;
+  for (int p = beg; p <= end; ++p)
+    if (t->beg == 0 || p < t->beg || p > t->end) std::memcpy(a + size_t(p) * w, a, w);
+  put_text(a + size_t(period) * w, w, code);
+  t->beg = beg;
+  t->end = end;
+  return true;
+}
+
+// The company's currency codes: of item modules by period, of the
+// securities' monthly code series by date.
+bool fill_currency_codes(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal, std::string* why) {
+  for (const ZmbCurrencyCode& x : c.currency_codes) {
+    KEVR_TIMESERIES* t = nullptr;
+    int period = x.period;
+    if (x.module.empty()) {
+      period = period_of(cal, x.date);
+      if (x.series <= z->sec.num_textitem) t = z->sec.textitem_ts[x.series - 1];
+    } else {
+      const auto* name = std::find(std::begin(kZmbItemModuleNames), std::end(kZmbItemModuleNames), x.module);
+      const size_t m = size_t(name - std::begin(kZmbItemModuleNames));
+      KEVR_ZMB_ITEM_MOD& mod = z->*kevr_zmb_item_mods[m];
+      if ((z->loaded & (ZMB_DES_ANN << m)) != 0 && x.series <= mod.num_textitem) t = mod.textitem_ts[x.series - 1];
+    }
+    if (!put_code(t, period, x.code)) {
+      *why = "currency code " + x.code + (x.module.empty() ? " at " + std::to_string(x.date) : " of " + x.module) +
+             ": the set holds no such code series or period";
+      return false;
+    }
+  }
+  return true;
+}
+
 // The company's record in the structure's objects.
 bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal, std::string* why) {
   if (kevr_zmb_clear(z, KEVR_CLEAR_ALL) != 0) return false;
@@ -159,7 +199,7 @@ bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal,
     if (s > sec.num_item || !fill<double>(sec.item_ts[s - 1], cal, c.items, s)) return false;
   for (size_t m = 0; m < std::size(kZmbItemModuleNames); ++m)
     if (!fill_module(z, c, m, why)) return false;
-  return true;
+  return fill_currency_codes(z, c, cal, why);
 }
 
 // The secondary-index records of the companies' keys, each ending in the
@@ -274,10 +314,49 @@ int write_zmb_xpfref(const std::string& root, const Description& d) {
   return rc;
 }
 
+// The global exchange-rate series on the monthly calendar, when the
+// description gives rates: per currency of kZmbCurrencyCodes, in that order,
+// the daily rate (exratd) and the one-month and twelve-month rates (two
+// exratm series). A rate not given stays the template.
+struct ZmbRateSeries {
+  std::vector<KEVR_TIMESERIES*> daily, monthly;
+  ~ZmbRateSeries() {
+    for (auto* v : {&daily, &monthly})
+      for (KEVR_TIMESERIES*& t : *v)
+        if (t != nullptr) kevr_obj_free_ts(&t, 0);
+  }
+  bool make(KEVR_CAL* cal, const Description& d) {
+    if (d.zmb_exrates.empty()) return true;
+    if (cal == nullptr) return false;
+    daily.assign(kZmbCurrencies, nullptr);
+    monthly.assign(2 * kZmbCurrencies, nullptr);
+    for (auto* v : {&daily, &monthly})
+      for (KEVR_TIMESERIES*& t : *v)
+        if (kevr_obj_init_ts(&t, KEVR_ELEM_DOUBLE, 0, cal->maxarr, KEVR_CAL_ARR_DATE, int(sizeof(double)), cal,
+                             nullptr) != 0)
+          return false;
+    for (const ZmbExrate& x : d.zmb_exrates) {
+      const int c = int(std::find(std::begin(kZmbCurrencyCodes), std::end(kZmbCurrencyCodes), x.code) -
+                        std::begin(kZmbCurrencyCodes));
+      const int p = period_of(d.calendar, x.date);
+      if (c >= kZmbCurrencies || p < 1 || p >= cal->maxarr) return false;
+      if (x.has_daily) put(daily[c], p, x.daily);
+      if (x.has_m1) put(monthly[2 * c], p, x.m1);
+      if (x.has_m12) put(monthly[2 * c + 1], p, x.m12);
+    }
+    return true;
+  }
+  static void put(KEVR_TIMESERIES* t, int p, double v) {
+    static_cast<double*>(t->arr)[p] = v;
+    if (t->beg == 0 || p < t->beg) t->beg = p;
+    if (p > t->end) t->end = p;
+  }
+};
+
 // The cross-reference file, and the global file with one currency row per
-// code (the code in the row's text field), both big-endian as the builder
-// writes every root.
-int write_zmb_refs(const std::string& root, const Description& d) {
+// code (the code in the row's text field) and the exchange-rate series, both
+// big-endian as the builder writes every root.
+int write_zmb_refs(int k, const std::string& root, const Description& d) {
   if (write_zmb_xpfref(root, d) != 0) return -1;
   std::vector<KEVR_ROW*> rows(d.zmb_currencies.size(), nullptr);
   int rc = 0;
@@ -291,6 +370,12 @@ int write_zmb_refs(const std::string& root, const Description& d) {
   KEVR_ZMB_GLOBAL global{};
   global.num_currency = int(rows.size());
   global.currency_row = rows.data();
+  ZmbRateSeries rates;
+  if (rc == 0 && !rates.make(kevr_cal_load(k, KEVR_CALID_MONTHLY, KEVR_CAL_ARR_DATE), d)) rc = -1;
+  global.num_exratd = int(rates.daily.size());
+  global.exratd_ts = rates.daily.empty() ? nullptr : rates.daily.data();
+  global.num_exratm = int(rates.monthly.size());
+  global.exratm_ts = rates.monthly.empty() ? nullptr : rates.monthly.data();
   if (rc == 0) rc = kevr_zmb_save_global(root.c_str(), &global, 0);
   for (KEVR_ROW*& r : rows)
     if (r != nullptr) kevr_obj_free_row(&r, 0);
@@ -400,7 +485,7 @@ int detail::build_zmb(const std::string& root, const Description& d, const Fail&
     close();
     return -1;
   }
-  if (write_zmb_refs(root, d) != 0) {
+  if (write_zmb_refs(k, root, d) != 0) {
     close();
     return fail("the ZMB reference files were not written");
   }

@@ -342,6 +342,22 @@ const std::vector<Series>& merged_series() {
   return s;
 }
 
+// Money items and currency codes for currency translation: a monthly
+// dividend of the securities with the currency codes of their market and
+// dividend items, and annual money items of the categories translation
+// leaves alone (a market item, which gets a currency code but no rate, and
+// an "OTH" item, which gets neither).
+const std::vector<Series>& merged_currency_series() {
+  static const std::vector<Series> s = {
+      {money(num("DVPSXM", 4, 8, "Dividends per share, monthly"), "DIV", "MTH"), 5100, 2031, 3, KEVR_CALID_MONTHLY},
+      {currency("CURCDM", "Currency, monthly market"), 5100, 2034, 1, KEVR_CALID_MONTHLY},
+      {currency("CURCDDVM", "Currency, monthly dividends"), 5100, 2034, 2, KEVR_CALID_MONTHLY},
+      {money(num("PRCCF", 4, 8, "Price, fiscal year close"), "MKT", "ANN"), 5012, 2031, 2, KEVR_CALID_ANNUAL, "F"},
+      {money(num("XOPRO", 4, 8, "Operating expense, other"), "OTH", "ANN"), 5012, 2031, 3, KEVR_CALID_ANNUAL, "F"},
+  };
+  return s;
+}
+
 // ---- Groups -----------------------------------------------------------------------
 
 struct Group {
@@ -589,6 +605,42 @@ void add_merged_references(Adder& a, int app) {
   a.keytype(app, "currency", "ISOCURCD", "COMPANY", 231, 0, {{"KYISOCURCD", 0}}, {{"KYISOCURCD", 0}});
 }
 
+// The currencies of merged databases: one keyset per currency (its
+// ISOCURCD field the code) holding the global exchange-rate series of the
+// currency (daily, one-month and twelve-month rates; the global file's
+// series in currency order, two monthly series per currency), the
+// cross-rate items translation computes from them, the money items and
+// currency codes above and the groups that read them.
+void add_merged_currencies(Adder& a, int app) {
+  for (int i = 0; i < kZmbCurrencies; ++i) {
+    const int ks = kZmbCurrencyKeyset + i;
+    a.keyset(ks, kZmbCurrencyCodes[i], {{"ISOCURCD", kZmbCurrencyCodes[i]}});
+    a.series({num("EXRATD", 4, 8, "Exchange rate, daily"), ZMB_GLOBAL_ID, 2074, i + 1, KEVR_CALID_MONTHLY}, ks,
+             ZMB_GLOBAL_ID, KEVR_CALID_MONTHLY);
+    a.series({num("EXRAT1M", 4, 8, "Exchange rate, one month"), ZMB_GLOBAL_ID, 2076, 2 * i + 1, KEVR_CALID_MONTHLY},
+             ks, ZMB_GLOBAL_ID, KEVR_CALID_MONTHLY);
+    a.series({num("EXRAT12M", 4, 8, "Exchange rate, twelve months"), ZMB_GLOBAL_ID, 2076, 2 * i + 2,
+              KEVR_CALID_MONTHLY},
+             ks, ZMB_GLOBAL_ID, KEVR_CALID_MONTHLY);
+  }
+  for (const char* cross : {"EXD_USDCAD", "EX1M_USDCAD", "EX12M_USDCAD"}) {
+    CatItem i = num(cross, 4, 8, "Cross rate");
+    i.derived = "Y";
+    a.item(std::move(i));
+    a.c.derived.push_back({cross, 0, KEVR_OBJ_TS, 0, KEVR_CALID_MONTHLY});
+  }
+  for (const Series& s : merged_currency_series()) {
+    if (s.modid == 5100)
+      for (int ks : {51, 52, 53}) a.series(s, ks, s.modid, s.calid);
+    else
+      a.series(s, 1, s.modid, s.calid);
+  }
+  add_groups(a.c, app, 50, "IID", merged_structures(),
+             {{"ZMB_SECDIV", "", nullptr, "Security monthly dividends", {"DVPSXM"}}}, 10);
+  add_groups(a.c, app, 0, "COMPANY", merged_structures(),
+             {{"ANNUAL_OTHER", "", nullptr, "Annual fundamentals, other money items", {"PRCCF", "XOPRO"}}}, 11);
+}
+
 void add_merged(Adder& a) {
   const int app = 7, setid = 250, company = 1;
   a.c.apps.push_back({app, setid, "Merged Set", "gvkey"});
@@ -623,6 +675,7 @@ void add_merged(Adder& a) {
     a.c.relations.push_back({std::string(parent) + "_FN", parent, "FN"});
     a.c.relations.push_back({std::string(parent) + "_DC", parent, "DC"});
   }
+  add_merged_currencies(a, app);
   a.elements(app, "FUNDAMENTALS", "I", "COMPANY", {"ANNUAL", "QUARTERLY", "SEMIANNUAL"});
   // The source and update codes that fiscal shifting reads beside the fiscal
   // year ends when a set holds them; this set does not, so they are items
@@ -654,11 +707,11 @@ void add_merged(Adder& a) {
   counts(5004, 0, 1, 1);
   counts(5010, 2, 0, 0, 1, 1);
   counts(5011, 2, 0, 0, 1, 1);
-  counts(5012, 1, 0, 0);
+  counts(5012, 3, 0, 0);
   counts(5020, 1, 0, 0);
   counts(5021, 2, 0, 0);
   counts(5040, 1, 1, 0);
-  counts(5100, 2, 0, 0);
+  counts(5100, 3, 0, 2);
   add_merged_references(a, app);
   a.default_keyset = 0;
 }
@@ -682,7 +735,8 @@ void add_item_rows(Catalog& c, const InitOptions& opt) {
     i.derived = "Y";
     return i;
   };
-  for (const char* f : {"SETID", "INDFMT", "DATAFMT", "POPSRC", "CONSOL", "IID"}) a.item(constant(text(f, 8, f)));
+  for (const char* f : {"SETID", "INDFMT", "DATAFMT", "POPSRC", "CONSOL", "IID", "ISOCURCD"})
+    a.item(constant(text(f, 8, f)));
   a.item(constant(num("KEYSET", KEVR_ELEM_INT, 4, "Keyset")));
   a.item(constant(text("KEYSET_TAG", 24, "Keyset tag")));
   // Key items hold their values in rows of their own, in keyset 0 "NONE",

@@ -595,6 +595,82 @@ bool parse_reference_row(const std::vector<std::string>& tok, Description* out, 
   return true;
 }
 
+// A currency code (one to three characters) of a merged company: "curcd
+// module=M period=P [series=S] code=C" for an item module's text series,
+// "seccurcd DATE [series=S] code=C" for the securities' monthly codes.
+bool parse_merged_currency_code(const std::string& item, const std::vector<std::string>& tok, Fields& fl,
+                                ZmbCompany* c, std::string* why) {
+  ZmbCurrencyCode x;
+  const bool sec = item == "seccurcd";
+  if (sec && (tok.size() < 2 || !to_int(tok[1], &x.date))) {
+    *why = "expected seccurcd DATE ..., not seccurcd " + (tok.size() < 2 ? std::string() : tok[1]);
+    return false;
+  }
+  if (!sec) {
+    fl.s("module", &x.module, 12);
+    fl.i("period", &x.period);
+  }
+  fl.i("series", &x.series);
+  fl.s("code", &x.code, 4);
+  if (!fl.finish(why)) return false;
+  if (x.code.empty()) {
+    *why = item + " without code=";
+    return false;
+  }
+  if (!sec && std::find(std::begin(kZmbItemModuleNames), std::end(kZmbItemModuleNames), x.module) ==
+                  std::end(kZmbItemModuleNames)) {
+    *why = "bad value of module=" + x.module + ": an item module such as des_ann or des_qtr";
+    return false;
+  }
+  if ((!sec && x.period < 1) || x.series < 1 || (sec && x.series > kZmbCodeItems)) {
+    *why = sec ? "bad value of series=" + std::to_string(x.series) + ": the securities' codes are series 1 to " +
+                     std::to_string(kZmbCodeItems)
+               : std::string("bad value of ") + (x.period < 1 ? "period" : "series") +
+                     ": periods and series count from 1";
+    return false;
+  }
+  for (const ZmbCurrencyCode& o : c->currency_codes)
+    if (sec && o.module.empty() && o.series == x.series && x.date <= o.date) {
+      *why = "seccurcd dates must ascend: " + tok[1] + " after " + std::to_string(o.date);
+      return false;
+    }
+  c->currency_codes.push_back(x);
+  return true;
+}
+
+// "exrate DATE code=C [daily=R] [m1=R] [m12=R]": the global exchange-rate
+// series of currency C (one of kZmbCurrencyCodes) at month end DATE.
+bool parse_exrate(const std::vector<std::string>& tok, Fields& fl, std::vector<ZmbExrate>* out, std::string* why) {
+  ZmbExrate x;
+  if (tok.size() < 2 || !to_int(tok[1], &x.date)) {
+    *why = "expected exrate DATE ..., not exrate " + (tok.size() < 2 ? std::string() : tok[1]);
+    return false;
+  }
+  fl.s("code", &x.code, 4);
+  x.has_daily = fl.kv.count("daily") != 0;
+  x.has_m1 = fl.kv.count("m1") != 0;
+  x.has_m12 = fl.kv.count("m12") != 0;
+  fl.d("daily", &x.daily);
+  fl.d("m1", &x.m1);
+  fl.d("m12", &x.m12);
+  if (!fl.finish(why)) return false;
+  if (std::find(std::begin(kZmbCurrencyCodes), std::end(kZmbCurrencyCodes), x.code) == std::end(kZmbCurrencyCodes)) {
+    *why = "bad value of code=" + x.code + ": one of USD, CAD, EUR, GBP";
+    return false;
+  }
+  if (!x.has_daily && !x.has_m1 && !x.has_m12) {
+    *why = "exrate without daily=, m1= or m12=";
+    return false;
+  }
+  for (const ZmbExrate& o : *out)
+    if (o.code == x.code && x.date <= o.date) {
+      *why = "exrate dates must ascend per currency: " + tok[1] + " after " + std::to_string(o.date);
+      return false;
+    }
+  out->push_back(x);
+  return true;
+}
+
 // One line of a merged (ZMB) company's block.
 bool parse_merged_item(const std::string& item, const std::vector<std::string>& tok, Fields& fl, ZmbCompany* c,
                        std::string* why) {
@@ -724,6 +800,7 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
     v.push_back(x);
     return true;
   }
+  if (item == "curcd" || item == "seccurcd") return parse_merged_currency_code(item, tok, fl, c, why);
   *why = "unknown item " + item + " in a company";
   return false;
 }
@@ -783,7 +860,8 @@ int parse(const std::string& text, Description* out, std::string* err) {
     size_t first_kv = 1;
     if (item == "day" || (item == "security" && zc == nullptr) || item == "index" || item == "indexset" ||
         (item == "value" && zc == nullptr) || item == "company" || item == "annual" || item == "merged" ||
-        item == "item" || item == "currency" || item == "treasury" || item == "issue")
+        item == "item" || item == "currency" || item == "treasury" || item == "issue" || item == "seccurcd" ||
+        item == "exrate")
       first_kv = 2;
     if (item == "quarter" || (item == "value" && trs != nullptr) || item == "global") first_kv = 3;
     if (item == "refcode" || item == "refnum") first_kv = 3;
@@ -881,6 +959,9 @@ int parse(const std::string& text, Description* out, std::string* err) {
       out->zmb_currencies.push_back(tok[1]);
     } else if ((item == "refcode" || item == "refnum") && zc == nullptr) {
       if (!parse_reference_row(tok, out, &why)) return fail(why);
+    } else if (item == "exrate") {
+      if (sec != nullptr || ind != nullptr || co != nullptr) return fail("exrate inside a block");
+      if (!parse_exrate(tok, fl, &out->zmb_exrates, &why)) return fail(why);
     } else if (item == "qtnset") {
       if (sec != nullptr || ind != nullptr || co != nullptr) return fail("qtnset inside a block");
       if (out->has_qtn_set) return fail("qtnset given twice");
@@ -1072,6 +1153,19 @@ int parse(const std::string& text, Description* out, std::string* err) {
         return fail("value " + std::to_string(items[i].date) + " is not a date of the calendar");
       }
   }
+  // Currency codes of the securities and exchange rates on the calendar.
+  for (const ZmbCompany& c : out->zmb_companies)
+    for (const ZmbCurrencyCode& x : c.currency_codes)
+      if (x.module.empty() && !on_calendar(x.date)) {
+        *err = "GVKEY " + std::to_string(c.gvkey) + ": seccurcd " + std::to_string(x.date) +
+               " is not a date of the calendar";
+        return -1;
+      }
+  for (const ZmbExrate& x : out->zmb_exrates)
+    if (!on_calendar(x.date)) {
+      *err = "exrate " + std::to_string(x.date) + " is not a date of the calendar";
+      return -1;
+    }
   // Treasury values on the calendar or on its month ends.
   const std::vector<int> ends = month_ends_of(cal);
   auto trs_date_ok = [&](const TrsValue& v) {
@@ -1460,6 +1554,14 @@ std::string format(const Description& d) {
   for (const std::string& code : d.zmb_currencies) o += "currency " + code + "\n";
   for (const auto& [code, text] : d.zmb_refcodes) o += "refcode " + code + " \"" + text + "\"\n";
   for (const auto& [number, text] : d.zmb_refnums) o += "refnum " + std::to_string(number) + " \"" + text + "\"\n";
+  for (const ZmbExrate& x : d.zmb_exrates) {
+    o += "exrate " + std::to_string(x.date);
+    put_s(&o, "code", x.code);
+    if (x.has_daily) put_d(&o, "daily", x.daily);
+    if (x.has_m1) put_d(&o, "m1", x.m1);
+    if (x.has_m12) put_d(&o, "m12", x.m12);
+    o += '\n';
+  }
   for (const ZmbCompany& c : d.zmb_companies) {
     o += "merged " + std::to_string(c.gvkey) + "\nmaster";
     if (c.index) o += " kind=index";
@@ -1504,6 +1606,18 @@ std::string format(const Description& d) {
       put_i(&o, "period", v.period);
       put_i(&o, "series", v.series);
       put_d(&o, "value", v.value);
+      o += '\n';
+    }
+    for (const ZmbCurrencyCode& x : c.currency_codes) {
+      if (x.module.empty()) {
+        o += "seccurcd " + std::to_string(x.date);
+      } else {
+        o += "curcd";
+        put_s(&o, "module", x.module);
+        put_i(&o, "period", x.period);
+      }
+      put_i(&o, "series", x.series);
+      put_s(&o, "code", x.code);
       o += '\n';
     }
     o += "end\n";

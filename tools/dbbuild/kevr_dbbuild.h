@@ -256,7 +256,12 @@ extern const char* const kQtnSegmentKinds[8];
 // The ZMB set the builder makes and its layout.
 inline constexpr int kZmbSetid = 250;
 inline constexpr int kZmbSecurities = 3;  // security slots of a company
-inline constexpr int kZmbItems = 2;       // monthly double series of the securities
+inline constexpr int kZmbItems = 3;       // monthly double series of the securities
+inline constexpr int kZmbCodeItems = 2;   // monthly currency-code series of the securities
+// The currencies of merged databases, keysets 31 to 34 in this order.
+inline constexpr int kZmbCurrencies = 4;
+inline constexpr int kZmbCurrencyKeyset = 31;
+inline constexpr const char* kZmbCurrencyCodes[kZmbCurrencies] = {"USD", "CAD", "EUR", "GBP"};
 // The GVKEY-IID index of a ZMB root: one entry per security of a company
 // (GVKEY, IID text, IID sequence number, GVKEY), in GVKEY and IID order.
 inline constexpr int kZmbScdGvkeyIid = 14;
@@ -287,6 +292,22 @@ struct ZmbLink {
   int permno = 0, permco = 0;
   std::string iid, type, prim;
 };
+// A currency code of a merged company: of an item module's text series at
+// a period (module set), or of the securities' monthly code series at a date
+// (module empty; series 1 the market items' codes, 2 the dividends').
+struct ZmbCurrencyCode {
+  std::string module;
+  int period = 0, date = 0, series = 1;
+  std::string code;
+};
+// One month end of a currency's global exchange-rate series (daily, one-month
+// and twelve-month rate); a rate not given stays missing.
+struct ZmbExrate {
+  int date = 0;
+  std::string code;
+  double daily = 0, m1 = 0, m12 = 0;
+  bool has_daily = false, has_m1 = false, has_m12 = false;
+};
 struct ZmbCompany {
   int gvkey = 0;
   bool index = false;  // an index, not a company
@@ -297,6 +318,7 @@ struct ZmbCompany {
   std::vector<ZmbValue> items;  // dates ascend within each series
   std::vector<ZmbModuleValue> module_values;
   std::vector<ZmbLink> links;  // in the order given
+  std::vector<ZmbCurrencyCode> currency_codes;
 };
 // The item modules a module value may name, in bit order.
 extern const char* const kZmbItemModuleNames[25];
@@ -358,6 +380,7 @@ struct Description {
   // the reference-code group) and numbers with theirs (reference numbers).
   std::vector<std::pair<std::string, std::string>> zmb_refcodes;
   std::vector<std::pair<int, std::string>> zmb_refnums;
+  std::vector<ZmbExrate> zmb_exrates;       // dates ascend per currency
   bool has_treasury = false;  // a treasury line was given
   TrsLayout treasury;
   std::vector<TrsIssue> issues;

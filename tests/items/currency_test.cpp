@@ -1,0 +1,261 @@
+// Currency translation of money items, worked by hand on the builder's
+// currency sample (tools/dbbuild/sample_zmb_currency.txt): company 2001
+// reports in CAD, with a month in USD and one in EUR; rates are units per
+// common base, so a cross rate is USD rate / CAD rate.
+//
+//   month 1998          Jan   Feb   Mar   Apr   May   Jun
+//   PRCCM (MKT)         10    20    30    40    50    60
+//   its currency        CAD   CAD   USD   EUR   CAD   CAD
+//   EX1M_USDCAD         2     1.25  0     1     0     0     (CAD none, -, 0; USD 0 in Jun)
+//   PRCCM in USD        20    25    30    -     -     -
+//   DVPSXM (DIV), CAD   1     2     3
+//   EXD_USDCAD          4     4     0                       (CAD daily rate none in Mar)
+//   DVPSXM in USD       4     8     -
+//
+//   fiscal year         1997  1998
+//   SALE (IS)           100   300    x EX12M_USDCAD 2, 4    -> 200, 1200
+//   AT (BAL)            1000  2000   x EXD_USDCAD 1.25, 2.5 -> 1250, 5000
+//   PRCCF (MKT, ANN)    7     8      currency code, no rate: untouched
+//   XOPRO (OTH, ANN)    5     6      no currency code: untouched
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "items/kevr_itm_load.h"
+#include "items/kevr_itm_open.h"
+#include "itm_fixture.h"
+#include "kevr_dbbuild.h"
+#include "kevr_root_table.h"
+#include "kevr_testing_db.h"
+#include "merged/kevr_zmb.h"
+
+namespace {
+
+constexpr int kMergedApp = 7;
+constexpr int kGvkey = 2001;
+constexpr int kJan98 = 13;  // monthly period of 19980130
+constexpr const char* kItems = "DVPSXM;SALE;AT;PRCCM;PRCCF;XOPRO";
+
+class CurrencyTest : public kevr_testing::FreshLibraryTest {
+ protected:
+  CurrencyTest() : FreshLibraryTest("kevr_itmcur_", true) {}
+  std::string root;
+  KEVR_ITM_HNDL* h = nullptr;
+
+  void SetUp() override {
+    FreshLibraryTest::SetUp();
+    setenv("KEVR_TRACE", "em", 1);
+    root = dir + "merged/";
+    std::filesystem::create_directory(root);
+    kevr_dbb::Description d;
+    std::string err;
+    ASSERT_EQ(kevr_dbb::parse(kevr_testing::read_text(KEVR_SOURCE_DIR "/tools/dbbuild/sample_zmb_currency.txt"), &d,
+                              &err),
+              0)
+        << err;
+    const kevr_dbb::InitOptions opt = kevr_dbb::options_for(d);
+    ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
+    ASSERT_EQ(kevr_dbb::build(root, d, kevr_dbb::kZmbSetid, opt, &err), 0) << err << err_msg;
+    err_msg[0] = '\0';
+  }
+  void TearDown() override {
+    EXPECT_EQ(kevr_itm_close(&h), 0) << err_msg;
+    FreshLibraryTest::TearDown();
+  }
+  // A handle on the sample in currency mode `mode` (fiscal items on their
+  // fiscal periods); -1 when it does not open.
+  int open(const char* mode, const char* source = "CAD", const char* items = kItems) {
+    if (kevr_itm_init(&h, root.c_str(), kMergedApp, "cur") != 0) return -1;
+    std::strcpy(h->currency_mode, mode);
+    std::strcpy(h->exr_currency, source);
+    std::strcpy(h->fiscal_mode, "F");
+    if (kevr_itm_load(h, items, KEVR_ITM_MATCH_EXACT) != 0) return -1;
+    return kevr_itm_open(h);
+  }
+  // Reads the company into the handle's structure, which the items present.
+  void read() {
+    KEVR_ITM_SET* s = h->itm_set;
+    int key = kGvkey;
+    ASSERT_EQ(kevr_zmb_read(s->kevrnum, s->setid, &key, 0, static_cast<KEVR_ZMB*>(s->db_struct), s->wanted), 0)
+        << err_msg;
+  }
+  KEVR_ITM* find(const char* name, int keyset) {
+    KEVR_ITM* it = nullptr;
+    EXPECT_EQ(kevr_itm_find(h, name, keyset, &it), 0) << name;
+    return it;
+  }
+  static KEVR_TIMESERIES* ts(const KEVR_ITM* it) { return static_cast<KEVR_TIMESERIES*>(it->obj); }
+  static double& at(const KEVR_ITM* it, int p) { return static_cast<double*>(ts(it)->arr)[p]; }
+  static bool missing(const KEVR_ITM* it, int p) { return std::memcmp(&at(it, p), &at(it, 0), sizeof(double)) == 0; }
+  static double rate(const KEVR_TIMESERIES* t, int p) { return static_cast<double*>(t->arr)[p]; }
+};
+
+TEST_F(CurrencyTest, UsdTranslatesSourceValuesKeepsTargetOnesAndDropsOthers) {
+  ASSERT_EQ(open("USD"), 0) << err_msg;
+  ASSERT_NO_FATAL_FAILURE(read());
+  KEVR_ITM* prc = find("PRCCM", 51);
+  ASSERT_NE(prc, nullptr);
+  ASSERT_NE(prc->cur_itm, nullptr);
+  EXPECT_STREQ(prc->cur_itm->itm_name, "CURCDM");
+  EXPECT_EQ(prc->cur_itm->keyset, 51);
+  ASSERT_EQ(prc->exr_ts, prc->disp_cal->exrat1m_ts);
+  ASSERT_EQ(kevr_itm_translate_currency(h), 0) << err_msg;
+
+  // The cross rate of the monthly market items: 0.0 where either currency's
+  // rate is 0.0 or absent.
+  ASSERT_NE(h->exr_itm3, nullptr);
+  EXPECT_STREQ(h->exr_itm3->itm_name, "EX1M_USDCAD");
+  const KEVR_TIMESERIES* cross = ts(h->exr_itm3);
+  EXPECT_EQ(cross->beg, kJan98);
+  EXPECT_EQ(cross->end, kJan98 + 5);
+  const double want_cross[6] = {2.0, 1.25, 0.0, 1.0, 0.0, 0.0};
+  for (int m = 0; m < 6; ++m) EXPECT_DOUBLE_EQ(rate(cross, kJan98 + m), want_cross[m]) << "month " << m + 1;
+
+  struct Month {
+    const char* what;
+    bool missing;
+    double value;
+  };
+  const Month months[6] = {{"CAD x 2", false, 20},           {"CAD x 1.25", false, 25},
+                           {"USD, no rate: kept", false, 30}, {"EUR: missing", true, 0},
+                           {"CAD, rate 0: missing", true, 0}, {"CAD, USD rate 0: missing", true, 0}};
+  for (int m = 0; m < 6; ++m) {
+    SCOPED_TRACE(months[m].what);
+    EXPECT_EQ(missing(prc, kJan98 + m), months[m].missing);
+    if (!months[m].missing) {
+      EXPECT_DOUBLE_EQ(at(prc, kJan98 + m), months[m].value);
+    }
+  }
+}
+
+TEST_F(CurrencyTest, DividendAndIncomeItemsUseTheirOwnRates) {
+  // The dividend item is named first: its rate must not become the income
+  // statement's, nor the other way round.
+  ASSERT_EQ(open("USD"), 0) << err_msg;
+  ASSERT_NO_FATAL_FAILURE(read());
+  KEVR_ITM* div = find("DVPSXM", 51);
+  KEVR_ITM* sale = find("SALE", 1);
+  KEVR_ITM* at_ = find("AT", 1);
+  ASSERT_TRUE(div != nullptr && sale != nullptr && at_ != nullptr);
+  EXPECT_STREQ(div->cur_itm->itm_name, "CURCDDVM");
+  EXPECT_STREQ(sale->cur_itm->itm_name, "CURCD");
+  EXPECT_EQ(sale->cur_itm, at_->cur_itm);  // one code item per calendar and keyset
+  EXPECT_EQ(div->exr_ts, div->disp_cal->exratdvm_ts);
+  EXPECT_EQ(sale->exr_ts, sale->disp_cal->exrat12m_ts);
+  EXPECT_EQ(at_->exr_ts, at_->disp_cal->exratd_ts);
+  ASSERT_TRUE(h->exr_itm2 != nullptr && h->exr_itm4 != nullptr && h->exr_itm1 != nullptr);
+  EXPECT_STREQ(h->exr_itm2->itm_name, "EXD_USDCAD");
+  EXPECT_STREQ(h->exr_itm4->itm_name, "EX12M_USDCAD");
+  EXPECT_STREQ(h->exr_itm1->itm_name, "EXD_USDCAD");
+
+  ASSERT_EQ(kevr_itm_translate_currency(h), 0) << err_msg;
+  EXPECT_DOUBLE_EQ(at(div, kJan98), 4);
+  EXPECT_DOUBLE_EQ(at(div, kJan98 + 1), 8);
+  EXPECT_TRUE(missing(div, kJan98 + 2));  // no CAD daily rate in March
+  EXPECT_DOUBLE_EQ(at(sale, 1), 200);
+  EXPECT_DOUBLE_EQ(at(sale, 2), 1200);
+  EXPECT_DOUBLE_EQ(at(at_, 1), 1250);
+  EXPECT_DOUBLE_EQ(at(at_, 2), 5000);
+}
+
+TEST_F(CurrencyTest, OtherCategoriesAndCurrencyKeysetsAreLeftAlone) {
+  ASSERT_EQ(open("USD"), 0) << err_msg;
+  ASSERT_NO_FATAL_FAILURE(read());
+  KEVR_ITM* prccf = find("PRCCF", 1);
+  KEVR_ITM* oth = find("XOPRO", 1);
+  ASSERT_TRUE(prccf != nullptr && oth != nullptr);
+  // An annual market item gets its currency code but no rate; "OTH" neither.
+  EXPECT_NE(prccf->cur_itm, nullptr);
+  EXPECT_EQ(prccf->exr_ts, nullptr);
+  EXPECT_EQ(oth->cur_itm, nullptr);
+  EXPECT_EQ(oth->exr_ts, nullptr);
+
+  // An item of the currencies' own keysets is never translated.
+  KEVR_ITM* sale = find("SALE", 1);
+  ASSERT_NE(sale, nullptr);
+  for (int ks = 31; ks <= 34; ++ks) {
+    sale->keyset = ks;
+    EXPECT_EQ(kevr_itm_translate_currencyitm(h, sale), 0) << ks;
+    EXPECT_DOUBLE_EQ(at(sale, 2), 300) << ks;
+  }
+  sale->keyset = 1;
+  ASSERT_EQ(kevr_itm_translate_currency(h), 0) << err_msg;
+  EXPECT_DOUBLE_EQ(at(prccf, 2), 8);
+  EXPECT_DOUBLE_EQ(at(oth, 2), 6);
+  EXPECT_DOUBLE_EQ(at(sale, 2), 1200);
+}
+
+TEST_F(CurrencyTest, ReportedCurrencyAttachesAndConvertsNothing) {
+  ASSERT_EQ(open("REP"), 0) << err_msg;
+  ASSERT_NO_FATAL_FAILURE(read());
+  for (KEVR_ITM* slot : {h->exr_itm1, h->exr_itm2, h->exr_itm3, h->exr_itm4}) EXPECT_EQ(slot, nullptr);
+  KEVR_ITM* prc = find("PRCCM", 51);
+  KEVR_ITM* sale = find("SALE", 1);
+  ASSERT_TRUE(prc != nullptr && sale != nullptr);
+  EXPECT_EQ(prc->cur_itm, nullptr);
+  EXPECT_EQ(sale->exr_ts, nullptr);
+  EXPECT_EQ(prc->disp_cal->curcdm, nullptr);
+  ASSERT_EQ(kevr_itm_translate_currency(h), 0) << err_msg;
+  EXPECT_DOUBLE_EQ(at(prc, kJan98 + 3), 40);
+  EXPECT_DOUBLE_EQ(at(sale, 2), 300);
+}
+
+TEST_F(CurrencyTest, CurrencyWithoutKeysetFailsTheOpenWith2111) {
+  EXPECT_EQ(open("USD", "JPY", "SALE"), -1);
+  EXPECT_TRUE(kevr_testing::reported(9999, 2111)) << err_msg;
+  EXPECT_NE(std::string(err_msg).find("JPY"), std::string::npos) << err_msg;
+}
+
+TEST_F(CurrencyTest, RefusesWhatItCannotTranslate) {
+  ASSERT_EQ(open("USD", "CAD", "SALE"), 0) << err_msg;
+  ASSERT_NO_FATAL_FAILURE(read());
+  KEVR_ITM* sale = find("SALE", 1);
+  ASSERT_NE(sale, nullptr);
+
+  // A frequency type the table does not know: named on standard error.
+  KEVR_ITM_INFO info = *sale->itm_info;
+  std::strcpy(info.freq_type, "WK");
+  KEVR_ITM_INFO* real = sale->itm_info;
+  sale->itm_info = &info;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(kevr_itm_load_currencyitm(h, sale->disp_cal, sale), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error - invalid freq_type WK for itm SALE\n");
+  sale->itm_info = real;
+
+  // A target currency without a keyset, named in the message.
+  KEVR_ITM* slot = nullptr;
+  EXPECT_EQ(kevr_itm_load_exritm(h, &slot, "EXRATD", "EXD_USDCAD", "CAD", "XXX"), -1);
+  EXPECT_TRUE(kevr_testing::reported(9999, 2111)) << err_msg;
+  EXPECT_EQ(slot, nullptr);
+  // A series the merged structure does not hold.
+  EXPECT_EQ(kevr_itm_load_exritm(h, &slot, "NOSUCH", "EXD_USDCAD", "CAD", "USD"), -1);
+  EXPECT_EQ(slot, nullptr);
+
+  // Objects of the wrong kind are refused and leave the values alone.
+  KEVR_TIMESERIES* codes = ts(sale->cur_itm);
+  KEVR_TIMESERIES* rates = sale->exr_ts;
+  KEVR_CAL* annual = rates->cal;
+  KEVR_CAL* monthly = ts(h->exr_itm4)->cal;
+  struct Case {
+    const char* what;
+    std::function<void()> spoil, mend;
+  };
+  const Case cases[] = {
+      {"code item not of type 331", [&] { codes->arrtype = 330; }, [&] { codes->arrtype = 331; }},
+      {"rate series not double", [&] { rates->arrtype = KEVR_ELEM_FLOAT; }, [&] { rates->arrtype = KEVR_ELEM_DOUBLE; }},
+      {"rate series on another calendar", [&] { rates->cal = monthly; }, [&] { rates->cal = annual; }},
+      {"item not a time series", [&] { sale->objtype = KEVR_OBJ_ARR; }, [&] { sale->objtype = KEVR_OBJ_TS; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil();
+    EXPECT_EQ(kevr_itm_translate_currencyitm(h, sale), -1);
+    c.mend();
+    EXPECT_DOUBLE_EQ(at(sale, 2), 300);
+  }
+  ASSERT_EQ(kevr_itm_translate_currency(h), 0) << err_msg;
+  EXPECT_DOUBLE_EQ(at(sale, 2), 1200);
+}
+
+}  // namespace
