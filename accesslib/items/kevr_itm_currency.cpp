@@ -164,10 +164,16 @@ int kevr_itm_load_currencyitm(KEVR_ITM_HNDL* h, KEVR_ITM_CALRNG* calrng, KEVR_IT
     KEVR_ITM* made = nullptr;
     if (load_itm(h, ItmList{&(r->*u.curcd)}, u.curcd_name, itm->keyset, nullptr, -1, KEVR_ITM_MATCH_SKIP, &made) != 0)
       return failed(fn);
-    if (made != nullptr) {
-      made->disp_cal = r;
-      itm->cur_itm = made;
+    if (made == nullptr) return 0;
+    // Its codes are read period by period beside the item's values.
+    const int code_calid = made->data_itm != nullptr ? made->data_itm->calid : r->calid;
+    if (code_calid != r->calid) {
+      std::fprintf(stderr, "Error - currency item %s of calid %d cannot translate itm %s of calid %d\n", made->itm_name,
+                   code_calid, itm->itm_name, r->calid);
+      return failed(fn);
     }
+    made->disp_cal = r;
+    itm->cur_itm = made;
     return 0;
   };
   if (!u.fiscal && load_code_item() != 0) return -1;
@@ -304,9 +310,11 @@ int kevr_itm_translate_currencyitm(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
                                                                      : nullptr;
   const KEVR_TIMESERIES* rate = itm->exr_ts;
   const KEVR_CAL* disp = itm->disp_cal != nullptr ? itm->disp_cal->cal : nullptr;
+  // The codes are read period by period beside the values: on another
+  // calendar they would tell the currency of other periods.
   if (codes == nullptr || codes->arrtype != kCurrencyType || codes->size != kTextCodeSize || codes->arr == nullptr ||
-      !double_series(rate) || disp == nullptr || rate->cal->calid != disp->calid || itm->objtype != KEVR_OBJ_TS ||
-      itm->obj == nullptr)
+      !double_series(rate) || disp == nullptr || rate->cal->calid != disp->calid || codes->cal == nullptr ||
+      codes->cal->calid != disp->calid || itm->objtype != KEVR_OBJ_TS || itm->obj == nullptr)
     return failed(fn);
   auto* ts = static_cast<KEVR_TIMESERIES*>(itm->obj);
   if (ts->arr == nullptr || ts->size <= 0) return failed(fn);

@@ -149,6 +149,10 @@ TEST_F(ZmbCurrencyBuildTest, RatesCodesAndFiscalCalendarsReadBack) {
   ASSERT_NE(quarterly, nullptr) << err_msg;
   ASSERT_EQ(quarterly->ndays, 8);
   EXPECT_EQ(quarterly->caldt[5], 19980331);
+  KEVR_CAL* halves = kevr_cal_load(k, KEVR_CALID_SEMIANNUAL, KEVR_CAL_ARR_DATE);
+  ASSERT_NE(halves, nullptr) << err_msg;
+  ASSERT_EQ(halves->ndays, 4);
+  EXPECT_EQ(halves->caldt[3], 19980630);
 }
 
 // Without exchange-rate lines the global file keeps no rate series.

@@ -207,6 +207,15 @@ TEST_F(CurrencyTest, CurrencyWithoutKeysetFailsTheOpenWith2111) {
   EXPECT_NE(std::string(err_msg).find("JPY"), std::string::npos) << err_msg;
 }
 
+// A semi-annual money item would read its currencies from the quarterly
+// code item, period by period on another calendar: the open refuses it.
+TEST_F(CurrencyTest, CodesOfAnotherCalendarFailTheOpen) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(open("USD", "CAD", "SALES"), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error - currency item CURCDQ of calid 310 cannot translate itm SALES of calid 400\n");
+}
+
 TEST_F(CurrencyTest, RefusesWhatItCannotTranslate) {
   ASSERT_EQ(open("USD", "CAD", "SALE"), 0) << err_msg;
   ASSERT_NO_FATAL_FAILURE(read());
@@ -245,6 +254,7 @@ TEST_F(CurrencyTest, RefusesWhatItCannotTranslate) {
       {"code item not of type 331", [&] { codes->arrtype = 330; }, [&] { codes->arrtype = 331; }},
       {"rate series not double", [&] { rates->arrtype = KEVR_ELEM_FLOAT; }, [&] { rates->arrtype = KEVR_ELEM_DOUBLE; }},
       {"rate series on another calendar", [&] { rates->cal = monthly; }, [&] { rates->cal = annual; }},
+      {"currency codes on another calendar", [&] { codes->cal = monthly; }, [&] { codes->cal = annual; }},
       {"item not a time series", [&] { sale->objtype = KEVR_OBJ_ARR; }, [&] { sale->objtype = KEVR_OBJ_TS; }},
   };
   for (const Case& c : cases) {
