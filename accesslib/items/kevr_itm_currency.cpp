@@ -184,7 +184,6 @@ int kevr_itm_load_currencyitm(KEVR_ITM_HNDL* h, KEVR_ITM_CALRNG* calrng, KEVR_IT
       return failed(fn);
     KEVR_ITM_CALRNG* r = record_at(h, where);
     if (itm->disp_cal == calrng) itm->disp_cal = r;
-    calrng = r;
     KEVR_TIMESERIES*& ts = r->*u.series;
     if (ts == nullptr && kevr_obj_init_ts(&ts, KEVR_ELEM_DOUBLE, 0, r->cal->maxarr, KEVR_CAL_ARR_DATE,
                                           int(sizeof(double)), r->cal, nullptr) != 0)

@@ -65,12 +65,20 @@ class CurrencyTest : public kevr_testing::FreshLibraryTest {
   }
   // A handle on the sample in currency mode `mode` (fiscal items on their
   // fiscal periods); -1 when it does not open.
-  int open(const char* mode, const char* source = "CAD", const char* items = kItems) {
+  // `records` > 0 starts the calendar table with room for that many records.
+  int open(const char* mode, const char* source = "CAD", const char* items = kItems, int records = 0) {
     if (kevr_itm_init(&h, root.c_str(), kMergedApp, "cur") != 0) return -1;
     std::strcpy(h->currency_mode, mode);
     std::strcpy(h->exr_currency, source);
     std::strcpy(h->fiscal_mode, "F");
     if (kevr_itm_load(h, items, KEVR_ITM_MATCH_EXACT) != 0) return -1;
+    if (records > 0) {
+      if (kevr_obj_init_arr(&h->cal_avail_arr, KEVR_ITM_CALRNG_NUM, 0, records, int(sizeof(KEVR_ITM_CALRNG)),
+                            nullptr) != 0)
+        return -1;
+      h->cal_avail_arr->num = 0;
+      h->cal_avail = static_cast<KEVR_ITM_CALRNG*>(h->cal_avail_arr->arr);
+    }
     return kevr_itm_open(h);
   }
   // Reads the company into the handle's structure, which the items present.
@@ -157,6 +165,24 @@ TEST_F(CurrencyTest, DividendAndIncomeItemsUseTheirOwnRates) {
   EXPECT_DOUBLE_EQ(at(sale, 2), 1200);
   EXPECT_DOUBLE_EQ(at(at_, 1), 1250);
   EXPECT_DOUBLE_EQ(at(at_, 2), 5000);
+}
+
+// The cross rates' monthly calendar record is added while the annual
+// record is being made; a full table moves that record, and its item follows.
+TEST_F(CurrencyTest, ARecordMovedByTheCrossRatesCalendarKeepsItsItems) {
+  ASSERT_EQ(open("USD", "CAD", "SALE", 1), 0) << err_msg;
+  ASSERT_NO_FATAL_FAILURE(read());
+  ASSERT_GE(h->cal_avail_arr->maxarr, 2);
+  KEVR_ITM* sale = find("SALE", 1);
+  ASSERT_NE(sale, nullptr);
+  EXPECT_EQ(sale->disp_cal, &h->cal_avail[0]);
+  EXPECT_EQ(sale->disp_cal->calid, KEVR_CALID_ANNUAL);
+  EXPECT_EQ(sale->exr_ts, sale->disp_cal->exrat12m_ts);
+  EXPECT_EQ(sale->cur_itm->disp_cal, sale->disp_cal);
+  EXPECT_EQ(h->exr_itm4->disp_cal, &h->cal_avail[1]);
+  ASSERT_EQ(kevr_itm_translate_currency(h), 0) << err_msg;
+  EXPECT_DOUBLE_EQ(at(sale, 1), 200);
+  EXPECT_DOUBLE_EQ(at(sale, 2), 1200);
 }
 
 TEST_F(CurrencyTest, OtherCategoriesAndCurrencyKeysetsAreLeftAlone) {
