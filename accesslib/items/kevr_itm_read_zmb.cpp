@@ -67,10 +67,12 @@ KEVR_ITM_KEYLVL* merged_master(KEVR_ITM_HNDL* h, const char* fn) {
 
 KEVR_ZMB* zmb_of(const KEVR_ITM_HNDL* h) { return static_cast<KEVR_ZMB*>(h->itm_set->db_struct); }
 
-// After a new company or composite: fiscal items onto its calendar.
+// After a new company or composite: fiscal items onto its calendar, then
+// money items into the handle's target currency (nothing unless
+// currency_mode is "USD"; in place, once per record read).
 int shift_new_entity(KEVR_ITM_HNDL* h) {
-  if (h->fiscal_mode[0] != 'C') return 0;
-  return kevr_itm_shift(h) == 0 && kevr_itm_set_keyset_daterng(h) == 0 ? 0 : -1;
+  if (h->fiscal_mode[0] == 'C' && (kevr_itm_shift(h) != 0 || kevr_itm_set_keyset_daterng(h) != 0)) return -1;
+  return kevr_itm_translate_currency(h);
 }
 
 // Company and detail key of an index entry found; -1 for a record type

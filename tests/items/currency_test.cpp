@@ -185,6 +185,36 @@ TEST_F(CurrencyTest, ARecordMovedByTheCrossRatesCalendarKeepsItsItems) {
   EXPECT_DOUBLE_EQ(at(sale, 2), 1200);
 }
 
+// The merged reader translates after it has read a company, once: the same
+// company again is not read again, and its values are not translated again.
+TEST_F(CurrencyTest, ReadsThroughTheItemLayerComeTranslated) {
+  ASSERT_EQ(kevr_itm_init(&h, root.c_str(), kMergedApp, "cur"), 0) << err_msg;
+  std::strcpy(h->currency_mode, "USD");
+  std::strcpy(h->fiscal_mode, "F");
+  ASSERT_EQ(kevr_itm_load(h, "PRCCM;DVPSXM;SALE", KEVR_ITM_MATCH_EXACT), 0) << err_msg;
+  ASSERT_EQ(kevr_itm_load_key(h, "gvkey"), 0) << err_msg;
+  ASSERT_EQ(kevr_itm_open(h), 0) << err_msg;
+  int gvkey = kGvkey;
+  char iid[] = "01";
+  ASSERT_EQ(kevr_itm_set_key(h, "KYGVKEY", &gvkey), 0) << err_msg;
+  ASSERT_EQ(kevr_itm_set_key(h, "KYIID", iid), 0) << err_msg;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first read" : "same company again");
+    int count = -1;
+    ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+    EXPECT_EQ(count, round == 0 ? 0 : h->key_lvl_arr->num);
+    KEVR_ITM* prc = find("PRCCM", 51);
+    KEVR_ITM* div = find("DVPSXM", 51);
+    KEVR_ITM* sale = find("SALE", 1);
+    ASSERT_TRUE(prc != nullptr && div != nullptr && sale != nullptr);
+    EXPECT_DOUBLE_EQ(at(prc, kJan98), 20);
+    EXPECT_DOUBLE_EQ(at(prc, kJan98 + 2), 30);
+    EXPECT_TRUE(missing(prc, kJan98 + 3));
+    EXPECT_DOUBLE_EQ(at(div, kJan98 + 1), 8);
+    EXPECT_DOUBLE_EQ(at(sale, 2), 1200);
+  }
+}
+
 TEST_F(CurrencyTest, OtherCategoriesAndCurrencyKeysetsAreLeftAlone) {
   ASSERT_EQ(open("USD"), 0) << err_msg;
   ASSERT_NO_FATAL_FAILURE(read());
