@@ -200,6 +200,27 @@ KEVR_CAL* kevr_cal_link_search(KEVR_CAL* source, KEVR_CAL* target, int dirflag) 
   return build_entry(cal_maps[i], source, target, dirflag, 4861, 4862, 4863);
 }
 
+int kevr_cal_link_renew(KEVR_CAL* source, KEVR_CAL* target, int dirflag) {
+  static const char* const fn = "kevr_cal_link_renew";
+  KEVR_CAL* linked = kevr_cal_link_search(source, target, dirflag);
+  if (linked == nullptr) return -1;
+  const int n = target->ndays;
+  const bool same = n <= 0 || (linked->ndays == n && linked->caldt != nullptr && target->caldt != nullptr &&
+                               std::memcmp(linked->caldt + 1, target->caldt + 1, size_t(n) * sizeof(int)) == 0);
+  if (same) return 0;
+  for (KEVR_CAL_LINK_ENTRY& e : cal_maps) {
+    if (e.cal != linked) continue;
+    if (kevr_obj_free_cal(&e.cal, 0) != 0) {
+      kevr_errprintf(4399, 50, 103, 0, fn);
+      return -1;
+    }
+    e.cal = nullptr;
+    return build_entry(e, source, target, dirflag, 4857, 4858, 4859) != nullptr ? 0 : -1;
+  }
+  kevr_errprintf(999, 50, 103, 0, fn);
+  return -1;
+}
+
 // ---- Dates and date ranges ------------------------------------------------------------
 
 int kevr_cal_map(KEVR_CAL* cal, int srcflag, int dstflag, int* begdt, int rangepos) {

@@ -36,6 +36,12 @@ void kevr_cal_link_reset_for_tests(void);
 
 int kevr_cal_link(KEVR_CAL* base, KEVR_CAL* cal, int flags, int dirflag);
 KEVR_CAL* kevr_cal_link_search(KEVR_CAL* source, KEVR_CAL* target, int dirflag);
+// The cache hits by ids and period counts, so a calendar whose dates change
+// under one id (the item layer's private fiscal calendars, rebuilt for every
+// company) would be given the map of its earlier dates. This makes sure the
+// cached copy for the pair holds the target's present dates, rebuilding the
+// entry in place when they differ: 0 / -1.
+int kevr_cal_link_renew(KEVR_CAL* source, KEVR_CAL* target, int dirflag);
 int kevr_cal_map(KEVR_CAL* cal, int srcflag, int dstflag, int* begdt, int rangepos);
 int kevr_cal_group(KEVR_CAL* cal, int flags, int grouptype, int rangepos);
 int kevr_cal_subset(KEVR_CAL* cal, KEVR_CAL* out, int flags, int grouptype, int rangepos, int lag,

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <string>
 
+#include "../calendars/kevr_cal_link.h"
 #include "../derived/kevr_trans.h"
 #include "../merged/kevr_zmb.h"
 #include "../objects/kevr_cmp.h"
@@ -273,8 +274,13 @@ int kevr_itm_load_cal_exratts(KEVR_ITM_HNDL* h) {
         if (ts == nullptr) continue;
         const KEVR_ITM* cross = h->*p.slot;
         if (ts->cal != r.cal || cross == nullptr || cross->obj == nullptr) return failed(fn);
+        auto* rates = static_cast<KEVR_TIMESERIES*>(cross->obj);
+        // A shifted record's calendar keeps its id and often its period
+        // count from company to company while its dates move: the rates
+        // must be picked by this company's dates, not the last one's.
+        if (table == h->cal_shift_arr && kevr_cal_link_renew(rates->cal, ts->cal, -1) != 0) return failed(fn);
         ts->beg = ts->end = 0;
-        if (kevr_trans_last(static_cast<KEVR_TIMESERIES*>(cross->obj), ts, 0) != 0) return failed(fn);
+        if (kevr_trans_last(rates, ts, 0) != 0) return failed(fn);
       }
     }
   return 0;

@@ -20,7 +20,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "items/kevr_itm_load.h"
 #include "items/kevr_itm_open.h"
@@ -50,10 +52,7 @@ class CurrencyTest : public kevr_testing::FreshLibraryTest {
     std::filesystem::create_directory(root);
     kevr_dbb::Description d;
     std::string err;
-    ASSERT_EQ(kevr_dbb::parse(kevr_testing::read_text(KEVR_SOURCE_DIR "/tools/dbbuild/sample_zmb_currency.txt"), &d,
-                              &err),
-              0)
-        << err;
+    ASSERT_EQ(kevr_dbb::parse(description(), &d, &err), 0) << err;
     const kevr_dbb::InitOptions opt = kevr_dbb::options_for(d);
     ASSERT_NO_FATAL_FAILURE(kevr_testing::init_from_libdir(dir, KEVR_TEST_LIBDIR "kevr_error_msg.dat", opt));
     ASSERT_EQ(kevr_dbb::build(root, d, kevr_dbb::kZmbSetid, opt, &err), 0) << err << err_msg;
@@ -62,6 +61,9 @@ class CurrencyTest : public kevr_testing::FreshLibraryTest {
   void TearDown() override {
     EXPECT_EQ(kevr_itm_close(&h), 0) << err_msg;
     FreshLibraryTest::TearDown();
+  }
+  virtual std::string description() const {
+    return kevr_testing::read_text(KEVR_SOURCE_DIR "/tools/dbbuild/sample_zmb_currency.txt");
   }
   // A handle on the sample in currency mode `mode` (fiscal items on their
   // fiscal periods); -1 when it does not open.
@@ -322,6 +324,158 @@ TEST_F(CurrencyTest, RefusesWhatItCannotTranslate) {
   }
   ASSERT_EQ(kevr_itm_translate_currency(h), 0) << err_msg;
   EXPECT_DOUBLE_EQ(at(sale, 2), 1200);
+}
+
+}  // namespace
+
+namespace {
+
+// Fiscal shifting and composites in US dollars, on a description of two
+// companies reporting in CAD; cross rates USD/CAD by month end:
+//
+//   month end               19971231  19980630  19981231
+//   twelve-month (IS)       2         4         10
+//   daily (BAL)             1.25      2.5       5
+//
+//   company                 2002 (year ends June)   2003 (December)
+//   SALE 1997, 1998         100, 300                111, 500
+//   AT   1997, 1998         1000, 2000              400, 600
+//   links to PERMNO 30001   1997                    from 1998
+//
+// In fiscal mode "C" the annual periods of 2002 move to the June ends: the
+// first (19970630) lies before the annual calendar's first date and stays on
+// 19971231, the second ends 19980630 and takes June's rates: SALE 300 x 4,
+// AT 2000 x 2.5. In mode "F" (and for 2003, whose years end in December) the
+// second period takes December's. Both companies have two annual periods,
+// so their private calendars share one id and period count: the second
+// company read must not be given the rates of the first one's dates.
+class ShiftedCurrencyTest : public CurrencyTest {
+ protected:
+  std::string description() const override {
+    return "calendar 19970131 19970228 19970331 19970430 19970530 19970630\n"
+           "calendar 19970731 19970829 19970930 19971031 19971128 19971231\n"
+           "calendar 19980130 19980227 19980331 19980430 19980529 19980630\n"
+           "calendar 19980731 19980831 19980930 19981030 19981130 19981231\n"
+           "currency USD\ncurrency CAD\n"
+           "exrate 19971231 code=USD daily=1 m12=1\n"
+           "exrate 19980630 code=USD daily=1 m12=1\n"
+           "exrate 19981231 code=USD daily=1 m12=1\n"
+           "exrate 19971231 code=CAD daily=0.8 m12=0.5\n"
+           "exrate 19980630 code=CAD daily=0.4 m12=0.25\n"
+           "exrate 19981231 code=CAD daily=0.2 m12=0.1\n"
+           "merged 2002\n"
+           "master fyear1=1997 fyear2=1998 begdt=19970131 enddt=19981231 conm=\"NORTH SHORE\"\n"
+           "security seq=1 iid=01 permno=30001\n"
+           "link linkdt=19970101 linkenddt=19971231 permno=30001 iid=01 type=LC prim=P\n"
+           "value module=des_ann kind=int period=1 series=1 value=6\n"
+           "value module=des_ann kind=int period=2 series=1 value=6\n"
+           "value module=is_ann period=1 series=1 value=100\n"
+           "value module=is_ann period=2 series=1 value=300\n"
+           "value module=bal_ann period=1 series=1 value=1000\n"
+           "value module=bal_ann period=2 series=1 value=2000\n"
+           "curcd module=des_ann period=1 code=CAD\n"
+           "curcd module=des_ann period=2 code=CAD\n"
+           "end\n"
+           "merged 2003\n"
+           "master fyear1=1997 fyear2=1998 begdt=19970131 enddt=19981231 conm=\"SOUTH SHORE\"\n"
+           "security seq=1 iid=01 permno=30002\n"
+           "link linkdt=19980101 permno=30001 iid=01 type=LC prim=P\n"
+           "value module=des_ann kind=int period=1 series=1 value=12\n"
+           "value module=des_ann kind=int period=2 series=1 value=12\n"
+           "value module=is_ann period=1 series=1 value=111\n"
+           "value module=is_ann period=2 series=1 value=500\n"
+           "value module=bal_ann period=1 series=1 value=400\n"
+           "value module=bal_ann period=2 series=1 value=600\n"
+           "curcd module=des_ann period=1 code=CAD\n"
+           "curcd module=des_ann period=2 code=CAD\n"
+           "end\n";
+  }
+  void open_keyed(const char* keytype, const char* fiscal_mode) {
+    ASSERT_EQ(kevr_itm_init(&h, root.c_str(), kMergedApp, "cur"), 0) << err_msg;
+    std::strcpy(h->currency_mode, "USD");
+    std::strcpy(h->exr_currency, "CAD");
+    std::strcpy(h->fiscal_mode, fiscal_mode);
+    ASSERT_EQ(kevr_itm_load(h, "SALE;AT", KEVR_ITM_MATCH_EXACT), 0) << err_msg;
+    ASSERT_EQ(kevr_itm_load_key(h, keytype), 0) << err_msg;
+    ASSERT_EQ(kevr_itm_open(h), 0) << err_msg;
+  }
+  void read_company(int gvkey) {
+    char iid[] = "01";
+    ASSERT_EQ(kevr_itm_set_key(h, "KYGVKEY", &gvkey), 0) << err_msg;
+    ASSERT_EQ(kevr_itm_set_key(h, "KYIID", iid), 0) << err_msg;
+    int count = -1;
+    ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+  }
+  // The dates of the item's two annual periods and its values there.
+  struct Shown {
+    std::vector<int> dates;
+    std::vector<double> values;
+    bool operator==(const Shown& o) const { return dates == o.dates && values == o.values; }
+  };
+  friend std::ostream& operator<<(std::ostream& os, const Shown& s) {
+    os << "{";
+    for (size_t i = 0; i < s.dates.size(); ++i) os << " " << s.dates[i] << "=" << s.values[i];
+    return os << " }";
+  }
+  Shown shown(const char* name) {
+    KEVR_ITM* it = find(name, 1);
+    if (it == nullptr) return {};
+    const KEVR_TIMESERIES* t = ts(it);
+    Shown out;
+    for (int p = 1; p <= 2 && p <= t->cal->ndays; ++p) {
+      out.dates.push_back(t->cal->caldt[p]);
+      out.values.push_back(missing(it, p) ? -1 : at(it, p));
+    }
+    return out;
+  }
+};
+
+TEST_F(ShiftedCurrencyTest, ShiftedFiscalItemsTakeTheRatesOfTheirShiftedPeriods) {
+  struct Case {
+    const char* fiscal_mode;
+    std::vector<int> gvkeys;  // read in this order into one handle
+    Shown sale, at;           // of the last one
+  };
+  const std::vector<int> june = {19971231, 19980630}, december = {19971231, 19981231};
+  const Case cases[] = {
+      {"C", {2002}, {june, {200, 1200}}, {june, {1250, 5000}}},
+      {"F", {2002}, {december, {200, 3000}}, {december, {1250, 10000}}},
+      {"C", {2002, 2003}, {december, {222, 5000}}, {december, {500, 3000}}},
+      {"C", {2003, 2002}, {june, {200, 1200}}, {june, {1250, 5000}}},
+      {"C", {2002, 2003, 2002}, {june, {200, 1200}}, {june, {1250, 5000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("mode ") + c.fiscal_mode + ", last of " + std::to_string(c.gvkeys.size()));
+    ASSERT_NO_FATAL_FAILURE(open_keyed("gvkey", c.fiscal_mode));
+    for (int g : c.gvkeys) ASSERT_NO_FATAL_FAILURE(read_company(g));
+    EXPECT_EQ(shown("SALE"), c.sale);
+    EXPECT_EQ(shown("AT"), c.at);
+    ASSERT_EQ(kevr_itm_close(&h), 0) << err_msg;
+  }
+}
+
+// PERMNO 30001 is company 2002 in 1997 and 2003 from 1998: the composite
+// holds 2002's first year and 2003's second, each translated once, also
+// when the same PERMNO is read again. In mode "C" the composite's year ends
+// (June, then December) put its periods on 19971231 and 19981231.
+TEST_F(ShiftedCurrencyTest, CompositesAreTranslatedOnce) {
+  const std::vector<int> december = {19971231, 19981231};
+  for (const char* mode : {"F", "C"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_NO_FATAL_FAILURE(open_keyed("gvkey", mode));
+    // A company read first leaves its private calendar's rates behind.
+    ASSERT_NO_FATAL_FAILURE(read_company(2002));
+    ASSERT_EQ(kevr_itm_load_key(h, "apermno"), 0) << err_msg;
+    int permno = 30001, count = -1;
+    ASSERT_EQ(kevr_itm_set_key(h, "KYPERMNO", &permno), 0) << err_msg;
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "first read" : "same PERMNO again");
+      ASSERT_EQ(kevr_itm_read(h, 0, &count), 0) << err_msg;
+      EXPECT_EQ(shown("SALE"), (Shown{december, {200, 5000}}));
+      EXPECT_EQ(shown("AT"), (Shown{december, {1250, 3000}}));
+    }
+    ASSERT_EQ(kevr_itm_close(&h), 0) << err_msg;
+  }
 }
 
 }  // namespace

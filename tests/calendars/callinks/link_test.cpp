@@ -216,6 +216,35 @@ TEST_F(LinkTest, CacheHitsByIdAndPeriodCount) {
   EXPECT_EQ(cal_maps[1].dirflag, 1);
 }
 
+// A calendar whose dates move under one id and count (a private fiscal
+// calendar rebuilt per company) renews the shared entry before its map is
+// read; the same dates leave the entry as it is.
+TEST_F(LinkTest, RenewRebuildsAnEntryWhoseDatesMoved) {
+  KEVR_CAL* days = calendar(weekdays(20000103, 20000331), 100);
+  KEVR_CAL* months = calendar({20000131, 20000229, 20000331}, 1300);
+  ASSERT_EQ(kevr_cal_link_renew(days, months, -1), 0) << err_msg;
+  KEVR_CAL* linked = kevr_cal_link_search(days, months, -1);
+  ASSERT_NE(linked, nullptr);
+  EXPECT_EQ(linked->calmap[2].last, index_of(days, 20000229));
+  ASSERT_EQ(kevr_cal_link_renew(days, months, -1), 0);
+  EXPECT_EQ(kevr_cal_link_search(days, months, -1), linked);
+
+  KEVR_CAL* shifted = calendar({20000115, 20000215, 20000315}, 1300);
+  ASSERT_EQ(kevr_cal_link_renew(days, shifted, -1), 0) << err_msg;
+  KEVR_CAL* renewed = kevr_cal_link_search(days, shifted, -1);
+  ASSERT_NE(renewed, nullptr);
+  EXPECT_EQ(std::vector<int>(renewed->caldt + 1, renewed->caldt + 4),
+            (std::vector<int>{20000115, 20000215, 20000315}));
+  EXPECT_EQ(renewed->calmap[2].first, index_of(days, 20000117));
+  EXPECT_EQ(renewed->calmap[2].last, index_of(days, 20000215));
+  // Still one entry for the pair.
+  EXPECT_EQ(cal_maps[0].cal, renewed);
+  EXPECT_EQ(cal_maps[1].cal, nullptr);
+
+  EXPECT_EQ(kevr_cal_link_renew(nullptr, months, -1), -1);
+  EXPECT_TRUE(reported(4854, 1320));
+}
+
 TEST_F(LinkTest, ReleaseEmptiesTheCache) {
   KEVR_CAL* days = calendar(weekdays(20000103, 20000331), 100);
   KEVR_CAL* months = calendar({20000131, 20000229, 20000331}, 101);
