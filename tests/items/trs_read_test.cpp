@@ -126,6 +126,10 @@ TEST_F(TrsReadTest, ReadsEveryFixedGroupByTreasno) {
   EXPECT_STREQ(value_at("TCUSIP", 0).value, "912827AB");
   EXPECT_STREQ(value_at("TREASNO", 0).value, "204001");
   EXPECT_EQ(as_int(value_at("ITREASNOX", 0)), 204001);
+  // The terms' dates and type, as the builder stores them.
+  EXPECT_EQ(as_int(value_at("TMATDT", 0)), 20080215);
+  EXPECT_EQ(as_int(value_at("TDATDT", 0)), 19980102);
+  EXPECT_EQ(as_int(value_at("TITYPE", 0)), 2);
   EXPECT_DOUBLE_EQ(as_double(value_at("TPUBOUT", 0)), 1000.0);
   EXPECT_DOUBLE_EQ(as_double(value_at("TCOUPRT", 0)), 5.75);
   EXPECT_STREQ(value_at("TISSUER", 0).value, "NOTE");
