@@ -136,6 +136,15 @@ static_assert(sizeof(KEVR_ITM_VALUE) == 2016);
 // position); a position at or beyond the object's capacity gives -1 without
 // a report, a negative one reads as missing.
 int kevr_itm_get_arrval(KEVR_ITM* itm, int pos, KEVR_ITM_VALUE* value);
+// The same fetch for a caller that reads a value per variable and observation
+// and looks only at the value's own bytes: results, messages, the head
+// (type, subtype, width, missing) and value's first 8 bytes are as
+// kevr_itm_get_arrval leaves them, and so are the width bytes of a value that
+// has a place (and the NUL after a text record's). The rest of value is left
+// as the caller had it: past the first 8 bytes, a value at a negative
+// position or one that failed holds nothing it can rely on, and nothing past
+// the width (or its NUL) is ever written.
+int kevr_itm_get_arrval_lean(KEVR_ITM* itm, int pos, KEVR_ITM_VALUE* value);
 int kevr_itm_is_miss_arrval(KEVR_ITM* itm, int pos, int* missing);
 
 // ---- Reading by set type --------------------------------------------------------------------

@@ -100,6 +100,25 @@ bool fits(int offset, int width, int elem_size) {
   return offset >= 0 && width >= 0 && int64_t(offset) + width <= elem_size;
 }
 
+// Whether two values of n bytes are equal; numbers compare inline.
+bool same_bytes(const char* a, const char* b, size_t n) {
+  switch (n) {
+    case 4: {
+      uint32_t x, y;
+      std::memcpy(&x, a, 4);
+      std::memcpy(&y, b, 4);
+      return x == y;
+    }
+    case 8: {
+      uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      return x == y;
+    }
+    default: return std::memcmp(a, b, n) == 0;
+  }
+}
+
 // Sets *missing as the position and the template say (the shared part of the
 // two entry points). Returns 0, -1 (beyond capacity, no report) or a failure
 // step name through *step.
@@ -125,24 +144,42 @@ int missing_of(const KEVR_ITM* itm, int pos, Place* p, int* missing, const char*
   if (p->missing != nullptr) p->missing += offset;
   *missing = p->outside ? 1 : 0;
   if (*missing == 0 && p->missing != nullptr && p->value != nullptr &&
-      std::memcmp(p->value, p->missing, size_t(width)) == 0)
+      same_bytes(p->value, p->missing, size_t(width)))
     *missing = 1;
   return 0;
 }
 
+// Whether a stored text field reads "SI" (as field() reads it), without
+// measuring the whole field.
+template <size_t N>
+bool reads_si(const char (&f)[N]) {
+  static_assert(N >= 3);
+  return f[0] == 'S' && f[1] == 'I' && (N == 3 || f[2] == '\0');
+}
+
 bool usable(const KEVR_ITM* itm) {
-  return itm != nullptr && itm->itm_info != nullptr && field(itm->itm_info->itm_type) != "SI" && itm->obj != nullptr &&
+  return itm != nullptr && itm->itm_info != nullptr && !reads_si(itm->itm_info->itm_type) && itm->obj != nullptr &&
          itm->src_arr != nullptr;
 }
 
-}  // namespace
+// What a fetch fills: the whole record, or its head and the value's bytes.
+enum class Fill { Whole, Lean };
 
-int kevr_itm_get_arrval(KEVR_ITM* itm, int pos, KEVR_ITM_VALUE* value) {
+// Bytes of the value a lean fetch always clears: the widest number.
+constexpr size_t kLeanClear = 8;
+
+// The one body of kevr_itm_get_arrval and kevr_itm_get_arrval_lean.
+int get_arrval(KEVR_ITM* itm, int pos, KEVR_ITM_VALUE* value, Fill fill) {
   if (value == nullptr) {
     kevr_errprintf(9999, 1332, 101, 0, "value", "kevr_itm_get_arrval");
     return -1;
   }
-  std::memset(value, 0, sizeof *value);
+  if (fill == Fill::Whole) {
+    std::memset(value, 0, sizeof *value);
+  } else {
+    value->type = value->subtype = value->width = value->missing = 0;
+    std::memset(value->value, 0, kLeanClear);
+  }
   if (!usable(itm)) {
     kevr_errprintf(9999, 50, 103, 0, "kevr_itm_get_arrval(itm)");
     return -1;
@@ -179,6 +216,16 @@ int kevr_itm_get_arrval(KEVR_ITM* itm, int pos, KEVR_ITM_VALUE* value) {
     value->subtype = 0;
   }
   return 0;
+}
+
+}  // namespace
+
+int kevr_itm_get_arrval(KEVR_ITM* itm, int pos, KEVR_ITM_VALUE* value) {
+  return get_arrval(itm, pos, value, Fill::Whole);
+}
+
+int kevr_itm_get_arrval_lean(KEVR_ITM* itm, int pos, KEVR_ITM_VALUE* value) {
+  return get_arrval(itm, pos, value, Fill::Lean);
 }
 
 int kevr_itm_is_miss_arrval(KEVR_ITM* itm, int pos, int* missing) {

@@ -112,10 +112,29 @@ struct ENGXZMB_LIBSTATE {
   int32_t rsv2;
   ENGXZMB_MEMBER members[ENGXZMB_MAX_MEMBERS];
   KEVR_ITM_HNDL *hndl;     // the item handle of the SETID; null until it exists
+  uint64_t memstamp;       // new, never reused, each time the members are (re)made; 0 before
 };
 static_assert(std::is_standard_layout_v<ENGXZMB_LIBSTATE>);
 
 // ---- The read cursor --------------------------------------------------------------------
+
+// A member's lookups by name, its index among the library's members and its
+// item group, kept in its cursor so that an observation does not search for
+// them again. They are taken only while engxzmb_lookup_holds finds the member
+// handle's name and the library's members, handle and group as they were
+// when found; anything else searches afresh.
+struct ENGXZMB_LOOKUP {
+  const ENGXZMB_LIBSTATE *st;  // null: nothing kept
+  uint64_t memstamp;           // st->memstamp when found
+  const KEVR_ITM_HNDL *hndl;   // st->hndl when found
+  const KEVR_ITM_GRP *grps;    // its group array
+  const void *grpinfo;         // the group's reference row
+  KEVR_ITM_GRP *grp;           // the group found
+  int32_t idx;                 // the member's index
+  int32_t grpidx;              // the group's index in grps
+  char name[sizeof(QEL_NAME32::text)];  // the member handle's name field when found
+};
+static_assert(std::is_standard_layout_v<ENGXZMB_LOOKUP>);
 
 // One per member opened by name, from the member's pool. The first 32 bytes
 // are the current key as both engines keep it (ENG_CURKEY); the note of an
@@ -139,6 +158,7 @@ struct ENGXZMB_CURSOR {
   int32_t keyidx;          // key-list entry being read (sequential: first record read); -1 none
   int32_t newent;          // 1: the next read reads a new entity
   int32_t rsv76;
+  ENGXZMB_LOOKUP lookup;   // cleared at every open by name
 };
 static_assert(std::is_standard_layout_v<ENGXZMB_CURSOR>);
 static_assert(offsetof(ENGXZMB_CURSOR, keykind) == offsetof(ENG_CURKEY, keykind) &&
@@ -192,6 +212,10 @@ int itm_load_metadata(ENGXZMB_LIBSTATE *state);
 int itm_load_metadata_field(KEVR_ITM *itm, ENGXZMB_VARDESC *var, int index, int64_t *offset);
 int my_kevr_member_find(ENGXZMB_LIBSTATE *state, const char *name);
 KEVR_ITM_GRP *getcurrgrp(ENG_MEMBER *m);
+// Whether the lookups kept in *lk are those my_kevr_member_find and
+// getcurrgrp would give for m now; engxzmb_lookup_keep records them.
+bool engxzmb_lookup_holds(const ENGXZMB_LOOKUP *lk, const ENG_MEMBER *m);
+void engxzmb_lookup_keep(ENGXZMB_LOOKUP *lk, const ENG_MEMBER *m, int idx, KEVR_ITM_GRP *grp);
 char *getmemname(ENG_MEMBER *m, char *buf, int size);
 int llcount(const KEVR_ITM *list);
 int countfields(const KEVR_ITM *list);

@@ -42,10 +42,12 @@ const char *keyset_text(const KEVR_ITM *keyset, size_t *width) {
 int itm_map_field_to_qel_mem(KEVR_ITM *itm, int row, char *dst, const ENGXZMB_VARDESC *var) {
   ENGXZMB_VALUE v{};
   v.missing = 1;
-  // The value's text is read from here by the mapping below.
+  // The value's text is read from here by the mapping below: the lean fetch
+  // sets the head, the first 8 bytes and the value's own width, all the
+  // mapping reads.
   KEVR_ITM_VALUE value;
   if (has_row(itm, row)) {
-    if (kevr_itm_get_arrval(itm, row, &value) == 0 && value.missing == 0) {
+    if (kevr_itm_get_arrval_lean(itm, row, &value) == 0 && value.missing == 0) {
       v.missing = 0;
       v.width = value.width < 0 ? 0 : value.width > KEVR_ITM_VALUE_MAX ? KEVR_ITM_VALUE_MAX : value.width;
       std::memcpy(&v.num, value.value, sizeof v.num);
@@ -58,22 +60,31 @@ int itm_map_field_to_qel_mem(KEVR_ITM *itm, int row, char *dst, const ENGXZMB_VA
 int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs) {
   ENGXZMB_LIBSTATE *st = gethandle(m);
   ENGXZMB_CURSOR *c = engxzmb_cursor_of(m);
-  char name[ENGXZMB_NAME_MAX + 1];
-  getmemname(m, name, sizeof name);
-  const int idx = my_kevr_member_find(st, name);
-  if (idx < 0) {
-    char padded[ENGXZMB_NAME_MAX + 1];
-    std::memset(padded, ' ', ENGXZMB_NAME_MAX);
-    std::memcpy(padded, name, std::strlen(name));
-    padded[ENGXZMB_NAME_MAX] = '\0';
-    ypmlog(939, 40, padded);
-    return -1;
+  // The member and its group as the cursor kept them, or searched by name
+  // (and kept) when the cursor holds none that still hold.
+  const bool kept = c != nullptr && engxzmb_lookup_holds(&c->lookup, m);
+  int idx;
+  if (kept) {
+    idx = c->lookup.idx;
+  } else {
+    char name[ENGXZMB_NAME_MAX + 1];
+    getmemname(m, name, sizeof name);
+    idx = my_kevr_member_find(st, name);
+    if (idx < 0) {
+      char padded[ENGXZMB_NAME_MAX + 1];
+      std::memset(padded, ' ', ENGXZMB_NAME_MAX);
+      std::memcpy(padded, name, std::strlen(name));
+      padded[ENGXZMB_NAME_MAX] = '\0';
+      ypmlog(939, 40, padded);
+      return -1;
+    }
   }
   if (ENG_CONTEXT *ctx = engxzmb_context_of(m)) ctx->walkpos = idx;
   if (!engxzmb_known_setid(st->setid) || c == nullptr) return -1;
   *obs = m->obsbuf;
-  KEVR_ITM_GRP *grp = getcurrgrp(m);
+  KEVR_ITM_GRP *grp = kept ? c->lookup.grp : getcurrgrp(m);
   if (grp == nullptr || m->obsbuf == nullptr) return -1;
+  if (!kept) engxzmb_lookup_keep(&c->lookup, m, idx, grp);
   const ENGXZMB_MEMBER &mb = st->members[idx];
   char *rec = static_cast<char *>(m->obsbuf);
 

@@ -3,6 +3,7 @@
 // loop writes them: the group's output keys, the header items of its first
 // keyset element, the calendar items of that element's display calendar, and
 // the items of the group's first keyset.
+#include <atomic>
 #include <cstring>
 
 #include "engxzmb.h"
@@ -12,6 +13,10 @@
 namespace {
 
 constexpr int kFail = ENG_RC_FAIL;
+
+// Stamps of member tables, never reused in the process: a library state freed
+// and another made at its address never carries the stamp a cursor kept.
+std::atomic<uint64_t> g_memstamps{0};
 
 // Display type of a YYYYMMDD date.
 constexpr int kDispDate = 26;
@@ -115,6 +120,7 @@ int itm_load_metadata(ENGXZMB_LIBSTATE *st) {
   KEVR_ITM_HNDL *h = st->hndl;
   if (h == nullptr || h->itm_grp_arr == nullptr) return kFail;
   const int settype = h->itm_set != nullptr ? h->itm_set->settype : 0;
+  st->memstamp = ++g_memstamps;
   st->nummems = 0;
   for (int gi = 0; gi < h->itm_grp_arr->num; ++gi) {
     const KEVR_ITM_GRP &g = h->itm_grp[gi];
@@ -198,4 +204,34 @@ KEVR_ITM_GRP *getcurrgrp(ENG_MEMBER *m) {
     if (strnlen(gn, sizeof g.grp_info->grp_name) == n && std::memcmp(gn, name, n) == 0) return &g;
   }
   return nullptr;
+}
+
+bool engxzmb_lookup_holds(const ENGXZMB_LOOKUP *lk, const ENG_MEMBER *m) {
+  const ENGXZMB_LIBSTATE *st = m != nullptr ? static_cast<const ENGXZMB_LIBSTATE *>(m->libstate) : nullptr;
+  if (lk == nullptr || st == nullptr || lk->st != st || lk->memstamp != st->memstamp) return false;
+  if (std::memcmp(lk->name, m->namebuf.text, sizeof lk->name) != 0) return false;
+  const KEVR_ITM_HNDL *h = st->hndl;
+  if (h == nullptr || h != lk->hndl || h->itm_grp_arr == nullptr || h->itm_grp != lk->grps) return false;
+  return lk->grpidx >= 0 && lk->grpidx < h->itm_grp_arr->num && &h->itm_grp[lk->grpidx] == lk->grp &&
+         lk->grp->grp_info == lk->grpinfo;
+}
+
+void engxzmb_lookup_keep(ENGXZMB_LOOKUP *lk, const ENG_MEMBER *m, int idx, KEVR_ITM_GRP *grp) {
+  *lk = ENGXZMB_LOOKUP{};
+  const ENGXZMB_LIBSTATE *st = m != nullptr ? static_cast<const ENGXZMB_LIBSTATE *>(m->libstate) : nullptr;
+  if (st == nullptr || st->hndl == nullptr || grp == nullptr || idx < 0) return;
+  const KEVR_ITM_HNDL *h = st->hndl;
+  if (h->itm_grp == nullptr || h->itm_grp_arr == nullptr) return;
+  int gi = 0;
+  while (gi < h->itm_grp_arr->num && &h->itm_grp[gi] != grp) ++gi;
+  if (gi >= h->itm_grp_arr->num) return;
+  lk->st = st;
+  lk->memstamp = st->memstamp;
+  lk->hndl = h;
+  lk->grps = h->itm_grp;
+  lk->grp = grp;
+  lk->grpidx = gi;
+  lk->grpinfo = grp->grp_info;
+  lk->idx = idx;
+  std::memcpy(lk->name, m->namebuf.text, sizeof lk->name);
 }

@@ -45,6 +45,7 @@ void reset_cursor(ENGXZMB_CURSOR *c) {
   c->prevkey = -1;
   c->prevrow = 0;
   c->keyset = nullptr;
+  c->lookup = ENGXZMB_LOOKUP{};
 }
 
 // The name as a 32-character text for the messages that take one.
