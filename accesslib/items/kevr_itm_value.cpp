@@ -119,6 +119,15 @@ bool same_bytes(const char* a, const char* b, size_t n) {
   }
 }
 
+// Copies a value of n bytes; numbers inline.
+void copy_bytes(char* dst, const char* src, size_t n) {
+  switch (n) {
+    case 4: std::memcpy(dst, src, 4); break;
+    case 8: std::memcpy(dst, src, 8); break;
+    default: std::memcpy(dst, src, n); break;
+  }
+}
+
 // Sets *missing as the position and the template say (the shared part of the
 // two entry points). Returns 0, -1 (beyond capacity, no report) or a failure
 // step name through *step.
@@ -209,7 +218,7 @@ int get_arrval(KEVR_ITM* itm, int pos, KEVR_ITM_VALUE* value, Fill fill) {
   value->width = info.len;
   // Values outside the range are copied too: the caller sees the stored bytes
   // with the missing flag.
-  if (p.value != nullptr) std::memcpy(value->value, p.value, size_t(info.len));
+  if (p.value != nullptr) copy_bytes(value->value, p.value, size_t(info.len));
   if (text_record(info.type)) {
     value->value[info.len] = '\0';
     value->type = KEVR_ELEM_TEXT;

@@ -4,6 +4,7 @@
 // restart, rewinds, walks, and two libraries on one directory.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "db_fixture.h"
 
@@ -237,6 +238,101 @@ TEST_F(ReadTest, DatesMissingValuesAndTexts) {
     EXPECT_EQ(m.str(comnam), "ALPHA CORP");
     EXPECT_EQ(m.read(), ENG_RC_END);
   }
+}
+
+// An observation takes its member and group from what the cursor kept at the
+// first read; members read alternately, a handle reopened as another member
+// and a kept lookup whose library changed under it must all read as if
+// searched afresh.
+TEST_F(ReadTest, MembersReadAlternatelyOrReopenedDeliverTheirOwnRows) {
+  Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC;VOL"), Opt::n("PERMNO", 10001)});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  // Values as bits: missing values are NaNs, compared by their kind.
+  auto bits = [](double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+  };
+  auto alone = [&](const char *member, const char *var) {
+    OpenMember m(&ctx, lib.state, member);
+    EXPECT_EQ(m.open_rc, 0) << m.text();
+    std::vector<uint64_t> v;
+    while (m.read() == 0) v.push_back(bits(m.num(m.var_index(var))));
+    return v;
+  };
+  const std::vector<uint64_t> prices = alone("PRICES", "PRC"), volumes = alone("VOLUMES", "VOL");
+  ASSERT_GE(prices.size(), 2u);
+  ASSERT_GE(volumes.size(), 2u);
+  {
+    OpenMember p(&ctx, lib.state, "PRICES"), v(&ctx, lib.state, "VOLUMES");
+    const int prc = p.var_index("PRC"), vol = v.var_index("VOL");
+    std::vector<uint64_t> got_p, got_v;
+    bool more_p = true, more_v = true;
+    while (more_p || more_v) {
+      if (more_p && (more_p = p.read() == 0)) got_p.push_back(bits(p.num(prc)));
+      if (more_v && (more_v = v.read() == 0)) got_v.push_back(bits(v.num(vol)));
+    }
+    EXPECT_EQ(got_p, prices);
+    EXPECT_EQ(got_v, volumes);
+  }
+  // One handle read as PRICES, then reopened as VOLUMES.
+  OpenMember m(&ctx, lib.state, "PRICES");
+  ASSERT_EQ(m.read(), 0) << m.text();
+  EXPECT_EQ(bits(m.num(m.var_index("PRC"))), prices[0]);
+  m.set_name("VOLUMES");
+  ASSERT_EQ(engopn(&m.m, 0), 0) << m.text();
+  m.give_varrecs(static_cast<int>(m.m.nvars));
+  ASSERT_EQ(engnam(&m.m, nullptr), 0) << m.text();
+  m.obs.assign(static_cast<size_t>(m.m.reclen) + 1, '\x7f');
+  m.m.obsbuf = m.obs.data();
+  std::vector<uint64_t> got;
+  while (m.read() == 0) got.push_back(bits(m.num(m.var_index("VOL"))));
+  EXPECT_EQ(got, volumes);
+}
+
+TEST_F(ReadTest, AKeptLookupIsTakenOnlyWhileTheLibraryAndNameAreUnchanged) {
+  Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("PERMNO", 10001)});
+  ASSERT_EQ(lib.rc, 0) << log_text();
+  OpenMember m(&ctx, lib.state, "PRICES");
+  ASSERT_EQ(m.read(), 0) << m.text();
+  const ENGXZMB_LOOKUP &lk = m.cursor()->lookup;
+  ASSERT_TRUE(engxzmb_lookup_holds(&lk, &m.m));
+  EXPECT_EQ(lk.idx, my_kevr_member_find(lib.st(), "PRICES"));
+  EXPECT_EQ(lk.grp, getcurrgrp(&m.m));
+  ENGXZMB_LIBSTATE *st = lib.st();
+  KEVR_ITM_HNDL *h = st->hndl;
+  KEVR_ITM_GRP *grp = lk.grp;
+  auto *info = grp->grp_info;
+  const int ngrp = h->itm_grp_arr->num;
+  struct Change {
+    const char *what;
+    std::function<void()> make, undo;
+  } changes[] = {
+      {"the handle's name", [&] { m.m.namebuf.text[0] = 'Q'; }, [&] { m.m.namebuf.text[0] = 'P'; }},
+      {"the library's members remade", [&] { ++st->memstamp; }, [&] { --st->memstamp; }},
+      {"the library's item handle", [&] { st->hndl = nullptr; }, [&] { st->hndl = h; }},
+      {"the handle's group count", [&] { h->itm_grp_arr->num = lk.grpidx; }, [&] { h->itm_grp_arr->num = ngrp; }},
+      {"the group's reference row", [&] { grp->grp_info = nullptr; }, [&] { grp->grp_info = info; }},
+  };
+  for (const Change &c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_FALSE(engxzmb_lookup_holds(&lk, &m.m));
+    c.undo();
+    EXPECT_TRUE(engxzmb_lookup_holds(&lk, &m.m));
+  }
+  // Remade members: the next read searches again and keeps the new stamp.
+  const double second = [&] {
+    OpenMember o(&ctx, lib.state, "PRICES");
+    o.read();
+    o.read();
+    return o.num(o.var_index("PRC"));
+  }();
+  ++st->memstamp;
+  ASSERT_EQ(m.read(), 0) << m.text();
+  EXPECT_EQ(m.num(m.var_index("PRC")), second);
+  EXPECT_EQ(lk.memstamp, st->memstamp);
+  EXPECT_TRUE(engxzmb_lookup_holds(&lk, &m.m));
 }
 
 }  // namespace

@@ -181,4 +181,70 @@ TEST_F(ValueTest, CalendarPeriodsAreOneBased) {
   kevr_obj_free_cal(&cal, 0);
 }
 
+// The lean fetch writes what the whole one does in the head, the first 8
+// bytes and the value's own width (and a text record's NUL), and nothing past
+// them; results and reports are the same.
+TEST_F(ValueTest, TheLeanFetchMatchesTheWholeOneWhereItWrites) {
+  KEVR_CAL* cal = nullptr;
+  ASSERT_EQ(kevr_obj_init_cal(&cal, 10, KEVR_CAL_ARR_DATE, 1), 0);
+  struct Case {
+    const char* what;
+    int type;
+    int width;
+    bool series;  // a series of ints, else a text row
+  };
+  const Case cases[] = {
+      {"int series", KEVR_ELEM_INT, 4, true},
+      {"text row", KEVR_ELEM_TEXT, 20, false},
+      {"text record row", 331, 12, false},
+      {"text too wide", KEVR_ELEM_TEXT, 2001, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.series) {
+      KEVR_TIMESERIES* ts = nullptr;
+      ASSERT_EQ(kevr_obj_init_ts(&ts, KEVR_ELEM_INT, 0, 10, KEVR_CAL_ARR_DATE, 4, cal, nullptr), 0) << err_msg;
+      int* v = static_cast<int*>(ts->arr);
+      for (int i = 0; i < 10; ++i) v[i] = i == 0 ? -99 : 200 + i;
+      ts->beg = 2;
+      ts->end = 5;
+      present(ts, KEVR_OBJ_TS, ts->arr, c.type, c.width);
+    } else {
+      KEVR_ROW* row = nullptr;
+      ASSERT_EQ(kevr_obj_init_row(&row, KEVR_ELEM_TEXT, 0, c.width, nullptr), 0);
+      std::memset(row->arr, 'y', size_t(c.width));
+      present(row, KEVR_OBJ_ROW, row->arr, c.type, c.width);
+    }
+    const int text_nul = c.type == 331 ? 1 : 0;
+    for (int pos : {3, 1, 7, -1, 10}) {
+      SCOPED_TRACE(pos);
+      auto whole = std::make_unique<KEVR_ITM_VALUE>();
+      auto lean = std::make_unique<KEVR_ITM_VALUE>();
+      std::memset(whole.get(), 0x5A, sizeof *whole);
+      std::memset(lean.get(), 0x5A, sizeof *lean);
+      kevr_testing::clear_reports();
+      const int rc = kevr_itm_get_arrval(it, pos, whole.get());
+      const bool whole_reported = kevr_testing::reported(9999, 50);
+      kevr_testing::clear_reports();
+      EXPECT_EQ(kevr_itm_get_arrval_lean(it, pos, lean.get()), rc);
+      EXPECT_EQ(kevr_testing::reported(9999, 50), whole_reported);
+      EXPECT_EQ(std::memcmp(lean.get(), whole.get(), offsetof(KEVR_ITM_VALUE, value) + 8), 0);
+      // A value with a place: its bytes; nothing past them is touched.
+      const bool placed = rc == 0 && (pos >= 0 || !c.series);
+      const size_t written = placed ? size_t(c.width + text_nul) : 0;
+      if (placed) {
+        EXPECT_EQ(std::memcmp(lean->value, whole->value, written), 0);
+      }
+      const size_t from = written > 8 ? written : 8;
+      for (size_t i = from; i < sizeof lean->value; ++i)
+        if (lean->value[i] != 0x5A) {
+          ADD_FAILURE() << "byte " << i << " written";
+          break;
+        }
+    }
+    kevr_itm_free_itm(&it);
+  }
+  kevr_obj_free_cal(&cal, 0);
+}
+
 }  // namespace
