@@ -7,6 +7,7 @@
 // Widths come from the reference file: a value never reaches past its
 // object's element (its member's field inside a record) nor past the
 // record's value field, and a negative position reads nothing.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -119,13 +120,36 @@ bool same_bytes(const char* a, const char* b, size_t n) {
   }
 }
 
-// Copies a value of n bytes; numbers inline.
-void copy_bytes(char* dst, const char* src, size_t n) {
+// A narrow number widened to a word whose first bytes in memory are its own.
+template <typename T>
+uint64_t as_first_bytes(T x) {
+  if constexpr (std::endian::native == std::endian::little) return uint64_t(x);
+  else return uint64_t(x) << (64 - 8 * sizeof(T));
+}
+
+// Copies a value of n bytes into a value field whose first 8 bytes are zero.
+// A number of 2, 4 or 8 bytes goes in as one zero-padded 8-byte word built in
+// a register, so that a caller reading the word back at once reads it from
+// one store.
+void copy_value(char* dst, const char* src, size_t n) {
+  uint64_t w = 0;
   switch (n) {
-    case 4: std::memcpy(dst, src, 4); break;
-    case 8: std::memcpy(dst, src, 8); break;
-    default: std::memcpy(dst, src, n); break;
+    case 8: std::memcpy(&w, src, 8); break;
+    case 4: {
+      uint32_t x;
+      std::memcpy(&x, src, 4);
+      w = as_first_bytes(x);
+      break;
+    }
+    case 2: {
+      uint16_t x;
+      std::memcpy(&x, src, 2);
+      w = as_first_bytes(x);
+      break;
+    }
+    default: std::memcpy(dst, src, n); return;
   }
+  std::memcpy(dst, &w, 8);
 }
 
 // Sets *missing as the position and the template say (the shared part of the
@@ -218,7 +242,7 @@ int get_arrval(KEVR_ITM* itm, int pos, KEVR_ITM_VALUE* value, Fill fill) {
   value->width = info.len;
   // Values outside the range are copied too: the caller sees the stored bytes
   // with the missing flag.
-  if (p.value != nullptr) copy_bytes(value->value, p.value, size_t(info.len));
+  if (p.value != nullptr) copy_value(value->value, p.value, size_t(info.len));
   if (text_record(info.type)) {
     value->value[info.len] = '\0';
     value->type = KEVR_ELEM_TEXT;
