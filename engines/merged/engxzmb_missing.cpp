@@ -7,6 +7,42 @@
 
 #include "engxzmb.h"
 
+namespace {
+
+// QEL dates of whole YYYYMMDD values already converted. A member's calendar
+// dates come back for every entity read, and each conversion is two calls
+// into QEL; the slot follows the calendar (consecutive days take consecutive
+// slots, 22 years before they wrap), so a calendar's dates are found again
+// in order. The slots hold what QEL's two date routines gave: other routines
+// (another service vector) empty them. Each thread keeps its own.
+constexpr uint32_t kDateSlots = 8192;
+struct DateMemo {
+  double (*julymd)(double, double, double);
+  double (*datjul)(double);
+  int32_t key[kDateSlots];  // 0: empty
+  double day[kDateSlots];
+};
+thread_local DateMemo t_dates;
+
+uint32_t date_slot(int d) {
+  const uint32_t u = static_cast<uint32_t>(d);
+  return (u / 10000 * 372 + u / 100 % 100 * 31 + u % 100) % kDateSlots;
+}
+
+// The memo of this thread, emptied when QEL's date routines are not those
+// that filled it.
+DateMemo &date_memo() {
+  DateMemo &memo = t_dates;
+  if (memo.julymd != qel_svc->zjulymd || memo.datjul != qel_svc->zdatjul) {
+    std::memset(memo.key, 0, sizeof memo.key);
+    memo.julymd = qel_svc->zjulymd;
+    memo.datjul = qel_svc->zdatjul;
+  }
+  return memo;
+}
+
+}  // namespace
+
 double my_kevr_set_qel_missval(double v, int kind) {
   switch (kind) {
     case 0:
@@ -44,10 +80,19 @@ double xzmb_int2qel(double v) {
   // Dates beyond any calendar have no day number.
   if (!(std::fabs(v) < 2147483647.0)) return qel_missing_value('.');
   const int d = static_cast<int>(v);
+  const bool whole = d > 0 && static_cast<double>(d) == v;
+  DateMemo *memo = whole ? &date_memo() : nullptr;
+  const uint32_t slot = whole ? date_slot(d) : 0;
+  if (memo != nullptr && memo->key[slot] == d) return memo->day[slot];
   double day;
   if (d / 10000 == 0) day = zjulymd(v, 1, 1);
   else day = zjulymd(d / 10000, (d / 100) % 100, d % 100);
-  return zdatjul(day);
+  const double qd = zdatjul(day);
+  if (memo != nullptr) {
+    memo->key[slot] = d;
+    memo->day[slot] = qd;
+  }
+  return qd;
 }
 
 int map_field_to_qel_mem(const ENGXZMB_VALUE *val, char *dst, const ENGXZMB_VARDESC *var) {

@@ -45,6 +45,26 @@ TEST_F(MissingTest, DatesBecomeQelDates) {
   EXPECT_TRUE(same(xzmb_int2qel(1e300), miss('.')));
 }
 
+// Conversions are kept per value: the same dates again, two dates sharing a
+// slot read alternately, and QEL's date routines changed under them.
+double (*g_real_datjul)(double) = nullptr;
+double shifted_datjul(double dn) { return g_real_datjul(dn) + 1000; }
+
+TEST_F(MissingTest, KeptDatesAreThoseQelsRoutinesGiveNow) {
+  auto expected = [](int d) { return zdatjul(zjulymd(d / 10000, d / 100 % 100, d % 100)); };
+  // 19990101 and 20210109 share a slot; 29 February 1999 does not exist.
+  const int dates[] = {19990101, 20210109, 19990228, 19990229, 19990301, 20210109, 19990101, 20000229};
+  for (int round = 0; round < 2; ++round)
+    for (int d : dates) EXPECT_TRUE(same(xzmb_int2qel(d), expected(d))) << d << " round " << round;
+  g_real_datjul = qel_svc->zdatjul;
+  qel_svc->zdatjul = shifted_datjul;
+  EXPECT_EQ(xzmb_int2qel(19990101), expected(19990101));
+  EXPECT_EQ(xzmb_int2qel(19990101), g_real_datjul(zjulymd(1999, 1, 1)) + 1000);
+  qel_svc->zdatjul = g_real_datjul;
+  EXPECT_EQ(xzmb_int2qel(19990101), expected(19990101));
+  EXPECT_EQ(xzmb_int2qel(19990101), g_real_datjul(zjulymd(1999, 1, 1)));
+}
+
 ENGXZMB_VARDESC var(int type, int length, bool date = false) {
   ENGXZMB_VARDESC v{};
   v.datatype = type;
