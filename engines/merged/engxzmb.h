@@ -112,7 +112,7 @@ struct ENGXZMB_LIBSTATE {
   int32_t rsv2;
   ENGXZMB_MEMBER members[ENGXZMB_MAX_MEMBERS];
   KEVR_ITM_HNDL *hndl;     // the item handle of the SETID; null until it exists
-  uint64_t memstamp;       // new, never reused, each time the members are (re)made; 0 before
+  uint64_t memstamp;       // stamp of the member table: new (never reused) each time it is made; 0 before
 };
 static_assert(std::is_standard_layout_v<ENGXZMB_LIBSTATE>);
 
