@@ -17,6 +17,7 @@
 #include "../kevr_ref_fields.h"
 #include "../kevr_ref_layout.h"
 #include "../kevr_types.h"
+#include "../roots/kevr_ref.h"
 #include "../roots/kevr_roots.h"
 
 // ---- Record types of the handle's arrays -----------------------------------------
@@ -255,8 +256,7 @@ int kevr_itm_release_own_obj(KEVR_ITM* itm);
 // Releases every record of a chain linked by `next`; the head becomes null.
 int kevr_itm_free_itmlist(KEVR_ITM** head);
 
-// ---- Reference lookups -------------------------------------------------------------------
-int kevr_ref_itmmod_lookup(KEVR_CA_REF* ca_ref, int modid, KEVR_CA_ITM_MOD** row);
+// ---- Reference lookups (kevr_ref_itmmod_lookup is the reference's own, roots/kevr_ref.h) ----
 int kevr_ref_itmtype_lookup(KEVR_CA_REF* ca_ref, const char* itm_name, char* itm_type);
 int kevr_ref_keyset_lookup(KEVR_ARRAY* wanted, KEVR_CA_REF* ca_ref, KEVR_KEYSET** row);
 int kevr_ref_mod_id_lookup(KEVR_CA_REF* ca_ref, int modid, KEVR_CA_MOD_ID** row);

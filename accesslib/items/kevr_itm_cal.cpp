@@ -443,7 +443,7 @@ int kevr_itm_set_calrng(KEVR_ITM_HNDL* h, KEVR_ITM_CALRNG* r) {
     case 'M': {
       char text[sizeof h->itm_set->root_info.cutoff_date];
       set_text(text, sizeof text, h->itm_set->root_info.cutoff_date);
-      const long cut = cut_date_of(text);
+      const long cut = kevr_cutoff_date_value(text);
       if (cut > 10000000 && cut < 99999999) {
         const int key = int(cut);
         const int end = kevr_cal_search(cal, KEVR_CAL_ARR_DATE, &key, KEVR_SEARCH_PREV, 0);

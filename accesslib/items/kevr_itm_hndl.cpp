@@ -154,19 +154,6 @@ int kevr_itm_init_availitm(KEVR_ITM_HNDL* h) {
   return 0;
 }
 
-long kevr_itm_detail::cut_date_of(const char* text) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end != text) return v;
-  static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  char mon[4] = {};
-  int day = 0, hh = 0, mi = 0, ss = 0, year = 0;
-  if (std::sscanf(text, "%*3s %3s %d %d:%d:%d %d", mon, &day, &hh, &mi, &ss, &year) != 6) return 0;
-  const char* m = std::strstr(months, mon);
-  if (m == nullptr || std::strlen(mon) != 3 || (m - months) % 3 != 0 || day < 1 || day > 31) return 0;
-  return long(year) * 10000 + long((m - months) / 3 + 1) * 100 + day;
-}
-
 int kevr_itm_set_hndl_daterng(KEVR_ITM_HNDL* h) {
   if (h == nullptr) {
     kevr_errprintf(9999, 1332, 101, 0, "hndl", "kevr_itm_set_hndl_daterng");
@@ -179,7 +166,7 @@ int kevr_itm_set_hndl_daterng(KEVR_ITM_HNDL* h) {
   }
   char text[sizeof h->itm_set->root_info.cutoff_date];
   set_text(text, sizeof text, h->itm_set->root_info.cutoff_date);
-  const long cut = cut_date_of(text);
+  const long cut = kevr_cutoff_date_value(text);
   if (cut < 10000001 || cut > 99999998) {
     std::fprintf(stderr, "Error - invalid cut date %s\n", text);
     return -1;

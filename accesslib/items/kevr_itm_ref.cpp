@@ -21,23 +21,6 @@ void copy_name(char* dst, size_t size, const char* src) { set_text(dst, size, sr
 
 }  // namespace
 
-int kevr_ref_itmmod_lookup(KEVR_CA_REF* ca_ref, int modid, KEVR_CA_ITM_MOD** row) {
-  if (row != nullptr) *row = nullptr;
-  if (ca_ref == nullptr || row == nullptr) {
-    kevr_errprintf(9999, 1332, 101, 0, "ca_ref", "kevr_ref_itmmod_lookup");
-    return -1;
-  }
-  const KEVR_ARRAY* a = ca_ref->kevr_ca_itm_mod_arr;
-  const int n = rows_of<KEVR_CA_ITM_MOD>(a);
-  if (n == 0) return -2;
-  KEVR_CA_ITM_MOD key{};
-  key.itmmodid = modid;
-  const int i = kevr_bsearch(&key, a->arr, n, a->size, kevr_cmp_ca_itm_mod, KEVR_SEARCH_EXACT);
-  if (i < 0) return -2;
-  *row = elements<KEVR_CA_ITM_MOD>(a) + i;
-  return 0;
-}
-
 int kevr_ref_itmtype_lookup(KEVR_CA_REF* ca_ref, const char* itm_name, char* itm_type) {
   if (ca_ref == nullptr) {
     kevr_errprintf(9999, 1332, 101, 0, "kevr_ca_ref", "kevr_ref_itmtype_lookup");

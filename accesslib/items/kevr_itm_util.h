@@ -1,6 +1,6 @@
 // Small helpers the item layer's sources share: bounded text copies, the
 // rows of a reference or handle array addressed as their record type, the
-// searches of the reference's alternate indexes and the cut date of a root.
+// searches of the reference's alternate indexes.
 #pragma once
 
 #include <cstring>
@@ -40,10 +40,5 @@ int alt_search(Row* const* index, const KEVR_ARRAY* rows, const Row& key, KEVR_C
   const Row* pkey = &key;
   return kevr_bsearch(&pkey, index, n, int(sizeof(Row*)), cmp, mode);
 }
-
-// The cut date of a root's information as YYYYMMDD: the text's leading
-// digits, or the date of the library's own date-time form ("Www Mmm dd
-// hh:mm:ss yyyy", in which roots keep their cut date); 0 when it is neither.
-long cut_date_of(const char* text);
 
 }  // namespace kevr_itm_detail

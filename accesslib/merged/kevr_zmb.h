@@ -8,9 +8,7 @@
 // write side (new set, module build, insert, delete, delete set).
 //
 // The security part is allocated through the reference's item-module table
-// with kevr_ref_itmmod_lookup, which the item layer (items/) defines above
-// this layer: its declaration stays here, with the structure that needs it,
-// as the one hook from the merged sets to the item layer.
+// (kevr_ref_itmmod_lookup, roots/kevr_ref.h).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +20,7 @@
 #include "../kevr_types.h"
 #include "../records/kevr_rec_qtn.h"
 #include "../records/kevr_rec_zmb.h"
+#include "../roots/kevr_ref.h"
 
 // ---- Module bits and module ids -----------------------------------------------
 #define ZMB_DESCRIP 0x1
@@ -494,11 +493,6 @@ int kevr_zmb_data_grp_key_lookup(const char* group, KEVR_ZMB* zmb, const char** 
 int kevr_zmb_alt_struct_mbr_lookup(KEVR_ZMB* zmb, const char* name, KEVR_STRUCT_MBR** member);
 KEVR_ITM_INFO_ZMB_ITM_XREF* kevr_mnemonic_xref_lookup(KEVR_ZMB* zmb, const char* mnemonic,
                                                       const char* mnemonic_2);
-
-// ---- Item layer hook (defined in items/) --------------------------------------------------------
-// The item-module row of module id `modid` in `ca_ref`: 0 and *row; -2 and
-// null when absent; -1 and null (after a report) for a null ca_ref.
-int kevr_ref_itmmod_lookup(KEVR_CA_REF* ca_ref, int modid, KEVR_CA_ITM_MOD** row);
 
 // ---- Overlays ---------------------------------------------------------------------------------
 // Target first, source second; only the target changes; nothing is reported.

@@ -159,22 +159,7 @@ int cut_date(int root, int* out) {
   }
   char text[sizeof info->cutoff_date + 1] = {};
   std::memcpy(text, info->cutoff_date, sizeof info->cutoff_date);
-  long v = 0;
-  char* end = nullptr;
-  const long digits = std::strtol(text, &end, 10);
-  if (end != text) {
-    v = digits;
-  } else {
-    static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    char mon[4] = {};
-    int day = 0, hh = 0, mi = 0, ss = 0, year = 0;
-    if (std::sscanf(text, "%*3s %3s %d %d:%d:%d %d", mon, &day, &hh, &mi, &ss, &year) == 6 &&
-        std::strlen(mon) == 3) {
-      const char* m = std::strstr(months, mon);
-      if (m != nullptr && (m - months) % 3 == 0 && day >= 1 && day <= 31)
-        v = long(year) * 10000 + long((m - months) / 3 + 1) * 100 + day;
-    }
-  }
+  const long v = kevr_cutoff_date_value(text);
   if (v < 10000101 || v > 99991231) {
     kevr_errprintf(9999, 2092, 103, 0, "cut_date", text);
     return -1;

@@ -450,3 +450,22 @@ int kevr_caref_load_altindex(KEVR_CA_REF* ref) {
     return fail("kevr_caref_load_altindex(kevr_alt_keytype_itm)");
   return 0;
 }
+
+int kevr_ref_itmmod_lookup(KEVR_CA_REF* ca_ref, int modid, KEVR_CA_ITM_MOD** row) {
+  if (row != nullptr) *row = nullptr;
+  if (ca_ref == nullptr || row == nullptr) {
+    kevr_errprintf(9999, 1332, 101, 0, "ca_ref", "kevr_ref_itmmod_lookup");
+    return -1;
+  }
+  // A damaged reference whose rows are not item-module rows reads as empty.
+  const KEVR_ARRAY* a = ca_ref->kevr_ca_itm_mod_arr;
+  if (a == nullptr || a->arr == nullptr || a->size != int(sizeof(KEVR_CA_ITM_MOD))) return -2;
+  const int n = a->num < a->maxarr ? a->num : a->maxarr;
+  if (n <= 0) return -2;
+  KEVR_CA_ITM_MOD key{};
+  key.itmmodid = modid;
+  const int i = kevr_bsearch(&key, a->arr, n, a->size, kevr_cmp_ca_itm_mod, KEVR_SEARCH_EXACT);
+  if (i < 0) return -2;
+  *row = static_cast<KEVR_CA_ITM_MOD*>(a->arr) + i;
+  return 0;
+}

@@ -25,3 +25,8 @@ KEVR_CA_REF* kevr_getref(int kevrnum);
 int kevr_caref_merge(KEVR_CA_REF** target, KEVR_CA_REF* source);
 // Builds the seven alternate indexes of a loaded reference; 0 or -1.
 int kevr_caref_load_altindex(KEVR_CA_REF* ref);
+// The item-module row of module id `modid` in `ca_ref`: 0 and *row; -2 and
+// null when absent; -1 and null (after a report) for a null ca_ref. The
+// merged sets allocate their security part through it, the item layer binds
+// items with it.
+int kevr_ref_itmmod_lookup(KEVR_CA_REF* ca_ref, int modid, KEVR_CA_ITM_MOD** row);

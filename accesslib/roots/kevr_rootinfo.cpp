@@ -4,6 +4,7 @@
 // type's member in the process configuration.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "../calendars/kevr_cal.h"
@@ -217,4 +218,18 @@ int kevr_get_subtype(int objindex, int setid, const char* member) {
     if (conf_init.objtypes[i].objtype == objtype) return conf_init.objtypes[i].subtype;
   kevr_errprintf(1985, 1538, 101, 0, fname, objtype);
   return -1;
+}
+
+long kevr_cutoff_date_value(const char* text) {
+  if (text == nullptr) return 0;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end != text) return v;
+  static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  char mon[4] = {};
+  int day = 0, hh = 0, mi = 0, ss = 0, year = 0;
+  if (std::sscanf(text, "%*3s %3s %d %d:%d:%d %d", mon, &day, &hh, &mi, &ss, &year) != 6) return 0;
+  const char* m = std::strstr(months, mon);
+  if (m == nullptr || std::strlen(mon) != 3 || (m - months) % 3 != 0 || day < 1 || day > 31) return 0;
+  return long(year) * 10000 + long((m - months) / 3 + 1) * 100 + day;
 }

@@ -61,5 +61,10 @@ int kevr_getinfo_create_date(int kevrnum, char** text);
 int kevr_getinfo_cutoff_date(int kevrnum, char** text);
 int kevr_getinfo_configpath(int kevrnum, char** text);
 int kevr_putinfo_cutoff_date(int kevrnum, const char* text);
+// The cut date of a root's information text as YYYYMMDD: the text's leading
+// digits, or the date of the library's own date-time form ("Www Mmm dd
+// hh:mm:ss yyyy", in which roots keep their cut date); 0 when it is neither.
+// The caller judges the range.
+long kevr_cutoff_date_value(const char* text);
 int kevr_getinfo_calendar(int calid, int kevrnum, KEVR_CONFIG_CAL** entry);
 int kevr_get_subtype(int objindex, int setid, const char* member);

@@ -191,23 +191,30 @@ TEST_F(RootInfoTest, AtMostEightSetsAndNoDeletedEntries) {
 TEST_F(RootInfoTest, CutoffDateTexts) {
   const int n = open_new();
   ASSERT_GE(n, 0) << err_msg;
+  // value: the stored text read back as a date, as the sets read it (0: none).
   struct Case {
     const char* in;
     const char* out;
+    long value;
   } cases[] = {
-      {"20120620", "Sun Jun 20 00:00:00 2012"},
-      {"120620", "Sun Jun 20 00:00:00 2012"},
-      {"990620", "Sun Jun 20 00:00:00 1999"},
-      {"20120620143015", "Sun Jun 20 14:30:15 2012"},
-      {"abcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvwx"},
-      {"short", "short"},
+      {"20120620", "Sun Jun 20 00:00:00 2012", 20120620},
+      {"120620", "Sun Jun 20 00:00:00 2012", 20120620},
+      {"990620", "Sun Jun 20 00:00:00 1999", 19990620},
+      {"20120620143015", "Sun Jun 20 14:30:15 2012", 20120620},
+      {"abcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvwx", 0},
+      {"short", "short", 0},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(kevr_putinfo_cutoff_date(n, c.in), 0);
     char* text = nullptr;
     ASSERT_EQ(kevr_getinfo_cutoff_date(n, &text), 0);
     EXPECT_STREQ(text, c.out) << c.in;
+    EXPECT_EQ(kevr_cutoff_date_value(text), c.value) << c.in;
   }
+  // Digits are taken as they stand; the caller judges the range.
+  EXPECT_EQ(kevr_cutoff_date_value("19991231 trailing"), 19991231);
+  EXPECT_EQ(kevr_cutoff_date_value("Sun Jun 20 00:00:00"), 0);
+  EXPECT_EQ(kevr_cutoff_date_value(nullptr), 0);
   EXPECT_EQ(kevr_putinfo_cutoff_date(n + 1, "20120620"), -1);
 }
 
