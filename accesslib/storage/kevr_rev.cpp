@@ -44,11 +44,13 @@ constexpr int runs_of_type() {
 }
 
 // Taken from the descriptions themselves, not through their addresses, which
-// the sanitizer builds do not fold into constants.
+// the sanitizer builds do not fold into constants. A list rather than a fold
+// over the comma: compilers bound how deeply a fold of every type may nest.
 template <size_t... T>
 constexpr int max_runs(std::index_sequence<T...>) {
+  constexpr int runs[] = {runs_of_type<int(T)>()...};
   int most = 0;
-  ((most = runs_of_type<int(T)>() > most ? runs_of_type<int(T)>() : most), ...);
+  for (const int r : runs) most = r > most ? r : most;
   return most;
 }
 
