@@ -157,6 +157,330 @@ bool range_ok(const char* bk, int b, const char* ek, int e, std::string* why) {
   return false;
 }
 
+void put_f(std::string* o, const char* k, float v) {
+  char b[64];
+  std::snprintf(b, sizeof b, " %s=%.9g", k, double(v));
+  *o += b;
+}
+void put_i(std::string* o, const char* k, int v) {
+  *o += ' ';
+  *o += k;
+  *o += '=';
+  *o += std::to_string(v);
+}
+void put_d(std::string* o, const char* k, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, " %s=%.17g", k, v);
+  *o += b;
+}
+void put_ints(std::string* o, const char* k, const int* v, size_t n) {
+  *o += ' ';
+  *o += k;
+  *o += '=';
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) *o += ',';
+    *o += std::to_string(v[i]);
+  }
+}
+void put_s(std::string* o, const char* k, const std::string& v) {
+  *o += ' ';
+  *o += k;
+  *o += "=\"";
+  *o += v;
+  *o += '"';
+}
+
+// The fields of each kind of line are listed once, in the `*_fields`
+// templates below, and walked by one of two visitors: ReadFields takes them
+// from a line's key=value pairs (parse), WriteFields writes them back in the
+// same order (format). The order is the order of the keys in the output and
+// of the checks, so a line with several bad values is refused for the first.
+//
+// i, f, d, s and ints are plain fields; the string width counts the NUL.
+// i_opt and s_opt are written only when not 0 or empty; d_opt only when
+// given (it records whether it was); d_req is always written and records
+// whether it was given, for the checks that need it.
+struct ReadFields {
+  Fields& fl;
+  void i(const char* k, int& v) { fl.i(k, &v); }
+  void f(const char* k, float& v) { fl.f(k, &v); }
+  void d(const char* k, double& v) { fl.d(k, &v); }
+  void s(const char* k, std::string& v, size_t width) { fl.s(k, &v, width); }
+  void ints(const char* k, int* v, size_t n) { fl.ints(k, v, n); }
+  void i_opt(const char* k, int& v) { fl.i(k, &v); }
+  void s_opt(const char* k, std::string& v, size_t width) { fl.s(k, &v, width); }
+  void d_opt(const char* k, bool& given, double& v) { d_req(k, given, v); }
+  void d_req(const char* k, bool& given, double& v) {
+    given = fl.kv.count(k) != 0;
+    fl.d(k, &v);
+  }
+};
+
+struct WriteFields {
+  std::string* o;
+  void i(const char* k, int v) { put_i(o, k, v); }
+  void f(const char* k, float v) { put_f(o, k, v); }
+  void d(const char* k, double v) { put_d(o, k, v); }
+  void s(const char* k, const std::string& v, size_t) { put_s(o, k, v); }
+  void ints(const char* k, const int* v, size_t n) { put_ints(o, k, v, n); }
+  void i_opt(const char* k, int v) {
+    if (v != 0) put_i(o, k, v);
+  }
+  void s_opt(const char* k, const std::string& v, size_t) {
+    if (!v.empty()) put_s(o, k, v);
+  }
+  void d_opt(const char* k, bool given, double v) {
+    if (given) put_d(o, k, v);
+  }
+  void d_req(const char* k, bool, double v) { put_d(o, k, v); }
+};
+
+// Stock securities: header, name, dist, share, delist and day lines (the
+// day's date stands before its fields).
+template <class V, class X>
+void stock_header_fields(V& v, X& x) {
+  v.i("permco", x.permco);
+  v.i("exchcd", x.exchcd);
+  v.i("shrcd", x.shrcd);
+  v.i("siccd", x.siccd);
+  v.i("begdt", x.begdt);
+  v.i("enddt", x.enddt);
+  v.i("dlstcd", x.dlstcd);
+  v.s("cusip", x.cusip, 16);
+  v.s("comnam", x.comnam, 36);
+  v.s("ticker", x.ticker, 8);
+}
+template <class V, class X>
+void stock_name_fields(V& v, X& x) {
+  v.i("namedt", x.namedt);
+  v.i("nameenddt", x.nameenddt);
+  v.i("shrcd", x.shrcd);
+  v.i("exchcd", x.exchcd);
+  v.i("siccd", x.siccd);
+  v.s("ncusip", x.ncusip, 16);
+  v.s("ticker", x.ticker, 8);
+  v.s("comnam", x.comnam, 36);
+  v.s("shrcls", x.shrcls, 4);
+}
+template <class V, class X>
+void dist_fields(V& v, X& x) {
+  v.i("distcd", x.distcd);
+  v.f("divamt", x.divamt);
+  v.f("facpr", x.facpr);
+  v.f("facshr", x.facshr);
+  v.i("dclrdt", x.dclrdt);
+  v.i("exdt", x.exdt);
+  v.i("rcrddt", x.rcrddt);
+  v.i("paydt", x.paydt);
+  v.i("acperm", x.acperm);
+  v.i("accomp", x.accomp);
+}
+template <class V, class X>
+void share_fields(V& v, X& x) {
+  v.i("shrout", x.shrout);
+  v.i("shrsdt", x.shrsdt);
+  v.i("shrsenddt", x.shrsenddt);
+  v.i("shrflg", x.shrflg);
+}
+template <class V, class X>
+void delist_fields(V& v, X& x) {
+  v.i("dlstdt", x.dlstdt);
+  v.i("dlstcd", x.dlstcd);
+  v.i("nwperm", x.nwperm);
+  v.i("nwcomp", x.nwcomp);
+  v.i("nextdt", x.nextdt);
+  v.f("dlamt", x.dlamt);
+  v.f("dlretx", x.dlretx);
+  v.f("dlprc", x.dlprc);
+  v.i("dlpdt", x.dlpdt);
+  v.f("dlret", x.dlret);
+}
+template <class V, class X>
+void day_fields(V& v, X& x) {
+  v.f("prc", x.prc);
+  v.f("ret", x.ret);
+  v.i("vol", x.vol);
+  v.f("bidlo", x.bidlo);
+  v.f("askhi", x.askhi);
+  v.f("bid", x.bid);
+  v.f("ask", x.ask);
+  v.f("retx", x.retx);
+  v.i("numtrd", x.numtrd);
+  v.f("altprc", x.altprc);
+}
+
+// Index series: header, rebal and list lines.
+template <class V, class X>
+void index_header_fields(V& v, X& x) {
+  v.i("hfld1", x.hfld1);
+  v.i("hfld2", x.hfld2);
+  v.i("hfld3", x.hfld3);
+  v.s("htext1", x.htext1, 80);
+  v.s("htext2", x.htext2, 80);
+  v.ints("hgrp1", x.hgrp1, 5);
+  v.ints("hgrp2", x.hgrp2, 5);
+  v.ints("hgrp3", x.hgrp3, 10);
+  v.ints("hgrp4", x.hgrp4, 10);
+  v.ints("hgrp5", x.hgrp5, 5);
+  v.ints("hgrp6", x.hgrp6, 6);
+}
+template <class V, class X>
+void rebal_fields(V& v, X& x) {
+  v.i("array", x.array);
+  v.i("rbegdt", x.rbegdt);
+  v.i("renddt", x.renddt);
+  static const char* const kF[6] = {"rfld3", "rfld4", "rfld5", "rfld6", "rfld7", "rfld8"};
+  for (int i = 0; i < 6; ++i) v.i(kF[i], x.rfld[i]);
+  static const char* const kV[4] = {"rval1", "rval2", "rval3", "rval4"};
+  for (int i = 0; i < 4; ++i) v.d(kV[i], x.rval[i]);
+}
+template <class V, class X>
+void list_fields(V& v, X& x) {
+  v.i("array", x.array);
+  v.i("lkey", x.lkey);
+  v.i("lbegdt", x.lbegdt);
+  v.i("lenddt", x.lenddt);
+  v.i("lflag", x.lflag);
+  v.d("lvalue", x.lvalue);
+}
+
+// Fundamentals companies: header, name and link lines, and a segment's
+// fields after its kind.
+template <class V, class X>
+void company_header_fields(V& v, X& x) {
+  v.i("permno", x.permno);
+  v.i("permco", x.permco);
+  v.i("databegdt", x.databegdt);
+  v.i("dataenddt", x.dataenddt);
+  v.s("coname", x.coname, 64);
+  v.s("ticker", x.ticker, 8);
+  v.s("cusip", x.cusip, 16);
+}
+template <class V, class X>
+void company_name_fields(V& v, X& x) {
+  v.i("chgdt", x.chgdt);
+  v.i("chgenddt", x.chgenddt);
+  v.s("coname", x.coname, 64);
+  v.s("ticker", x.ticker, 8);
+}
+template <class V, class X>
+void company_link_fields(V& v, X& x) {
+  v.i("linkdt", x.linkdt);
+  v.i("linkenddt", x.linkenddt);
+  v.i("permno", x.permno);
+  v.i("permco", x.permco);
+  v.s("linktype", x.linktype, 4);
+  v.s("linkprim", x.linkprim, 4);
+}
+template <class V, class X>
+void segment_fields(V& v, X& x) {
+  v.i("year", x.year);
+  v.i("fyr", x.fyr);
+  v.i("year2", x.year2);
+  v.i("number", x.number);
+  v.d("value", x.value);
+  v.s("text", x.text, 16);
+}
+
+// Treasury issues: the master, terms and indexrec lines of an issue, and
+// its payments.
+template <class V, class X>
+void issue_master_fields(V& v, X& x) {
+  static const char* const kI[6] = {"int_0", "int_4", "mthbegdt", "mthenddt", "dlybegdt", "dlyenddt"};
+  for (int i = 0; i < 6; ++i) v.i(kI[i], x.master[i]);
+  v.s("text_24", x.master_text[0], 16);
+  v.s("text_40", x.master_text[1], 16);
+}
+template <class V, class X>
+void issue_terms_fields(V& v, X& x) {
+  v.ints("int", x.terms, 14);
+  v.d("dbl_56", x.terms_dbl[0]);
+  v.d("dbl_64", x.terms_dbl[1]);
+  v.s("text_72", x.terms_text[0], 16);
+  v.s("text_88", x.terms_text[1], 16);
+  v.s("text_104", x.terms_text[2], 4);
+  v.s("text_108", x.terms_text[3], 4);
+}
+template <class V, class X>
+void issue_index_fields(V& v, X& x) {
+  v.ints("int", x.index, 3);
+  v.s("bytes_12", x.index_code, 5);
+  v.s("text_16", x.index_text[0], 16);
+  v.s("text_32", x.index_text[1], 64);
+  v.s("text_96", x.index_text[2], 256);
+  v.s("text_352", x.index_text[3], 256);
+}
+template <class V, class X>
+void payment_fields(V& v, X& x) {
+  v.i("paydt", x.paydt);
+  v.i("int_4", x.int_4);
+  v.d("value", x.value);
+}
+
+// Merged companies: the master line's fields after its kind, security,
+// link, item, value and currency-code lines, and the exchange rates.
+template <class V, class X>
+void merged_master_fields(V& v, X& x) {
+  v.i("fyear1", x.fyear1);
+  v.i("fyear2", x.fyear2);
+  v.i("begdt", x.begdt);
+  v.i("enddt", x.enddt);
+  v.s("conm", x.conm, 68);
+  v.i_opt("permco", x.permco);
+  v.i_opt("sic", x.sic);
+}
+template <class V, class X>
+void merged_security_fields(V& v, X& x) {
+  v.i("seq", x.seq);
+  v.s("iid", x.iid, 4);
+  v.i_opt("permno", x.permno);
+  v.s_opt("cusip", x.cusip, 16);
+  v.s_opt("ticker", x.ticker, 16);
+}
+template <class V, class X>
+void merged_link_fields(V& v, X& x) {
+  v.i("linkdt", x.linkdt);
+  v.i("linkenddt", x.linkenddt);
+  v.i("permno", x.permno);
+  v.i_opt("permco", x.permco);
+  v.s("iid", x.iid, 4);
+  v.s("type", x.type, 4);
+  v.s("prim", x.prim, 4);
+}
+// An item line's fields after its date; `given` says whether value= was.
+template <class V, class X, class B>
+void merged_item_fields(V& v, X& x, B& given) {
+  v.i("series", x.series);
+  v.d_req("value", given, x.value);
+}
+// A value line; `kind` is the series' kind as written ("int", or empty for
+// the default double).
+template <class V, class X, class S, class B>
+void merged_value_fields(V& v, X& x, S& kind, B& given) {
+  v.s("module", x.module, 12);
+  v.s_opt("kind", kind, 8);
+  v.i("period", x.period);
+  v.i("series", x.series);
+  v.d_req("value", given, x.value);
+}
+// A curcd line (`item_module`) or a seccurcd line's fields after its date.
+template <class V, class X>
+void currency_code_fields(V& v, X& x, bool item_module) {
+  if (item_module) {
+    v.s("module", x.module, 12);
+    v.i("period", x.period);
+  }
+  v.i("series", x.series);
+  v.s("code", x.code, 4);
+}
+template <class V, class X>
+void exrate_fields(V& v, X& x) {
+  v.s("code", x.code, 4);
+  v.d_opt("daily", x.has_daily, x.daily);
+  v.d_opt("m1", x.has_m1, x.m1);
+  v.d_opt("m12", x.has_m12, x.m12);
+}
+
 }  // namespace
 
 std::vector<int> weekdays(int first, int count) {
@@ -196,30 +520,14 @@ bool parse_index_item(const std::string& item, const std::vector<std::string>& t
            std::to_string(l.setid);
     return false;
   };
+  ReadFields rd{fl};
   if (item == "header") {
-    IndexHeader& h = x->header;
-    fl.i("hfld1", &h.hfld1);
-    fl.i("hfld2", &h.hfld2);
-    fl.i("hfld3", &h.hfld3);
-    fl.s("htext1", &h.htext1, 80);
-    fl.s("htext2", &h.htext2, 80);
-    fl.ints("hgrp1", h.hgrp1, 5);
-    fl.ints("hgrp2", h.hgrp2, 5);
-    fl.ints("hgrp3", h.hgrp3, 10);
-    fl.ints("hgrp4", h.hgrp4, 10);
-    fl.ints("hgrp5", h.hgrp5, 5);
-    fl.ints("hgrp6", h.hgrp6, 6);
+    index_header_fields(rd, x->header);
     return fl.finish(why);
   }
   if (item == "rebal") {
     Rebal r;
-    fl.i("array", &r.array);
-    fl.i("rbegdt", &r.rbegdt);
-    fl.i("renddt", &r.renddt);
-    static const char* const kF[6] = {"rfld3", "rfld4", "rfld5", "rfld6", "rfld7", "rfld8"};
-    for (int i = 0; i < 6; ++i) fl.i(kF[i], &r.rfld[i]);
-    static const char* const kV[4] = {"rval1", "rval2", "rval3", "rval4"};
-    for (int i = 0; i < 4; ++i) fl.d(kV[i], &r.rval[i]);
+    rebal_fields(rd, r);
     if (!fl.finish(why) || !range_ok("rbegdt", r.rbegdt, "renddt", r.renddt, why)) return false;
     if (r.array < 1) return *why = "array numbers start at 1", false;
     if (r.array > l.rebals) return beyond("rebalancing array", r.array, l.rebals);
@@ -228,12 +536,7 @@ bool parse_index_item(const std::string& item, const std::vector<std::string>& t
   }
   if (item == "list") {
     ListEntry e;
-    fl.i("array", &e.array);
-    fl.i("lkey", &e.lkey);
-    fl.i("lbegdt", &e.lbegdt);
-    fl.i("lenddt", &e.lenddt);
-    fl.i("lflag", &e.lflag);
-    fl.d("lvalue", &e.lvalue);
+    list_fields(rd, e);
     if (!fl.finish(why) || !range_ok("lbegdt", e.lbegdt, "lenddt", e.lenddt, why)) return false;
     if (e.array < 1) return *why = "array numbers start at 1", false;
     if (e.array > l.lists) return beyond("list array", e.array, l.lists);
@@ -364,34 +667,21 @@ bool parse_qtn_set(Fields& fl, QtnLayout* l, std::string* why) {
 bool parse_company_item(const std::string& item, const std::vector<std::string>& tok, Fields& fl,
                         const QtnLayout& l, Company* c, std::string* why) {
   auto in_years = [&](int y) { return y >= l.first_year && y < l.first_year + l.years; };
+  ReadFields rd{fl};
   if (item == "header") {
-    fl.i("permno", &c->permno);
-    fl.i("permco", &c->permco);
-    fl.i("databegdt", &c->databegdt);
-    fl.i("dataenddt", &c->dataenddt);
-    fl.s("coname", &c->coname, 64);
-    fl.s("ticker", &c->ticker, 8);
-    fl.s("cusip", &c->cusip, 16);
+    company_header_fields(rd, *c);
     return fl.finish(why);
   }
   if (item == "name") {
     QtnName n;
-    fl.i("chgdt", &n.chgdt);
-    fl.i("chgenddt", &n.chgenddt);
-    fl.s("coname", &n.coname, 64);
-    fl.s("ticker", &n.ticker, 8);
+    company_name_fields(rd, n);
     if (!fl.finish(why)) return false;
     c->names.push_back(n);
     return true;
   }
   if (item == "link") {
     QtnLink k;
-    fl.i("linkdt", &k.linkdt);
-    fl.i("linkenddt", &k.linkenddt);
-    fl.i("permno", &k.permno);
-    fl.i("permco", &k.permco);
-    fl.s("linktype", &k.linktype, 4);
-    fl.s("linkprim", &k.linkprim, 4);
+    company_link_fields(rd, k);
     if (!fl.finish(why)) return false;
     if (k.linkdt > k.linkenddt) return *why = "linkdt after linkenddt", false;
     c->links.push_back(k);
@@ -425,12 +715,7 @@ bool parse_company_item(const std::string& item, const std::vector<std::string>&
     QtnSegment g;
     std::string kind;
     fl.s("kind", &kind, 8);
-    fl.i("year", &g.year);
-    fl.i("fyr", &g.fyr);
-    fl.i("year2", &g.year2);
-    fl.i("number", &g.number);
-    fl.d("value", &g.value);
-    fl.s("text", &g.text, 16);
+    segment_fields(rd, g);
     if (!fl.finish(why)) return false;
     g.kind = -1;
     for (int k = 0; k < 8; ++k)
@@ -487,38 +772,23 @@ bool parse_trs_values(Fields& fl, int g, int date, std::vector<TrsValue>* out, s
 // Items of an issue block; false with *why on a bad field.
 bool parse_issue_item(const std::string& item, const std::vector<std::string>& tok, Fields& fl,
                       const TrsLayout& l, TrsIssue* x, std::string* why) {
+  ReadFields rd{fl};
   if (item == "master") {
-    static const char* const kI[6] = {"int_0", "int_4", "mthbegdt", "mthenddt", "dlybegdt", "dlyenddt"};
-    for (int i = 0; i < 6; ++i) fl.i(kI[i], &x->master[i]);
-    fl.s("text_24", &x->master_text[0], 16);
-    fl.s("text_40", &x->master_text[1], 16);
+    issue_master_fields(rd, *x);
     return fl.finish(why) && range_ok("mthbegdt", x->master[2], "mthenddt", x->master[3], why) &&
            range_ok("dlybegdt", x->master[4], "dlyenddt", x->master[5], why);
   }
   if (item == "terms") {
-    fl.ints("int", x->terms, 14);
-    fl.d("dbl_56", &x->terms_dbl[0]);
-    fl.d("dbl_64", &x->terms_dbl[1]);
-    fl.s("text_72", &x->terms_text[0], 16);
-    fl.s("text_88", &x->terms_text[1], 16);
-    fl.s("text_104", &x->terms_text[2], 4);
-    fl.s("text_108", &x->terms_text[3], 4);
+    issue_terms_fields(rd, *x);
     return fl.finish(why);
   }
   if (item == "indexrec") {
-    fl.ints("int", x->index, 3);
-    fl.s("bytes_12", &x->index_code, 5);
-    fl.s("text_16", &x->index_text[0], 16);
-    fl.s("text_32", &x->index_text[1], 64);
-    fl.s("text_96", &x->index_text[2], 256);
-    fl.s("text_352", &x->index_text[3], 256);
+    issue_index_fields(rd, *x);
     return fl.finish(why);
   }
   if (item == "payment") {
     TrsPayment p;
-    fl.i("paydt", &p.paydt);
-    fl.i("int_4", &p.int_4);
-    fl.d("value", &p.value);
+    payment_fields(rd, p);
     if (!fl.finish(why)) return false;
     if (int(x->payments.size()) >= l.payment_capacity - 1)
       return *why = "more payments than the " + std::to_string(l.payment_capacity - 1) + " the set holds", false;
@@ -606,12 +876,8 @@ bool parse_merged_currency_code(const std::string& item, const std::vector<std::
     *why = "expected seccurcd DATE ..., not seccurcd " + (tok.size() < 2 ? std::string() : tok[1]);
     return false;
   }
-  if (!sec) {
-    fl.s("module", &x.module, 12);
-    fl.i("period", &x.period);
-  }
-  fl.i("series", &x.series);
-  fl.s("code", &x.code, 4);
+  ReadFields rd{fl};
+  currency_code_fields(rd, x, !sec);
   if (!fl.finish(why)) return false;
   if (x.code.empty()) {
     *why = item + " without code=";
@@ -646,13 +912,8 @@ bool parse_exrate(const std::vector<std::string>& tok, Fields& fl, std::vector<Z
     *why = "expected exrate DATE ..., not exrate " + (tok.size() < 2 ? std::string() : tok[1]);
     return false;
   }
-  fl.s("code", &x.code, 4);
-  x.has_daily = fl.kv.count("daily") != 0;
-  x.has_m1 = fl.kv.count("m1") != 0;
-  x.has_m12 = fl.kv.count("m12") != 0;
-  fl.d("daily", &x.daily);
-  fl.d("m1", &x.m1);
-  fl.d("m12", &x.m12);
+  ReadFields rd{fl};
+  exrate_fields(rd, x);
   if (!fl.finish(why)) return false;
   if (std::find(std::begin(kZmbCurrencyCodes), std::end(kZmbCurrencyCodes), x.code) == std::end(kZmbCurrencyCodes)) {
     *why = "bad value of code=" + x.code + ": one of USD, CAD, EUR, GBP";
@@ -674,14 +935,9 @@ bool parse_exrate(const std::vector<std::string>& tok, Fields& fl, std::vector<Z
 // One line of a merged (ZMB) company's block.
 bool parse_merged_item(const std::string& item, const std::vector<std::string>& tok, Fields& fl, ZmbCompany* c,
                        std::string* why) {
+  ReadFields rd{fl};
   if (item == "master") {
-    fl.i("fyear1", &c->fyear1);
-    fl.i("fyear2", &c->fyear2);
-    fl.i("begdt", &c->begdt);
-    fl.i("enddt", &c->enddt);
-    fl.s("conm", &c->conm, 68);
-    fl.i("permco", &c->permco);
-    fl.i("sic", &c->sic);
+    merged_master_fields(rd, *c);
     std::string kind = c->index ? "index" : "company";
     fl.s("kind", &kind, 8);
     if (!fl.finish(why) || !range_ok("begdt", c->begdt, "enddt", c->enddt, why) || !key_ok("permco", c->permco, why) ||
@@ -697,12 +953,8 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
   if (item == "value") {
     ZmbModuleValue x;
     std::string kind = "double";
-    fl.s("module", &x.module, 12);
-    fl.s("kind", &kind, 8);
-    fl.i("period", &x.period);
-    fl.i("series", &x.series);
-    const bool have = fl.kv.count("value") != 0;
-    fl.d("value", &x.value);
+    bool have = false;
+    merged_value_fields(rd, x, kind, have);
     if (!fl.finish(why)) return false;
     if (!have) {
       *why = "value without value=";
@@ -731,13 +983,7 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
   }
   if (item == "link") {
     ZmbLink x;
-    fl.i("linkdt", &x.linkdt);
-    fl.i("linkenddt", &x.linkenddt);
-    fl.i("permno", &x.permno);
-    fl.i("permco", &x.permco);
-    fl.s("iid", &x.iid, 4);
-    fl.s("type", &x.type, 4);
-    fl.s("prim", &x.prim, 4);
+    merged_link_fields(rd, x);
     if (!fl.finish(why) || !range_ok("linkdt", x.linkdt, "linkenddt", x.linkenddt, why) ||
         !key_ok("permno", x.permno, why) || !key_ok("permco", x.permco, why))
       return false;
@@ -750,11 +996,7 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
   }
   if (item == "security") {
     ZmbSecurity x;
-    fl.i("seq", &x.seq);
-    fl.s("iid", &x.iid, 4);
-    fl.i("permno", &x.permno);
-    fl.s("cusip", &x.cusip, 16);
-    fl.s("ticker", &x.ticker, 16);
+    merged_security_fields(rd, x);
     if (!fl.finish(why) || !key_ok("permno", x.permno, why)) return false;
     if (x.seq < 1 || x.seq > kZmbSecurities) {
       *why = "bad value of seq=" + std::to_string(x.seq) + ": a company has securities 1 to " +
@@ -775,9 +1017,8 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
       *why = "expected " + item + " DATE ..., not " + item + " " + (tok.size() < 2 ? std::string() : tok[1]);
       return false;
     }
-    fl.i("series", &x.series);
-    const bool have = fl.kv.count("value") != 0;
-    fl.d("value", &x.value);
+    bool have = false;
+    merged_item_fields(rd, x, have);
     if (!fl.finish(why)) return false;
     if (!have) {
       *why = item + " without value=";
@@ -857,6 +1098,7 @@ int parse(const std::string& text, Description* out, std::string* err) {
     if (tok.empty()) continue;
     const std::string& item = tok[0];
     Fields fl;
+    ReadFields rd{fl};
     size_t first_kv = 1;
     if (item == "day" || (item == "security" && zc == nullptr) || item == "index" || item == "indexset" ||
         (item == "value" && zc == nullptr) || item == "company" || item == "annual" || item == "merged" ||
@@ -1022,67 +1264,29 @@ int parse(const std::string& text, Description* out, std::string* err) {
     } else if (sec == nullptr) {
       return fail(item + " outside a security");
     } else if (item == "header") {
-      fl.i("permco", &sec->permco);
-      fl.i("exchcd", &sec->exchcd);
-      fl.i("shrcd", &sec->shrcd);
-      fl.i("siccd", &sec->siccd);
-      fl.i("begdt", &sec->begdt);
-      fl.i("enddt", &sec->enddt);
-      fl.i("dlstcd", &sec->dlstcd);
-      fl.s("cusip", &sec->cusip, 16);
-      fl.s("comnam", &sec->comnam, 36);
-      fl.s("ticker", &sec->ticker, 8);
+      stock_header_fields(rd, *sec);
       if (!fl.finish(&why) || !range_ok("begdt", sec->begdt, "enddt", sec->enddt, &why)) return fail(why);
       header_lineno = lineno;
     } else if (item == "name") {
       Name n;
-      fl.i("namedt", &n.namedt);
-      fl.i("nameenddt", &n.nameenddt);
-      fl.i("shrcd", &n.shrcd);
-      fl.i("exchcd", &n.exchcd);
-      fl.i("siccd", &n.siccd);
-      fl.s("ncusip", &n.ncusip, 16);
-      fl.s("ticker", &n.ticker, 8);
-      fl.s("comnam", &n.comnam, 36);
-      fl.s("shrcls", &n.shrcls, 4);
+      stock_name_fields(rd, n);
       if (!fl.finish(&why) || !range_ok("namedt", n.namedt, "nameenddt", n.nameenddt, &why)) return fail(why);
       sec->names.push_back(n);
     } else if (item == "dist") {
       Dist x;
-      fl.i("distcd", &x.distcd);
-      fl.f("divamt", &x.divamt);
-      fl.f("facpr", &x.facpr);
-      fl.f("facshr", &x.facshr);
-      fl.i("dclrdt", &x.dclrdt);
-      fl.i("exdt", &x.exdt);
-      fl.i("rcrddt", &x.rcrddt);
-      fl.i("paydt", &x.paydt);
-      fl.i("acperm", &x.acperm);
-      fl.i("accomp", &x.accomp);
+      dist_fields(rd, x);
       if (!fl.finish(&why)) return fail(why);
       sec->dists.push_back(x);
     } else if (item == "share") {
       Share x;
-      fl.i("shrout", &x.shrout);
-      fl.i("shrsdt", &x.shrsdt);
-      fl.i("shrsenddt", &x.shrsenddt);
-      fl.i("shrflg", &x.shrflg);
+      share_fields(rd, x);
       if (!fl.finish(&why) || !range_ok("shrsdt", x.shrsdt, "shrsenddt", x.shrsenddt, &why)) return fail(why);
       if (x.shrout < 0)
         return fail("bad value of shrout=" + std::to_string(x.shrout) + ": a share count cannot be negative");
       sec->shares.push_back(x);
     } else if (item == "delist") {
       Delist x;
-      fl.i("dlstdt", &x.dlstdt);
-      fl.i("dlstcd", &x.dlstcd);
-      fl.i("nwperm", &x.nwperm);
-      fl.i("nwcomp", &x.nwcomp);
-      fl.i("nextdt", &x.nextdt);
-      fl.f("dlamt", &x.dlamt);
-      fl.f("dlretx", &x.dlretx);
-      fl.f("dlprc", &x.dlprc);
-      fl.i("dlpdt", &x.dlpdt);
-      fl.f("dlret", &x.dlret);
+      delist_fields(rd, x);
       if (!fl.finish(&why)) return fail(why);
       sec->delists.push_back(x);
     } else if (item == "day") {
@@ -1091,16 +1295,7 @@ int parse(const std::string& text, Description* out, std::string* err) {
         return fail("expected day DATE ..., not day " + (tok.size() < 2 ? std::string() : tok[1]));
       if (!sec->days.empty() && x.date <= sec->days.back().date)
         return fail("days must ascend: " + tok[1] + " after " + std::to_string(sec->days.back().date));
-      fl.f("prc", &x.prc);
-      fl.f("ret", &x.ret);
-      fl.i("vol", &x.vol);
-      fl.f("bidlo", &x.bidlo);
-      fl.f("askhi", &x.askhi);
-      fl.f("bid", &x.bid);
-      fl.f("ask", &x.ask);
-      fl.f("retx", &x.retx);
-      fl.i("numtrd", &x.numtrd);
-      fl.f("altprc", &x.altprc);
+      day_fields(rd, x);
       if (!fl.finish(&why)) return fail(why);
       sec->days.push_back(x);
       day_lines.back().push_back(lineno);
@@ -1286,48 +1481,12 @@ int check_for_set(const Description& d, int setid, std::string* err) {
 }
 
 namespace {
-
-void put_f(std::string* o, const char* k, float v) {
-  char b[64];
-  std::snprintf(b, sizeof b, " %s=%.9g", k, double(v));
-  *o += b;
-}
-void put_i(std::string* o, const char* k, int v) {
-  *o += ' ';
-  *o += k;
-  *o += '=';
-  *o += std::to_string(v);
-}
-void put_d(std::string* o, const char* k, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, " %s=%.17g", k, v);
-  *o += b;
-}
-void put_ints(std::string* o, const char* k, const int* v, size_t n) {
-  *o += ' ';
-  *o += k;
-  *o += '=';
-  for (size_t i = 0; i < n; ++i) {
-    if (i > 0) *o += ',';
-    *o += std::to_string(v[i]);
-  }
-}
-void put_s(std::string* o, const char* k, const std::string& v) {
-  *o += ' ';
-  *o += k;
-  *o += "=\"";
-  *o += v;
-  *o += '"';
-}
-
-}  // namespace
-
-namespace {
 void format_treasury(const Description& d, std::string* out);
 }  // namespace
 
 std::string format(const Description& d) {
   std::string o;
+  WriteFields w{&o};
   for (size_t i = 0; i < d.calendar.size(); i += 10) {
     o += "calendar";
     for (size_t j = i; j < d.calendar.size() && j < i + 10; ++j) {
@@ -1340,79 +1499,32 @@ std::string format(const Description& d) {
     o += "security ";
     o += std::to_string(s.permno);
     o += "\nheader";
-    put_i(&o, "permco", s.permco);
-    put_i(&o, "exchcd", s.exchcd);
-    put_i(&o, "shrcd", s.shrcd);
-    put_i(&o, "siccd", s.siccd);
-    put_i(&o, "begdt", s.begdt);
-    put_i(&o, "enddt", s.enddt);
-    put_i(&o, "dlstcd", s.dlstcd);
-    put_s(&o, "cusip", s.cusip);
-    put_s(&o, "comnam", s.comnam);
-    put_s(&o, "ticker", s.ticker);
+    stock_header_fields(w, s);
     o += '\n';
     for (const Name& n : s.names) {
       o += "name";
-      put_i(&o, "namedt", n.namedt);
-      put_i(&o, "nameenddt", n.nameenddt);
-      put_i(&o, "shrcd", n.shrcd);
-      put_i(&o, "exchcd", n.exchcd);
-      put_i(&o, "siccd", n.siccd);
-      put_s(&o, "ncusip", n.ncusip);
-      put_s(&o, "ticker", n.ticker);
-      put_s(&o, "comnam", n.comnam);
-      put_s(&o, "shrcls", n.shrcls);
+      stock_name_fields(w, n);
       o += '\n';
     }
     for (const Dist& x : s.dists) {
       o += "dist";
-      put_i(&o, "distcd", x.distcd);
-      put_f(&o, "divamt", x.divamt);
-      put_f(&o, "facpr", x.facpr);
-      put_f(&o, "facshr", x.facshr);
-      put_i(&o, "dclrdt", x.dclrdt);
-      put_i(&o, "exdt", x.exdt);
-      put_i(&o, "rcrddt", x.rcrddt);
-      put_i(&o, "paydt", x.paydt);
-      put_i(&o, "acperm", x.acperm);
-      put_i(&o, "accomp", x.accomp);
+      dist_fields(w, x);
       o += '\n';
     }
     for (const Share& x : s.shares) {
       o += "share";
-      put_i(&o, "shrout", x.shrout);
-      put_i(&o, "shrsdt", x.shrsdt);
-      put_i(&o, "shrsenddt", x.shrsenddt);
-      put_i(&o, "shrflg", x.shrflg);
+      share_fields(w, x);
       o += '\n';
     }
     for (const Delist& x : s.delists) {
       o += "delist";
-      put_i(&o, "dlstdt", x.dlstdt);
-      put_i(&o, "dlstcd", x.dlstcd);
-      put_i(&o, "nwperm", x.nwperm);
-      put_i(&o, "nwcomp", x.nwcomp);
-      put_i(&o, "nextdt", x.nextdt);
-      put_f(&o, "dlamt", x.dlamt);
-      put_f(&o, "dlretx", x.dlretx);
-      put_f(&o, "dlprc", x.dlprc);
-      put_i(&o, "dlpdt", x.dlpdt);
-      put_f(&o, "dlret", x.dlret);
+      delist_fields(w, x);
       o += '\n';
     }
     for (const Day& x : s.days) {
       o += "day ";
       o += std::to_string(x.date);
-      put_f(&o, "prc", x.prc);
-      put_f(&o, "ret", x.ret);
-      put_i(&o, "vol", x.vol);
-      put_f(&o, "bidlo", x.bidlo);
-      put_f(&o, "askhi", x.askhi);
-      put_f(&o, "bid", x.bid);
-      put_f(&o, "ask", x.ask);
-      put_f(&o, "retx", x.retx);
-      put_i(&o, "numtrd", x.numtrd);
-      put_f(&o, "altprc", x.altprc);
+      day_fields(w, x);
       o += '\n';
     }
     o += "end\n";
@@ -1429,38 +1541,16 @@ std::string format(const Description& d) {
     o += '\n';
     for (const Index& x : d.indexes) {
       o += "index " + std::to_string(x.indno) + "\nheader";
-      const IndexHeader& h = x.header;
-      put_i(&o, "hfld1", h.hfld1);
-      put_i(&o, "hfld2", h.hfld2);
-      put_i(&o, "hfld3", h.hfld3);
-      put_s(&o, "htext1", h.htext1);
-      put_s(&o, "htext2", h.htext2);
-      put_ints(&o, "hgrp1", h.hgrp1, 5);
-      put_ints(&o, "hgrp2", h.hgrp2, 5);
-      put_ints(&o, "hgrp3", h.hgrp3, 10);
-      put_ints(&o, "hgrp4", h.hgrp4, 10);
-      put_ints(&o, "hgrp5", h.hgrp5, 5);
-      put_ints(&o, "hgrp6", h.hgrp6, 6);
+      index_header_fields(w, x.header);
       o += '\n';
       for (const Rebal& r : x.rebals) {
         o += "rebal";
-        put_i(&o, "array", r.array);
-        put_i(&o, "rbegdt", r.rbegdt);
-        put_i(&o, "renddt", r.renddt);
-        static const char* const kF[6] = {"rfld3", "rfld4", "rfld5", "rfld6", "rfld7", "rfld8"};
-        for (int i = 0; i < 6; ++i) put_i(&o, kF[i], r.rfld[i]);
-        static const char* const kV[4] = {"rval1", "rval2", "rval3", "rval4"};
-        for (int i = 0; i < 4; ++i) put_d(&o, kV[i], r.rval[i]);
+        rebal_fields(w, r);
         o += '\n';
       }
       for (const ListEntry& e : x.lists) {
         o += "list";
-        put_i(&o, "array", e.array);
-        put_i(&o, "lkey", e.lkey);
-        put_i(&o, "lbegdt", e.lbegdt);
-        put_i(&o, "lenddt", e.lenddt);
-        put_i(&o, "lflag", e.lflag);
-        put_d(&o, "lvalue", e.lvalue);
+        list_fields(w, e);
         o += '\n';
       }
       for (const IndValue& v : x.values) {
@@ -1501,30 +1591,16 @@ std::string format(const Description& d) {
   };
   for (const Company& c : d.companies) {
     o += "company " + std::to_string(c.gvkey) + "\nheader";
-    put_i(&o, "permno", c.permno);
-    put_i(&o, "permco", c.permco);
-    put_i(&o, "databegdt", c.databegdt);
-    put_i(&o, "dataenddt", c.dataenddt);
-    put_s(&o, "coname", c.coname);
-    put_s(&o, "ticker", c.ticker);
-    put_s(&o, "cusip", c.cusip);
+    company_header_fields(w, c);
     o += '\n';
     for (const QtnName& n : c.names) {
       o += "name";
-      put_i(&o, "chgdt", n.chgdt);
-      put_i(&o, "chgenddt", n.chgenddt);
-      put_s(&o, "coname", n.coname);
-      put_s(&o, "ticker", n.ticker);
+      company_name_fields(w, n);
       o += '\n';
     }
     for (const QtnLink& k : c.links) {
       o += "link";
-      put_i(&o, "linkdt", k.linkdt);
-      put_i(&o, "linkenddt", k.linkenddt);
-      put_i(&o, "permno", k.permno);
-      put_i(&o, "permco", k.permco);
-      put_s(&o, "linktype", k.linktype);
-      put_s(&o, "linkprim", k.linkprim);
+      company_link_fields(w, k);
       o += '\n';
     }
     for (const QtnPeriod& p : c.annual) {
@@ -1541,12 +1617,7 @@ std::string format(const Description& d) {
     }
     for (const QtnSegment& g : c.segments) {
       o += std::string("seg kind=") + kQtnSegmentKinds[g.kind];
-      put_i(&o, "year", g.year);
-      put_i(&o, "fyr", g.fyr);
-      put_i(&o, "year2", g.year2);
-      put_i(&o, "number", g.number);
-      put_d(&o, "value", g.value);
-      put_s(&o, "text", g.text);
+      segment_fields(w, g);
       o += '\n';
     }
     o += "end\n";
@@ -1556,68 +1627,40 @@ std::string format(const Description& d) {
   for (const auto& [number, text] : d.zmb_refnums) o += "refnum " + std::to_string(number) + " \"" + text + "\"\n";
   for (const ZmbExrate& x : d.zmb_exrates) {
     o += "exrate " + std::to_string(x.date);
-    put_s(&o, "code", x.code);
-    if (x.has_daily) put_d(&o, "daily", x.daily);
-    if (x.has_m1) put_d(&o, "m1", x.m1);
-    if (x.has_m12) put_d(&o, "m12", x.m12);
+    exrate_fields(w, x);
     o += '\n';
   }
   for (const ZmbCompany& c : d.zmb_companies) {
     o += "merged " + std::to_string(c.gvkey) + "\nmaster";
     if (c.index) o += " kind=index";
-    put_i(&o, "fyear1", c.fyear1);
-    put_i(&o, "fyear2", c.fyear2);
-    put_i(&o, "begdt", c.begdt);
-    put_i(&o, "enddt", c.enddt);
-    put_s(&o, "conm", c.conm);
-    if (c.permco != 0) put_i(&o, "permco", c.permco);
-    if (c.sic != 0) put_i(&o, "sic", c.sic);
+    merged_master_fields(w, c);
     o += '\n';
     for (const ZmbSecurity& x : c.securities) {
       o += "security";
-      put_i(&o, "seq", x.seq);
-      put_s(&o, "iid", x.iid);
-      if (x.permno != 0) put_i(&o, "permno", x.permno);
-      if (!x.cusip.empty()) put_s(&o, "cusip", x.cusip);
-      if (!x.ticker.empty()) put_s(&o, "ticker", x.ticker);
+      merged_security_fields(w, x);
       o += '\n';
     }
     for (const ZmbLink& l : c.links) {
       o += "link";
-      put_i(&o, "linkdt", l.linkdt);
-      put_i(&o, "linkenddt", l.linkenddt);
-      put_i(&o, "permno", l.permno);
-      if (l.permco != 0) put_i(&o, "permco", l.permco);
-      put_s(&o, "iid", l.iid);
-      put_s(&o, "type", l.type);
-      put_s(&o, "prim", l.prim);
+      merged_link_fields(w, l);
       o += '\n';
     }
     for (const ZmbValue& v : c.items) {
       o += "item " + std::to_string(v.date);
-      put_i(&o, "series", v.series);
-      put_d(&o, "value", v.value);
+      const bool given = true;
+      merged_item_fields(w, v, given);
       o += '\n';
     }
     for (const ZmbModuleValue& v : c.module_values) {
       o += "value";
-      put_s(&o, "module", v.module);
-      if (v.integer) put_s(&o, "kind", "int");
-      put_i(&o, "period", v.period);
-      put_i(&o, "series", v.series);
-      put_d(&o, "value", v.value);
+      const std::string kind = v.integer ? "int" : "";
+      const bool given = true;
+      merged_value_fields(w, v, kind, given);
       o += '\n';
     }
     for (const ZmbCurrencyCode& x : c.currency_codes) {
-      if (x.module.empty()) {
-        o += "seccurcd " + std::to_string(x.date);
-      } else {
-        o += "curcd";
-        put_s(&o, "module", x.module);
-        put_i(&o, "period", x.period);
-      }
-      put_i(&o, "series", x.series);
-      put_s(&o, "code", x.code);
+      o += x.module.empty() ? "seccurcd " + std::to_string(x.date) : std::string("curcd");
+      currency_code_fields(w, x, !x.module.empty());
       o += '\n';
     }
     o += "end\n";
@@ -1632,36 +1675,21 @@ void put_trs_value(std::string* o, const TrsValue& v) { put_d(o, ("s" + std::to_
 // The treasury part of a description, in the form parse reads.
 void format_treasury(const Description& d, std::string* out) {
   std::string& o = *out;
+  WriteFields w{&o};
   o += "treasury " + std::to_string(kTrsSetid);
   put_i(&o, "payments", d.treasury.payment_capacity);
   o += '\n';
-  static const char* const kMaster[6] = {"int_0", "int_4", "mthbegdt", "mthenddt", "dlybegdt", "dlyenddt"};
   for (const TrsIssue& x : d.issues) {
     o += "issue " + std::to_string(x.treasno) + "\nmaster";
-    for (int i = 0; i < 6; ++i) put_i(&o, kMaster[i], x.master[i]);
-    put_s(&o, "text_24", x.master_text[0]);
-    put_s(&o, "text_40", x.master_text[1]);
+    issue_master_fields(w, x);
     o += "\nterms";
-    put_ints(&o, "int", x.terms, 14);
-    put_d(&o, "dbl_56", x.terms_dbl[0]);
-    put_d(&o, "dbl_64", x.terms_dbl[1]);
-    put_s(&o, "text_72", x.terms_text[0]);
-    put_s(&o, "text_88", x.terms_text[1]);
-    put_s(&o, "text_104", x.terms_text[2]);
-    put_s(&o, "text_108", x.terms_text[3]);
+    issue_terms_fields(w, x);
     o += "\nindexrec";
-    put_ints(&o, "int", x.index, 3);
-    put_s(&o, "bytes_12", x.index_code);
-    put_s(&o, "text_16", x.index_text[0]);
-    put_s(&o, "text_32", x.index_text[1]);
-    put_s(&o, "text_96", x.index_text[2]);
-    put_s(&o, "text_352", x.index_text[3]);
+    issue_index_fields(w, x);
     o += '\n';
     for (const TrsPayment& p : x.payments) {
       o += "payment";
-      put_i(&o, "paydt", p.paydt);
-      put_i(&o, "int_4", p.int_4);
-      put_d(&o, "value", p.value);
+      payment_fields(w, p);
       o += '\n';
     }
     for (const TrsValue& v : x.values) {
