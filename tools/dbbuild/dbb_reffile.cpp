@@ -106,6 +106,33 @@ struct ItemRows {
   std::vector<KEVR_ITM_REL> rels;
 };
 
+// The rows of a key element's input (KEVR_KEYTYPE_MAP) or output
+// (KEVR_KEYTYPE_ITM) key items, numbered from 1; `offset` names the row's
+// field of the item's offset.
+template <class Row>
+void key_item_rows(const CatKeyElem& k, const std::vector<CatKeyItem>& items, int Row::*offset,
+                   std::vector<Row>* out) {
+  int seq = 0;
+  for (const CatKeyItem& i : items) {
+    Row r{};
+    r.app_id = k.app_id;
+    r.seq = ++seq;
+    r.*offset = i.offset;
+    put(r.keytype, k.keytype);
+    put(r.keyelem, k.keyelem);
+    put(r.itm_name, i.item);
+    out->push_back(r);
+  }
+}
+
+KEVR_KEYSET_ITM keyset_item(int keyset, const std::string& name, const std::string& value) {
+  KEVR_KEYSET_ITM r{};
+  r.keyset = keyset;
+  put(r.itm_name, name);
+  put(r.value, value);
+  return r;
+}
+
 ItemRows item_rows(const Catalog& c) {
   ItemRows o;
   for (const CatItemModule& m : c.itemmodules) {
@@ -143,21 +170,9 @@ ItemRows item_rows(const Catalog& c) {
     r.keyset = k.keyset;
     put(r.tag, k.tag);
     o.keysets.push_back(r);
-    for (const auto& f : k.fields) {
-      KEVR_KEYSET_ITM i{};
-      i.keyset = k.keyset;
-      put(i.itm_name, f.first);
-      put(i.value, f.second);
-      o.keysetitems.push_back(i);
-    }
+    for (const auto& f : k.fields) o.keysetitems.push_back(keyset_item(k.keyset, f.first, f.second));
   }
-  for (const CatKeysetItem& k : c.keyset_items) {
-    KEVR_KEYSET_ITM i{};
-    i.keyset = k.keyset;
-    put(i.itm_name, k.name);
-    put(i.value, k.value);
-    o.keysetitems.push_back(i);
-  }
+  for (const CatKeysetItem& k : c.keyset_items) o.keysetitems.push_back(keyset_item(k.keyset, k.name, k.value));
   for (const CatEntClass& e : c.entclasses) {
     KEVR_ENT_CLASS r{};
     r.*KEVR_ENT_CLASS_KEYSET_BASE = e.keyset_base;
@@ -183,28 +198,8 @@ ItemRows item_rows(const Catalog& c) {
     put(e.keyelem, k.keyelem);
     put(e.ent_class, k.ent_class);
     o.elems.push_back(e);
-    int seq = 0;
-    for (const CatKeyItem& i : k.inputs) {
-      KEVR_KEYTYPE_MAP r{};
-      r.app_id = k.app_id;
-      r.seq = ++seq;
-      r.*KEVR_KEYTYPE_MAP_OFFSET = i.offset;
-      put(r.keytype, k.keytype);
-      put(r.keyelem, k.keyelem);
-      put(r.itm_name, i.item);
-      o.maps.push_back(r);
-    }
-    seq = 0;
-    for (const CatKeyItem& i : k.outputs) {
-      KEVR_KEYTYPE_ITM r{};
-      r.app_id = k.app_id;
-      r.seq = ++seq;
-      r.*KEVR_KEYTYPE_ITM_OFFSET = i.offset;
-      put(r.keytype, k.keytype);
-      put(r.keyelem, k.keyelem);
-      put(r.itm_name, i.item);
-      o.keyitems.push_back(r);
-    }
+    key_item_rows(k, k.inputs, KEVR_KEYTYPE_MAP_OFFSET, &o.maps);
+    key_item_rows(k, k.outputs, KEVR_KEYTYPE_ITM_OFFSET, &o.keyitems);
   }
   for (const CatGroup& g : c.groups) {
     KEVR_GRP_INFO r{};
@@ -326,6 +321,21 @@ ItemRows item_rows(const Catalog& c) {
   return o;
 }
 
+// A data item row of keyset `keyset`: object `objid` numbered `objnum` in
+// module `modid`, at `objseq` of the module, dated by calendar `calid`.
+KEVR_DATA_ITM data_item(int keyset, int objid, int objnum, int modid, int objseq, int calid, const std::string& name) {
+  KEVR_DATA_ITM r{};
+  r.keyset = keyset;
+  r.objid = objid;
+  r.objnum = objnum;
+  r.modid = modid;
+  r.modobjid = objid;
+  r.objseq = objseq;
+  r.calid = calid;
+  put(r.itm_name, name);
+  return r;
+}
+
 }  // namespace
 
 const char* const kFallbackReferences[2] = {"kevr_ca_ref_dstkind.bin", "kevr_ca_ref_mstkind.bin"};
@@ -401,32 +411,17 @@ int write_reference(const std::string& path, const Catalog& c, std::string* err)
   std::vector<KEVR_DATA_ITM> items;
   items.reserve(c.objects.size());
   for (const CatModObject& o : c.objects) {
-    KEVR_DATA_ITM r{};
     auto mod = std::lower_bound(c.modules.begin(), c.modules.end(), o.modid,
                                 [](const CatModule& m, int id) { return m.modid < id; });
-    r.keyset = mod != c.modules.end() && mod->modid == o.modid ? mod->setid : 0;
-    r.objid = o.objtype;
-    r.objnum = o.objnum;
-    r.modid = o.modid;
-    r.modobjid = o.objtype;
-    r.objseq = o.objseq;
-    r.calid = o.calid;
+    KEVR_DATA_ITM r = data_item(mod != c.modules.end() && mod->modid == o.modid ? mod->setid : 0, o.objtype,
+                                o.objnum, o.modid, o.objseq, o.calid, o.name);
     r.maxarr = o.maxarr;
-    put(r.itm_name, o.name);
     put(r.modflag, "Y");
     items.push_back(r);
   }
   for (const CatDataItem& d : c.dataitems) {
-    KEVR_DATA_ITM r{};
-    r.keyset = d.keyset;
-    r.objid = d.objid;
-    r.objnum = d.objnum;
-    r.modid = d.modid;
-    r.modobjid = d.objid;
-    r.objseq = d.objseq;
-    r.calid = d.calid;
+    KEVR_DATA_ITM r = data_item(d.keyset, d.objid, d.objnum, d.modid, d.objseq, d.calid, d.item);
     r.*KEVR_DATA_ITM_LINKCOPY = d.linkcopy;
-    put(r.itm_name, d.item);
     put(r.*KEVR_DATA_ITM_RANGETYPE, d.rangetype);
     put(r.fiscal, d.fiscal);
     put(r.modflag, "N");
