@@ -157,6 +157,13 @@ bool range_ok(const char* bk, int b, const char* ek, int e, std::string* why) {
   return false;
 }
 
+// The date that follows the word of a line such as "day DATE ...".
+bool line_date(const std::vector<std::string>& tok, int* date, std::string* why) {
+  if (tok.size() >= 2 && to_int(tok[1], date)) return true;
+  *why = "expected " + tok[0] + " DATE ..., not " + tok[0] + " " + (tok.size() < 2 ? std::string() : tok[1]);
+  return false;
+}
+
 void put_f(std::string* o, const char* k, float v) {
   char b[64];
   std::snprintf(b, sizeof b, " %s=%.9g", k, double(v));
@@ -872,10 +879,7 @@ bool parse_merged_currency_code(const std::string& item, const std::vector<std::
                                 ZmbCompany* c, std::string* why) {
   ZmbCurrencyCode x;
   const bool sec = item == "seccurcd";
-  if (sec && (tok.size() < 2 || !to_int(tok[1], &x.date))) {
-    *why = "expected seccurcd DATE ..., not seccurcd " + (tok.size() < 2 ? std::string() : tok[1]);
-    return false;
-  }
+  if (sec && !line_date(tok, &x.date, why)) return false;
   ReadFields rd{fl};
   currency_code_fields(rd, x, !sec);
   if (!fl.finish(why)) return false;
@@ -908,10 +912,7 @@ bool parse_merged_currency_code(const std::string& item, const std::vector<std::
 // series of currency C (one of kZmbCurrencyCodes) at month end DATE.
 bool parse_exrate(const std::vector<std::string>& tok, Fields& fl, std::vector<ZmbExrate>* out, std::string* why) {
   ZmbExrate x;
-  if (tok.size() < 2 || !to_int(tok[1], &x.date)) {
-    *why = "expected exrate DATE ..., not exrate " + (tok.size() < 2 ? std::string() : tok[1]);
-    return false;
-  }
+  if (!line_date(tok, &x.date, why)) return false;
   ReadFields rd{fl};
   exrate_fields(rd, x);
   if (!fl.finish(why)) return false;
@@ -1013,10 +1014,7 @@ bool parse_merged_item(const std::string& item, const std::vector<std::string>& 
   }
   if (item == "item") {
     ZmbValue x;
-    if (tok.size() < 2 || !to_int(tok[1], &x.date)) {
-      *why = "expected " + item + " DATE ..., not " + item + " " + (tok.size() < 2 ? std::string() : tok[1]);
-      return false;
-    }
+    if (!line_date(tok, &x.date, why)) return false;
     bool have = false;
     merged_item_fields(rd, x, have);
     if (!fl.finish(why)) return false;
@@ -1291,8 +1289,7 @@ int parse(const std::string& text, Description* out, std::string* err) {
       sec->delists.push_back(x);
     } else if (item == "day") {
       Day x;
-      if (tok.size() < 2 || !to_int(tok[1], &x.date))
-        return fail("expected day DATE ..., not day " + (tok.size() < 2 ? std::string() : tok[1]));
+      if (!line_date(tok, &x.date, &why)) return fail(why);
       if (!sec->days.empty() && x.date <= sec->days.back().date)
         return fail("days must ascend: " + tok[1] + " after " + std::to_string(sec->days.back().date));
       day_fields(rd, x);
