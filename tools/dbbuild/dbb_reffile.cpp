@@ -80,6 +80,15 @@ class RefImage {
   std::vector<KEVR_ARRAY> objects_;
 };
 
+// One row per entry of `from`, each filled by `fill(row, entry)` from a
+// zeroed row.
+template <class Row, class From, class Fill>
+std::vector<Row> rows_of(const std::vector<From>& from, Fill fill) {
+  std::vector<Row> out(from.size());
+  for (size_t i = 0; i < from.size(); ++i) fill(out[i], from[i]);
+  return out;
+}
+
 // The item layer's rows of the catalog as reference rows.
 struct ItemRows {
   std::vector<KEVR_CA_ITM_MOD> itmmods;
@@ -135,19 +144,15 @@ KEVR_KEYSET_ITM keyset_item(int keyset, const std::string& name, const std::stri
 
 ItemRows item_rows(const Catalog& c) {
   ItemRows o;
-  for (const CatItemModule& m : c.itemmodules) {
-    KEVR_CA_ITM_MOD r{};
+  o.itmmods = rows_of<KEVR_CA_ITM_MOD>(c.itemmodules, [](auto& r, const CatItemModule& m) {
     r.itmmodid = m.modid;
     std::memcpy(r.objcnt, m.counts, sizeof r.objcnt);
-    o.itmmods.push_back(r);
-  }
-  for (const CatApp& a : c.apps) {
-    KEVR_ITM_APP r{};
+  });
+  o.apps = rows_of<KEVR_ITM_APP>(c.apps, [](auto& r, const CatApp& a) {
     r.app_id = a.app_id;
     r.setid = a.setid;
     put(r.name, a.name);
-    o.apps.push_back(r);
-  }
+  });
   static const std::pair<const char*, const char*> kTypes[] = {
       {"EB", "Begin date of a structure"}, {"EE", "End date of a structure"}, {"KY", "Key item"}};
   for (const auto& t : kTypes) {
@@ -156,15 +161,13 @@ ItemRows item_rows(const Catalog& c) {
     put(r.desc, t.second);
     o.types.push_back(r);
   }
-  for (const CatItemCal& k : c.itemcals) {
-    KEVR_ITM_CAL r{};
+  o.cals = rows_of<KEVR_ITM_CAL>(c.itemcals, [](auto& r, const CatItemCal& k) {
     r.app_id = k.app_id;
     r.seq = k.seq;
     put(r.freqcd, k.freqcd);
     put(r.fiscal_disp_cd, k.fiscal_disp_cd);
     put(r.itm_name, k.item);
-    o.cals.push_back(r);
-  }
+  });
   for (const CatKeyset& k : c.keysets) {
     KEVR_KEYSET r{};
     r.keyset = k.keyset;
@@ -173,13 +176,11 @@ ItemRows item_rows(const Catalog& c) {
     for (const auto& f : k.fields) o.keysetitems.push_back(keyset_item(k.keyset, f.first, f.second));
   }
   for (const CatKeysetItem& k : c.keyset_items) o.keysetitems.push_back(keyset_item(k.keyset, k.name, k.value));
-  for (const CatEntClass& e : c.entclasses) {
-    KEVR_ENT_CLASS r{};
+  o.entclasses = rows_of<KEVR_ENT_CLASS>(c.entclasses, [](auto& r, const CatEntClass& e) {
     r.*KEVR_ENT_CLASS_KEYSET_BASE = e.keyset_base;
     put(r.ent_class, e.name);
     put(r.key_lvl, e.level);
-    o.entclasses.push_back(r);
-  }
+  });
   for (const CatKeyElem& k : c.keyelems) {
     if (k.seq == 1) {
       KEVR_KEYTYPE_INFO r{};
@@ -242,8 +243,7 @@ ItemRows item_rows(const Catalog& c) {
       o.mbrs.push_back(m);
     }
   }
-  for (const CatItem& i : c.items) {
-    KEVR_ITM_INFO r{};
+  o.infos = rows_of<KEVR_ITM_INFO>(c.items, [](auto& r, const CatItem& i) {
     r.len = i.len;
     r.type = i.type;
     r.disptype = i.disptype;
@@ -265,59 +265,46 @@ ItemRows item_rows(const Catalog& c) {
     put(r.freq_type, i.freq_type);
     put(r.*KEVR_ITM_INFO_CALARR, i.calarr);
     put(r.desc, i.label);
-    o.infos.push_back(r);
-  }
-  for (const CatStructMember& m : c.members) {
-    KEVR_STRUCT_MBR r{};
+  });
+  o.structmbrs = rows_of<KEVR_STRUCT_MBR>(c.members, [](auto& r, const CatStructMember& m) {
     r.keyseq = m.keyseq;
     r.*KEVR_STRUCT_MBR_OFFSET = m.offset;
     put(r.struct_name, m.structure);
     put(r.itm_name, m.item);
-    o.structmbrs.push_back(r);
-  }
-  for (const CatDerived& d : c.derived) {
-    KEVR_DATA_ITM_DERV r{};
+  });
+  o.dervs = rows_of<KEVR_DATA_ITM_DERV>(c.derived, [](auto& r, const CatDerived& d) {
     r.keyset = d.keyset;
     r.kind = d.kind;
     r.dervcd = d.dervcd;
     r.*KEVR_DATA_ITM_DERV_MAXARR = d.maxarr;
     r.*KEVR_DATA_ITM_DERV_CALID = d.calid;
     put(r.itm_name, d.item);
-    o.dervs.push_back(r);
-  }
-  for (const CatSource& x : c.sources) {
-    KEVR_ITM_SRC r{};
+  });
+  o.srcs = rows_of<KEVR_ITM_SRC>(c.sources, [](auto& r, const CatSource& x) {
     r.*KEVR_ITM_SRC_KEYSET = x.keyset;
     r.*KEVR_ITM_SRC_SRCKEYSET = x.source_keyset;
     put(r.itm_name, x.item);
     put(r.*KEVR_ITM_SRC_SRCITEM, x.source);
-    o.srcs.push_back(r);
-  }
-  for (const CatParam& x : c.params) {
-    KEVR_ITM_PARAM r{};
+  });
+  o.params = rows_of<KEVR_ITM_PARAM>(c.params, [](auto& r, const CatParam& x) {
     r.param_type = x.type;
     put(r.param, x.name);
     put(r.param_name, x.field);
     put(r.dflt, x.dflt);
     put(r.minval, x.min);
     put(r.maxval, x.max);
-    o.params.push_back(r);
-  }
-  for (const CatParamRef& x : c.paramrefs) {
-    KEVR_ITM_PARAM_XREF r{};
+  });
+  o.xrefs = rows_of<KEVR_ITM_PARAM_XREF>(c.paramrefs, [](auto& r, const CatParamRef& x) {
     r.keyset = x.keyset;
     r.parmpos = x.pos;
     put(r.itm_name, x.item);
     put(r.param, x.param);
-    o.xrefs.push_back(r);
-  }
-  for (const CatRelation& x : c.relations) {
-    KEVR_ITM_REL r{};
+  });
+  o.rels = rows_of<KEVR_ITM_REL>(c.relations, [](auto& r, const CatRelation& x) {
     put(r.itm_name, x.item);
     put(r.parnt_itm, x.parent);
     put(r.reltype, x.type);
-    o.rels.push_back(r);
-  }
+  });
   return o;
 }
 
@@ -341,52 +328,37 @@ KEVR_DATA_ITM data_item(int keyset, int objid, int objnum, int modid, int objseq
 const char* const kFallbackReferences[2] = {"kevr_ca_ref_dstkind.bin", "kevr_ca_ref_mstkind.bin"};
 
 int write_reference(const std::string& path, const Catalog& c, std::string* err) {
-  std::vector<KEVR_CA_SET_TYPE> settypes;
-  for (const CatSetKind& k : c.setkinds) {
-    KEVR_CA_SET_TYPE r{};
+  auto settypes = rows_of<KEVR_CA_SET_TYPE>(c.setkinds, [](auto& r, const CatSetKind& k) {
     r.settype = k.settype;
     put(r.name, k.name);
-    settypes.push_back(r);
-  }
-  std::vector<KEVR_CA_SCD_ID> scds;
-  for (const CatSecondary& s : c.secondaries) {
-    KEVR_CA_SCD_ID r{};
+  });
+  auto scds = rows_of<KEVR_CA_SCD_ID>(c.secondaries, [](auto& r, const CatSecondary& s) {
     r.scdid = s.scdid;
     r.keytype = s.keytype;
     r.typeinfo = s.typeinfo;
     r.keysperpage = s.keysperpage;
     r.bufsize = s.bufsize;
     put(r.name, s.name);
-    scds.push_back(r);
-  }
-  std::vector<KEVR_CA_SET_ID> sets;
-  for (const CatSet& s : c.sets) {
-    KEVR_CA_SET_ID r{};
+  });
+  auto sets = rows_of<KEVR_CA_SET_ID>(c.sets, [](auto& r, const CatSet& s) {
     r.setid = s.setid;
     r.settype = s.settype;
     put(r.name, s.name);
-    sets.push_back(r);
-  }
-  std::vector<KEVR_CA_MOD_ID> mods;
-  for (const CatModule& m : c.modules) {
-    KEVR_CA_MOD_ID r{};
+  });
+  auto mods = rows_of<KEVR_CA_MOD_ID>(c.modules, [](auto& r, const CatModule& m) {
     r.modid = m.modid;
     r.setid = m.setid;
     r.modbit = m.modbit;
     r.bufsize = m.bufsize;
     put(r.name, m.name);
-    mods.push_back(r);
-  }
-  std::vector<KEVR_CA_OBJ_ID> objs;
-  for (const CatObjType& t : c.objtypes) {
-    KEVR_CA_OBJ_ID r{};
+  });
+  auto objs = rows_of<KEVR_CA_OBJ_ID>(c.objtypes, [](auto& r, const CatObjType& t) {
     r.objid = t.objid;
     r.kind = t.kind;
     r.arrtype = t.arrtype;
     r.subtype = t.subtype;
     put(r.name, t.name);
-    objs.push_back(r);
-  }
+  });
   std::vector<KEVR_CA_CAL> cals;
   std::vector<KEVR_CA_CAL_ID> calids;
   std::vector<KEVR_CA_CAL_FREQ> freqs;
