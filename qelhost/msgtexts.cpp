@@ -124,7 +124,9 @@ const Text kTexts[] = {
     {939, 152, "%1zData type %d of an item has no mapping."},
     {939, 155, "%1zThe key of the item handle could not be chosen."},
     {939, 181, "%3zSETID 100 reads treasury data: TREASNOX keys are 2000000 or more, TREASNO keys below."},
-    {939, 187, "%2zThe LIBNAME option %s is not known and is ignored."},
+    {939, 187, "%1zThe LIBNAME option %s is not known."},
+    {939, 188, "%1zThe key %s=%s cannot be used: %s."},
+    {939, 189, "%1zThe key option %s cannot select from SETID %d data."},
     {939, 210, "%1zThe item handle could not be closed."},
 };
 

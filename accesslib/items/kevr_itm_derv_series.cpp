@@ -108,6 +108,16 @@ KEVR_TIMESERIES* own_ts(const KEVR_ITM* itm) {
   return itm->objtype == KEVR_OBJ_TS ? static_cast<KEVR_TIMESERIES*>(itm->obj) : nullptr;
 }
 
+// A series without data: no first used period, or its last before it.
+bool no_data(const KEVR_TIMESERIES* ts) { return ts->beg <= 0 || ts->end < ts->beg; }
+
+// The result of a derivation whose sources hold no data for the entity: an
+// empty range, so that the entity has no rows of it (not a failure).
+int empty_result(KEVR_TIMESERIES* out) {
+  out->beg = out->end = 0;
+  return 0;
+}
+
 }  // namespace
 
 int kevr_itm_map_derived_lvl(KEVR_ITM* itm) {
@@ -132,6 +142,7 @@ int kevr_itm_map_derived_lvl(KEVR_ITM* itm) {
   auto* prc = source<KEVR_TIMESERIES>(itm, n->prc);
   KEVR_TIMESERIES* out = own_ts(itm);
   if (ret == nullptr || prc == nullptr || out == nullptr) return fail(2222);
+  if (no_data(ret) || no_data(prc)) return empty_result(out);
 
   // The compounded returns keep the returns' layout on the calendar arrays
   // of the levels, which the levels are checked against.
@@ -221,6 +232,7 @@ int kevr_itm_map_derived_cret(KEVR_ITM* itm) {
   int validexch = 0, gapwindow = 0;
   if (!int_param(itm, "validexch", &validexch)) return missing_param("VALID EXCH", fn);
   if (!int_param(itm, "gapwindow", &gapwindow)) return missing_param("GAP WINDOW", fn);
+  if (no_data(prc)) return empty_result(out);
   const std::string_view name = entry_name(itm->itm_name);
   const bool price_only = !name.empty() && name.back() == 'X';
   if (kevr_ret_calc_itm(dists, names, prc, nullptr, price_only ? nullptr : out, price_only ? out : nullptr, prc->beg,

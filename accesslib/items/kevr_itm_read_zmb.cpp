@@ -100,18 +100,17 @@ int kevr_itm_read_zmb(KEVR_ITM_HNDL* h, int pos, int* count) {
   KEVR_ZMB* zmb = zmb_of(h);
 
   // The detail level to bind (the last used one); a GVKEY without its
-  // security part finds the company's first security when no detail level
-  // needs one.
+  // security part finds the company's first security, whose items are bound
+  // when security items are wanted.
   const KEVR_ITM_KEYLVL* bound = nullptr;
   int search = pos;
   const int nlvl = rows_of<KEVR_ITM_KEYLVL>(h->key_lvl_arr);
   KEVR_ITM_KEYLVL* lv = elements<KEVR_ITM_KEYLVL>(h->key_lvl_arr);
   for (int i = 0; i < nlvl; ++i) {
     if (lv[i].level[0] != 'D') continue;
-    if (lv[i].used == 1)
-      bound = &lv[i];
-    else if (pos == 0 && master->iid_flg == 1 && master->key_flg == KEVR_SCDKEY_INT_IID &&
-             static_cast<const char*>(master->scdptr)[4] == '\0')
+    if (lv[i].used == 1) bound = &lv[i];
+    if (pos == 0 && master->iid_flg == 1 && master->key_flg == KEVR_SCDKEY_INT_IID &&
+        static_cast<const char*>(master->scdptr)[4] == '\0')
       search = KEVR_SEARCH_NEXT;
   }
 

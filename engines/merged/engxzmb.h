@@ -92,6 +92,7 @@ struct ENGXZMB_MEMBER {
   char label[ENGXZMB_LABEL_MAX + 1];
   int32_t lablen;
   int32_t nvars;
+  int32_t nkeyvars;      // the leading variables that hold the output keys of the library's key type
   ENGXZMB_VARDESC vars[ENGXZMB_MAX_VARS];
 };
 static_assert(std::is_standard_layout_v<ENGXZMB_MEMBER>);
@@ -157,7 +158,11 @@ struct ENGXZMB_CURSOR {
   int32_t rowcount;        // rows delivered for the entity, less one
   int32_t keyidx;          // key-list entry being read (sequential: first record read); -1 none
   int32_t newent;          // 1: the next read reads a new entity
-  int32_t rsv76;
+  int32_t stepping;        // 1: the current key may select further entities, read next in its index
+  int32_t keyfound;        // 1: the current key's first entity was read
+  int32_t keyrows;         // rows delivered for the current key
+  int32_t lastcomp;        // entity number (company) of the entity read before; -1 none
+  int32_t stepped;         // 1: the entity read last is a further entity of the current key
   ENGXZMB_LOOKUP lookup;   // cleared at every open by name
 };
 static_assert(std::is_standard_layout_v<ENGXZMB_CURSOR>);
@@ -202,7 +207,20 @@ int engdas(ENG_CONTEXT *ctx, void *libstate);
 int my_kevr_load_qel_set(ENGXZMB_LIBSTATE *state);
 const char *getKeyName(int kind);
 
+// The shortest text of a number that reads back as the same number; "."
+// for a missing value (a NaN).
+void engxzmb_number_text(double v, char *buf, size_t size);
+// The LIBNAME option that gives keys of a kind.
+const char *engxzmb_option_of(int kind);
+
 // The item handle of the SETID (engxzmb_datapath.cpp).
+// The key type through which keys of a kind are read on a SETID (a KEVRID
+// key through the SETID's default one); null when the SETID's data is not
+// keyed by that kind.
+const char *engxzmb_keytype(int setid, int kind);
+// The output key item that holds the entity's own number (KYPERMNO,
+// KYTREASNOX, KYGVKEY, KYINDNO).
+const char *engxzmb_entity_keyitem(int setid);
 // Counts the library among the users of its root (ENGXZMB_USERS) once the
 // handle holds an open set.
 int init_open_datapath(ENGXZMB_LIBSTATE *state, ENG_CONTEXT *ctx);
@@ -235,6 +253,9 @@ void init_currkeyset(ENG_MEMBER *m, KEVR_ITM_GRP *grp, KEVR_ITM *keyset);
 int incr_currkeyset(ENG_MEMBER *m, KEVR_ITM_GRP *grp);
 int incr_itm_traversal_ptrs(ENG_MEMBER *m, KEVR_ITM_GRP *grp);
 int my_kevr_date_restriction(ENG_MEMBER *m);
+// The input key item a key of a kind is set through; null for the kinds
+// whose text is parsed into the key items.
+const char *engxzmb_key_item(int kind);
 
 // Observation mapping and missing values (engxzmb_map.cpp, engxzmb_missing.cpp).
 // One value as the mapping takes it: whether the row has data and its bytes.

@@ -1,12 +1,14 @@
 // The item handle of a library: the application that serves its SETID, the
 // application's fixed header groups and the user's item list, opened and
 // keyed by the key name that the first key of the key list chooses.
+#include <cstdio>
 #include <cstring>
 
 #include "engxzmb.h"
 #include "items/kevr_itm.h"
 #include "items/kevr_itm_load.h"
 #include "items/kevr_itm_open.h"
+#include "objects/kevr_objects.h"
 #include "roots/kevr_config.h"
 #include "roots/kevr_roots.h"
 
@@ -17,44 +19,39 @@ constexpr int kFail = ENG_RC_FAIL;
 // Item-list loads: every fixed group and the item list in mode 2.
 constexpr int kLoadMode = 2;
 
+// The key type (of the application's reference data) through which a key of
+// each kind is read; a kind a SETID has no key type for cannot be used there.
+struct KindKey {
+  int kind;
+  const char *keytype;
+};
+
 struct SetidRow {
   int setid;
   int app_id;
   const char *app_name;
-  const char *groups[3];  // loaded before the item list, in this order
-  // The key name for the kind of the first key (0: no key).
-  const char *(*keyname)(int kind);
+  const char *groups[3];    // loaded before the item list, in this order
+  const char *defkey;       // key type of a sequential read (and of KEVRID keys)
+  const char *entitykey;    // output key item holding the entity's own number
+  KindKey keys[7];          // the other kinds' key types
 };
 
-const char *stock_daily_key(int kind) { return kind == ENGXZMB_KEY_CUSIP ? "tcusip" : "permno"; }
-const char *stock_monthly_key(int kind) { return kind == ENGXZMB_KEY_CUSIP ? "cusip" : "permno"; }
-const char *treasury_key(int kind) {
-  switch (kind) {
-    case ENGXZMB_KEY_TCUSIP: return "tcusip";
-    case ENGXZMB_KEY_TREASNO: return "treasno";
-    default: return "treasnox";
-  }
-}
-const char *zmb_key(int kind) {
-  switch (kind) {
-    case ENGXZMB_KEY_GVKEYX: return "gvkeyx";
-    case ENGXZMB_KEY_ZMBID: return "zmbid";
-    case ENGXZMB_KEY_CUSIP: return "cusip";
-    case ENGXZMB_KEY_PERMNO: return "permno";
-    default: return "gvkey";
-  }
-}
-const char *index_key(int) { return "indno"; }
-
 const SetidRow kSetids[] = {
-    {10, 31, "stk1", {"STKHDR_ALL"}, stock_daily_key},
-    {20, 32, "stk1", {"MSTKHDR_ALL"}, stock_monthly_key},
-    {100, 20, "trs1", {"TRS_MASTER", "TRS_ISSUE", "TRS_IDX"}, treasury_key},
-    {250, 7, "zmb1", {"MASTER.*"}, zmb_key},
-    {400, 33, "ind1", {"MINDHDRG"}, index_key},
-    {420, 34, "ind1", {"MINDHDR"}, index_key},
-    {440, 35, "ind1", {"INDHDRG"}, index_key},
-    {460, 36, "ind1", {"INDHDR"}, index_key},
+    {10, 31, "stk1", {"STKHDR_ALL"}, "permno", "KYPERMNO",
+     {{ENGXZMB_KEY_PERMNO, "permno"}, {ENGXZMB_KEY_PERMCO, "permco"}, {ENGXZMB_KEY_CUSIP, "tcusip"},
+      {ENGXZMB_KEY_HCUSIP, "hcusip"}, {ENGXZMB_KEY_SICCD, "siccd"}, {ENGXZMB_KEY_TICKER, "ticker"}}},
+    {20, 32, "stk1", {"MSTKHDR_ALL"}, "permno", "KYPERMNO",
+     {{ENGXZMB_KEY_PERMNO, "permno"}, {ENGXZMB_KEY_PERMCO, "permco"}, {ENGXZMB_KEY_CUSIP, "cusip"},
+      {ENGXZMB_KEY_HCUSIP, "hcusip"}, {ENGXZMB_KEY_SICCD, "siccd"}, {ENGXZMB_KEY_TICKER, "ticker"}}},
+    {100, 20, "trs1", {"TRS_MASTER", "TRS_ISSUE", "TRS_IDX"}, "treasnox", "KYTREASNOX",
+     {{ENGXZMB_KEY_TREASNOX, "treasnox"}, {ENGXZMB_KEY_TREASNO, "treasno"}, {ENGXZMB_KEY_TCUSIP, "tcusip"}}},
+    {250, 7, "zmb1", {"MASTER.*"}, "gvkey", "KYGVKEY",
+     {{ENGXZMB_KEY_GVKEY, "gvkey"}, {ENGXZMB_KEY_GVIIDKEY, "gvkey"}, {ENGXZMB_KEY_GVKEYX, "gvkeyx"},
+      {ENGXZMB_KEY_ZMBID, "zmbid"}, {ENGXZMB_KEY_CUSIP, "cusip"}, {ENGXZMB_KEY_PERMNO, "permno"}}},
+    {400, 33, "ind1", {"MINDHDRG"}, "indno", "KYINDNO", {{ENGXZMB_KEY_INDNO, "indno"}}},
+    {420, 34, "ind1", {"MINDHDR"}, "indno", "KYINDNO", {{ENGXZMB_KEY_INDNO, "indno"}}},
+    {440, 35, "ind1", {"INDHDRG"}, "indno", "KYINDNO", {{ENGXZMB_KEY_INDNO, "indno"}}},
+    {460, 36, "ind1", {"INDHDR"}, "indno", "KYINDNO", {{ENGXZMB_KEY_INDNO, "indno"}}},
 };
 
 const SetidRow *row_of(int setid) {
@@ -69,6 +66,70 @@ void count_root(ENGXZMB_LIBSTATE *st, ENG_CONTEXT *ctx) {
   if (ctx == nullptr || s == nullptr || s->kevrnum < 0 || s->kevrnum >= 100 || st->kevrnum >= 0) return;
   st->kevrnum = s->kevrnum;
   ++engxzmb_users(ctx)->users[st->kevrnum];
+}
+
+}  // namespace
+
+const char *engxzmb_keytype(int setid, int kind) {
+  const SetidRow *row = row_of(setid);
+  if (row == nullptr) return nullptr;
+  if (kind == ENGXZMB_KEY_KEVRID) return row->defkey;
+  for (const KindKey &k : row->keys)
+    if (k.kind != 0 && k.kind == kind) return k.keytype;
+  return nullptr;
+}
+
+const char *engxzmb_entity_keyitem(int setid) {
+  const SetidRow *row = row_of(setid);
+  return row != nullptr ? row->entitykey : nullptr;
+}
+
+namespace {
+
+// The width of the text input key item `name` of the handle's master
+// levels; 0 when there is none or it holds a number.
+int text_key_width(const KEVR_ITM_HNDL *h, const char *name) {
+  const KEVR_ARRAY *levels = h->key_lvl_arr;
+  if (name == nullptr || levels == nullptr || levels->arr == nullptr) return 0;
+  const auto *lv = static_cast<const KEVR_ITM_KEYLVL *>(levels->arr);
+  for (int i = 0; i < levels->num; ++i) {
+    if (lv[i].level[0] != 'M') continue;
+    for (const KEVR_ITM *it = lv[i].inpkey_list; it != nullptr; it = it->next)
+      if (std::strncmp(it->itm_name, name, sizeof it->itm_name) == 0)
+        return it->itm_info != nullptr && it->itm_info->type != KEVR_ELEM_INT ? it->itm_info->len : 0;
+  }
+  return 0;
+}
+
+// Every key type the key list reads through is loaded once, so that a
+// database without one fails the assignment rather than its reads, and each
+// text key is checked against the width of its key item. The key types of
+// the list's later kinds are loaded before the first key's, which the handle
+// keeps.
+int check_key_types(ENGXZMB_LIBSTATE *st) {
+  for (int pass = st->numkeys - 1; pass >= 0; --pass) {
+    const ENG_KEYENT &e = st->keylist[pass];
+    const char *keytype = engxzmb_keytype(st->setid, e.keytype);
+    bool seen = false;
+    for (int k = 0; k < pass && !seen; ++k) seen = engxzmb_keytype(st->setid, st->keylist[k].keytype) == keytype;
+    if (seen && pass != 0) continue;
+    if (kevr_itm_load_key(st->hndl, keytype) == -1) {
+      ypmlog(939, 155);
+      return kFail;
+    }
+    for (int k = 0; k < st->numkeys; ++k) {
+      const ENG_KEYENT &t = st->keylist[k];
+      if (engxzmb_keytype(st->setid, t.keytype) != keytype) continue;
+      const int width = text_key_width(st->hndl, engxzmb_key_item(t.keytype));
+      if (width > 0 && std::strlen(t.keytext) > static_cast<size_t>(width - 1)) {
+        char why[64];
+        std::snprintf(why, sizeof why, "a %s key text has at most %d characters", getKeyName(t.keytype), width - 1);
+        ypmlog(939, 188, engxzmb_option_of(t.keytype), t.keytext, why);
+        return kFail;
+      }
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -114,7 +175,8 @@ int init_open_datapath(ENGXZMB_LIBSTATE *st, ENG_CONTEXT *ctx) {
     return kFail;
   }
   count_root(st, ctx);
-  if (kevr_itm_load_key(st->hndl, row->keyname(firstkind)) == -1) {
+  if (st->numkeys > 0) return check_key_types(st);
+  if (kevr_itm_load_key(st->hndl, row->defkey) == -1) {
     ypmlog(939, 155);
     return kFail;
   }

@@ -96,8 +96,32 @@ int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs) {
     const ENGXZMB_VARDESC &var = mb.vars[j++];
     return itm_map_field_to_qel_mem(itm, c->rowidx, rec + var.offset, &var) < 0 ? -1 : 0;
   };
-  for (KEVR_ITM *k = grp->outkey_list; k != nullptr; k = k->next)
-    if (put(k) != 0) return -1;
+  // The key variables are those of the key type the library was assigned
+  // with; a key of another kind is read through its own key type, whose
+  // output keys are taken by name. A key variable the key type does not
+  // give holds the entity's own number when it is the entity's key item,
+  // else a missing value.
+  const KEVR_ITM *k = grp->outkey_list;
+  for (; j < mb.nkeyvars; ++j) {
+    const ENGXZMB_VARDESC &var = mb.vars[j];
+    const KEVR_ITM *by_name = k;
+    if (by_name == nullptr || std::strncmp(by_name->itm_name, var.name, sizeof by_name->itm_name) != 0)
+      for (by_name = grp->outkey_list; by_name != nullptr; by_name = by_name->next)
+        if (std::strncmp(by_name->itm_name, var.name, sizeof by_name->itm_name) == 0) break;
+    if (by_name != nullptr) {
+      if (itm_map_field_to_qel_mem(const_cast<KEVR_ITM *>(by_name), c->rowidx, rec + var.offset, &var) < 0) return -1;
+      k = by_name->next;
+      continue;
+    }
+    ENGXZMB_VALUE v{};
+    v.missing = 1;
+    const char *entity = engxzmb_entity_keyitem(st->setid);
+    if ((var.datatype == 2 || var.datatype == 3) && entity != nullptr && std::strcmp(var.name, entity) == 0) {
+      v.missing = 0;
+      v.num.i = st->hndl->cur_key;
+    }
+    if (map_field_to_qel_mem(&v, rec + var.offset, &var) < 0) return -1;
+  }
   const KEVR_ITM *first = grp->keyset_elem;
   if (first != nullptr) {
     for (KEVR_ITM *h = first->mbr_next; h != nullptr && j < mb.nvars; h = h->next) {

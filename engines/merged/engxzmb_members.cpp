@@ -156,7 +156,9 @@ int itm_load_metadata(ENGXZMB_LIBSTATE *st) {
       }
       return true;
     };
-    if (!describe(l.outkeys, -1) || !describe(l.headers, -1) || !describe(l.calitems, -1) ||
+    const bool keys_ok = describe(l.outkeys, -1);
+    mb.nkeyvars = index;
+    if (!keys_ok || !describe(l.headers, -1) || !describe(l.calitems, -1) ||
         !describe(l.items, index + l.nitems)) {
       xpslog("An item of group %s has a data type that cannot be presented %n", mb.name);
       return kFail;

@@ -45,6 +45,8 @@ void reset_cursor(ENGXZMB_CURSOR *c) {
   c->prevkey = -1;
   c->prevrow = 0;
   c->keyset = nullptr;
+  c->stepping = c->stepped = c->keyfound = c->keyrows = 0;
+  c->lastcomp = -1;
   c->lookup = ENGXZMB_LOOKUP{};
 }
 
@@ -214,6 +216,8 @@ int engpnt(ENG_MEMBER *m, const char *pos) {
       c->curkey = c->readkey = c->rewkey;
       c->currow = c->readrow = c->rewrow;
       c->keyidx = -1;
+      c->stepping = c->stepped = c->keyfound = c->keyrows = 0;
+      c->lastcomp = -1;
       break;
     case 'p':
       c->curkey = c->prevkey;

@@ -20,7 +20,8 @@ int fail(ENG_MEMBER *m, const char *text) {
 }
 
 // How a key of each kind is put on the handle: through its key item, as a
-// number or a text, or parsed from its text.
+// number or a text, or parsed from its text. SICCD keys go through the key
+// item the stock sets' reference data names, KYSICCD.
 enum class Given { Number, Text, Parsed };
 struct KeyItem {
   const char *item;
@@ -28,7 +29,7 @@ struct KeyItem {
 };
 const KeyItem kKeyItems[ENGXZMB_MAX_KEYKIND + 1] = {
     {nullptr, Given::Number},      {"KYPERMNO", Given::Number}, {"KYPERMCO", Given::Number},
-    {"KYCUSIP", Given::Text},      {"KYHCUSIP", Given::Text},   {"KYSIC", Given::Number},
+    {"KYCUSIP", Given::Text},      {"KYHCUSIP", Given::Text},   {"KYSICCD", Given::Number},
     {"KYTICKER", Given::Text},     {"KYINDNO", Given::Number},  {"KYGVKEY", Given::Number},
     {"KYTREASNOX", Given::Number}, {"KYTREASNO", Given::Number}, {nullptr, Given::Parsed},
     {"KYTCUSIP", Given::Text},     {"KYGVKEYX", Given::Number}, {nullptr, Given::Parsed},
@@ -137,12 +138,27 @@ void init_currkeyset(ENG_MEMBER *m, KEVR_ITM_GRP *grp, KEVR_ITM *keyset) {
   }
 }
 
+namespace {
+
+// Whether a keyset element before `elem` in the group stands for the same
+// keyset: binding a security's items moves the first element onto the
+// security's keyset, which a later element may name already, and its rows
+// are delivered once.
+bool keyset_seen(const KEVR_ITM_GRP *grp, const KEVR_ITM *elem) {
+  for (const KEVR_ITM *e = grp->keyset_elem; e != nullptr && e != elem; e = e->next)
+    if (e->keyset == elem->keyset) return true;
+  return false;
+}
+
+}  // namespace
+
 int incr_currkeyset(ENG_MEMBER *m, KEVR_ITM_GRP *grp) {
   ENGXZMB_CURSOR *c = engxzmb_cursor_of(m);
   for (;;) {
     KEVR_ITM *next = c->keyset == nullptr ? grp->keyset_elem : c->keyset->next;
     if (next == nullptr) return 1;
     c->keyset = next;
+    if (keyset_seen(grp, next)) continue;
     init_currkeyset(m, grp, next);
     if (c->rowidx <= c->lastrow) return 0;
   }
@@ -174,9 +190,116 @@ int my_kevr_date_restriction(ENG_MEMBER *m) {
   return 0;
 }
 
+const char *engxzmb_key_item(int kind) {
+  return kind >= 1 && kind <= ENGXZMB_MAX_KEYKIND && kKeyItems[kind].given != Given::Parsed ? kKeyItems[kind].item
+                                                                                             : nullptr;
+}
+
+namespace {
+
+// The handle's master level, or null.
+const KEVR_ITM_KEYLVL *master_of(const KEVR_ITM_HNDL *h) {
+  const KEVR_ARRAY *levels = h->key_lvl_arr;
+  if (levels == nullptr || levels->arr == nullptr) return nullptr;
+  const auto *lv = static_cast<const KEVR_ITM_KEYLVL *>(levels->arr);
+  for (int i = 0; i < levels->num; ++i)
+    if (lv[i].level[0] == 'M' && lv[i].scdptr != nullptr && lv[i].fndptr != nullptr) return &lv[i];
+  return nullptr;
+}
+
+// The entity class of the handle's used detail level (the securities of a
+// merged company when security items are wanted); null when none is used.
+const char *used_detail_class(const KEVR_ITM_HNDL *h) {
+  const KEVR_ARRAY *levels = h->key_lvl_arr;
+  if (levels == nullptr || levels->arr == nullptr) return nullptr;
+  const auto *lv = static_cast<const KEVR_ITM_KEYLVL *>(levels->arr);
+  for (int i = 0; i < levels->num; ++i)
+    if (lv[i].level[0] == 'D' && lv[i].used == 1) return lv[i].ent_class;
+  return nullptr;
+}
+
+// Whether a key of this kind may select several entities, each read in turn
+// from its index: the securities of a PERMCO or a SIC code, and the
+// securities of a GVKEY when security items are wanted.
+bool selects_several(const ENGXZMB_LIBSTATE *st, int kind) {
+  if (st->setid == 10 || st->setid == 20) return kind == ENGXZMB_KEY_PERMCO || kind == ENGXZMB_KEY_SICCD;
+  return st->setid == 250 && kind == ENGXZMB_KEY_GVKEY && used_detail_class(st->hndl) != nullptr;
+}
+
+// Whether the index entry the last read found has the key searched for: the
+// bytes of the master level's first input key item in both key records.
+bool found_same_key(const KEVR_ITM_HNDL *h) {
+  const KEVR_ITM_KEYLVL *lv = master_of(h);
+  if (lv == nullptr || lv->inpkey_list == nullptr || lv->inpkey_list->itm_info == nullptr) return false;
+  const KEVR_ITM *k = lv->inpkey_list;
+  const int at = k->key_offset, width = k->itm_info->len;
+  if (at < 0 || width <= 0) return false;
+  return std::memcmp(static_cast<const char *>(lv->scdptr) + at, static_cast<const char *>(lv->fndptr) + at,
+                     static_cast<size_t>(width)) == 0;
+}
+
+// The next entity of a key that selects several: 0 (or -3) read, -4 when
+// the key has no further entity, -1 on failure. Entities of the key
+// without data in this set are passed over.
+int step_key(ENGXZMB_LIBSTATE *st, ENGXZMB_CURSOR *c) {
+  for (;;) {
+    int count = 0;
+    const int rc = kevr_itm_read(st->hndl, KEVR_KEY_NEXT, &count);
+    if (rc == -1) {
+      ypmlog(939, 94);
+      return -1;
+    }
+    if (rc == -4 || rc == -2 || !found_same_key(st->hndl)) {
+      c->stepping = 0;
+      return -4;
+    }
+    if (rc != -3) return rc;
+  }
+}
+
+// The key as the user wrote it, for the messages that name it.
+void key_text(const ENGXZMB_CURSOR *c, char *buf) {
+  ENG_CURKEY cur;
+  std::memcpy(&cur, c, sizeof cur);
+  getKey(&cur, buf);
+  size_t n = std::strlen(buf);
+  while (n > 0 && buf[n - 1] == ' ') --n;
+  buf[n] = '\0';
+}
+
+// A key that was read but gave this member no row is named once, when
+// reading moves past it.
+void note_empty_key(const ENGXZMB_CURSOR *c) {
+  if (c->keyfound == 0 || c->keyrows != 0) return;
+  char text[ENG_KEYTEXT_SIZE + 1];
+  key_text(c, text);
+  ypmlog(939, 91, getKeyName(c->keykind), text);
+}
+
+// Whether the member presents company data of a library whose securities
+// are read one by one: its group is not of the used detail level's class.
+bool company_member(ENG_MEMBER *m, const ENGXZMB_LIBSTATE *st) {
+  const char *detail = used_detail_class(st->hndl);
+  const KEVR_ITM_GRP *grp = getcurrgrp(m);
+  if (detail == nullptr || grp == nullptr || grp->grp_info == nullptr) return false;
+  return std::strncmp(grp->grp_info->ent_class, detail, sizeof grp->grp_info->ent_class) != 0;
+}
+
+}  // namespace
+
 int my_kevr_data_read_fnct(ENG_MEMBER *m) {
   ENGXZMB_LIBSTATE *st = gethandle(m);
   ENGXZMB_CURSOR *c = engxzmb_cursor_of(m);
+  c->stepped = 0;
+  if (c->stepping != 0) {
+    const int rc = step_key(st, c);
+    if (rc != -4) {
+      c->stepped = 1;
+      return rc;
+    }
+  }
+  if (c->keyidx >= 0) note_empty_key(c);
+  c->keyfound = c->keyrows = 0;
   ++c->keyidx;
   if (c->keyidx >= st->numkeys) {
     c->keyidx = -1;
@@ -187,7 +310,14 @@ int my_kevr_data_read_fnct(ENG_MEMBER *m) {
   c->curkey = e.numkey;
   std::memset(c->keytext, 0, sizeof c->keytext);
   std::memcpy(c->keytext, e.keytext, strnlen(e.keytext, ENG_KEYTEXT_SIZE - 1));
-  if (e.keytype < 1 || e.keytype > ENGXZMB_MAX_KEYKIND) {
+  const char *keytype = engxzmb_keytype(st->setid, e.keytype);
+  if (e.keytype < 1 || e.keytype > ENGXZMB_MAX_KEYKIND || keytype == nullptr) {
+    ypmlog(939, 94);
+    return -1;
+  }
+  // Each key is read through the key type of its own kind.
+  if (std::strncmp(st->hndl->keytype, keytype, sizeof st->hndl->keytype) != 0 &&
+      kevr_itm_load_key(st->hndl, keytype) == -1) {
     ypmlog(939, 94);
     return -1;
   }
@@ -196,6 +326,10 @@ int my_kevr_data_read_fnct(ENG_MEMBER *m) {
   char text[ENG_KEYTEXT_SIZE];
   std::memcpy(text, c->keytext, sizeof text);
   int32_t num = e.numkey;
+  // Nothing of the key read before stays in the search record (the IID of
+  // a GVKEY.IID before a GVKEY).
+  if (const KEVR_ITM_KEYLVL *lv = master_of(st->hndl))
+    kevr_itm_clear_key(const_cast<KEVR_ITM_KEYLVL *>(lv));
   int rc;
   switch (k.given) {
     case Given::Number:
@@ -207,7 +341,11 @@ int my_kevr_data_read_fnct(ENG_MEMBER *m) {
       }
       break;
     case Given::Text: rc = kevr_itm_set_key(st->hndl, k.item, text); break;
-    default: rc = kevr_itm_parse_key(st->hndl, text); break;
+    default:
+      rc = kevr_itm_parse_key(st->hndl, text);
+      // A GVKEY.IID without its IID names no security: not found.
+      if (rc == -6) return -2;
+      break;
   }
   if (rc != 0) {
     ypmlog(939, 94);
@@ -219,10 +357,9 @@ int my_kevr_data_read_fnct(ENG_MEMBER *m) {
     ypmlog(939, 94);
     return -1;
   }
-  if (rc == -2) {
-    if (k.given == Given::Number) ypmlog(939, 96, e.numkey);
-    else ypmlog(939, 97, c->keytext);
-    return -2;
+  if (rc == 0) {
+    c->keyfound = 1;
+    c->stepping = selects_several(st, e.keytype) ? 1 : 0;
   }
   return rc;
 }
@@ -238,6 +375,7 @@ int my_kevr_data_read_seq_fnct(ENG_MEMBER *m) {
   const int rc = kevr_itm_read(st->hndl, c->keyidx == -1 ? -95 : -99, &count);
   if (rc == -4) {
     c->keyidx = -1;
+    c->lastcomp = -1;
     return -4;
   }
   if (rc == -1) {
@@ -275,16 +413,21 @@ int engred(ENG_MEMBER *m, void **obs) {
     if (rc == -4) return ENG_RC_END;
     if (rc == -3 || rc == -2) {
       char keytext[ENG_KEYTEXT_SIZE + 1];
-      ENG_CURKEY cur;
-      std::memcpy(&cur, c, sizeof cur);
-      getKey(&cur, keytext);
+      key_text(c, keytext);
       ypmlog(939, rc == -3 ? 91 : 92, getKeyName(c->keykind), keytext);
       continue;
     }
+    // Another security of the company read before: a member of company
+    // data has delivered its rows already.
+    const int company = st->hndl->cur_key;
+    const bool again = (st->seqread != 0 || c->stepped != 0) && company == c->lastcomp;
+    c->lastcomp = company;
+    if (again && company_member(m, st)) continue;
     const int rows = my_kevr_date_restriction(m);
     if (rows < 0) return fail(m, "KEVR_FAIL in kevr_date_restriction in ENGRED");
     if (rows == 0) c->newent = 0;
   }
+  ++c->keyrows;
   c->currow = c->rowcount;
   if (my_kevr_map_data_to_qel(m, obs) != 0) return fail(m, "KEVR_FAIL in kevr_map_data_to_qel in ENGRED");
   return 0;

@@ -26,7 +26,7 @@ TEST_F(IndexGroupsTest, HeaderAndLevelsByKeyAndInSequence) {
     std::vector<std::string> log;
   } cases[] = {
       {"by key", {Opt::n("INDNO", 1000090), Opt::n("INDNO", 1000070), Opt::n("INDNO", 1000080)},
-       {1000090, 1000080}, {"939/96", "939/92"}},
+       {1000090, 1000080}, {"939/92"}},
       {"in sequence", {}, {1000080, 1000090}, {}},
   };
   for (const Case &c : cases) {

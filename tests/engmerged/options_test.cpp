@@ -43,90 +43,98 @@ TEST_F(OptionsTest, EverySupportedSetidIsAccepted) {
   }
 }
 
-TEST_F(OptionsTest, NoKeyReadsInSequence) {
-  StatePtr st;
-  ASSERT_EQ(parse({Opt::n("SETID", 20), Opt::t("ITEMLIST", "MPRC")}, &st), 0);
-  EXPECT_EQ(logged(), std::vector<std::string>{"705/27"});
-  EXPECT_NE(log_text().find("GVKEYs"), std::string::npos);
-  EXPECT_EQ(st->seqread, 1);
-  EXPECT_EQ(st->numkeys, 0);
-  EXPECT_EQ(st->keylist, nullptr);
-  EXPECT_STREQ(st->itemlist, "MPRC");
+TEST_F(OptionsTest, NoKeyReadsInSequenceAndTheNoteNamesTheSetidsEntities) {
+  const struct {
+    int setid;
+    const char *entities;
+  } cases[] = {{10, "PERMNOs"}, {20, "PERMNOs"}, {100, "TREASNOXs"}, {250, "GVKEYs"}, {440, "INDNOs"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.setid);
+    host->messages().clear();
+    StatePtr st;
+    ASSERT_EQ(parse({Opt::n("SETID", c.setid), Opt::t("ITEMLIST", "MPRC")}, &st), 0);
+    EXPECT_EQ(logged(), std::vector<std::string>{"705/27"});
+    EXPECT_NE(log_text().find(std::string("all ") + c.entities + " are read"), std::string::npos) << log_text();
+    EXPECT_EQ(st->seqread, 1);
+    EXPECT_EQ(st->numkeys, 0);
+    EXPECT_EQ(st->keylist, nullptr);
+    EXPECT_STREQ(st->itemlist, "MPRC");
+  }
 }
 
-TEST_F(OptionsTest, OutOfRangeKeysAreNotKeys) {
-  StatePtr st;
-  ASSERT_EQ(parse({Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("PERMNO", -5), Opt::n("PERMNO", kMissing),
-                   Opt::n("GVKEY", 3e9), Opt::n("PERMCO", 100)},
-                  &st),
-            0);
-  ASSERT_EQ(st->numkeys, 1);
-  EXPECT_EQ(st->seqread, 0);
-  EXPECT_EQ(st->keylist[0].keytype, ENGXZMB_KEY_PERMCO);
-  EXPECT_EQ(st->keylist[0].numkey, 100);
-  EXPECT_EQ(st->keylist[0].begdt, -1);
-  EXPECT_EQ(st->keylist[0].enddt, -1);
-  EXPECT_EQ(count(705, 27), 0);
+// Each option below is refused with one error that names it and its value
+// as written, and the library gets no key list: nothing is read by a key the
+// user did not mean, and nothing is read in sequence instead.
+TEST_F(OptionsTest, UnusableKeysAndUnknownOptionsRefuseTheLibrary) {
+  struct Case {
+    int setid;
+    Opt opt;
+    std::vector<std::string> log;
+    const char *text;  // in the error
+  } cases[] = {
+      {10, Opt::n("PERMNO", -5), {"939/188"}, "PERMNO=-5 cannot be used"},
+      {10, Opt::n("PERMNO", -1), {"939/188"}, "PERMNO=-1 cannot be used"},
+      {10, Opt::n("PERMNO", kMissing), {"939/188"}, "PERMNO=. cannot be used"},
+      {10, Opt::n("PERMNO", 10001.5), {"939/188"}, "PERMNO=10001.5 cannot be used"},
+      {10, Opt::n("PERMNO", 1e300), {"939/188"}, "PERMNO=1e+300"},
+      {250, Opt::n("GVKEY", 3e9), {"939/188"}, "GVKEY=3000000000"},
+      {250, Opt::n("GVKEY", 1e20), {"939/188"}, "GVKEY=1e+20"},
+      {100, Opt::n("TREASNO", -5), {"939/188"}, "TREASNO=-5"},
+      {100, Opt::n("TREASNOX", 1999999), {"939/188"}, "TREASNOX=1999999 cannot be used: TREASNOX keys are 2000000"},
+      {100, Opt::n("TREASNO", 2000000), {"939/188"}, "TREASNO=2000000 cannot be used: TREASNO keys are below"},
+      {100, Opt::t("KEVRID", std::string(40, 'K')), {"939/188"}, "at most 19 characters"},
+      {10, Opt::t("TICKER", ""), {"939/188"}, "TICKER= cannot be used"},
+      {10, Opt::n("FOO", 1), {"939/187"}, "option FOO is not known"},
+      {10, Opt::n("PERMNOO", 10001), {"939/187"}, "option PERMNOO is not known"},
+      {10, Opt::t("SETID", "20"), {"939/187"}, "option SETID is not known"},
+      {250, Opt::n("GVIIDKEY", 5), {"939/187"}, "option GVIIDKEY is not known"},
+      {250, Opt::n("PERMCO", 500), {"939/189"}, "PERMCO cannot select from SETID 250"},
+      {10, Opt::n("GVKEY", 1001), {"939/189"}, "GVKEY cannot select from SETID 10"},
+      {440, Opt::t("TICKER", "ALPH"), {"939/189"}, "TICKER cannot select from SETID 440"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    host->messages().clear();
+    StatePtr st;
+    EXPECT_EQ(parse({Opt::n("SETID", c.setid), Opt::t("ITEMLIST", "PRC"), c.opt, Opt::n(c.setid == 250 ? "GVKEY" : c.setid == 100 ? "TREASNOX" : c.setid == 440 ? "INDNO" : "PERMNO", c.setid == 100 ? 2000011 : 1001)}, &st),
+              ENG_RC_FAIL);
+    EXPECT_EQ(logged(), c.log);
+    EXPECT_NE(log_text().find(c.text), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find("ERROR: "), std::string::npos) << log_text();
+    EXPECT_EQ(count(705, 27), 0);
+  }
 }
 
 TEST_F(OptionsTest, NumericKeysPrecedeTextKeys) {
   StatePtr st;
-  ASSERT_EQ(parse({Opt::t("CUSIP", "12345678"), Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"),
-                   Opt::n("PERMNO", 10.9), Opt::t("GVIIDKEY", "001004.01"), Opt::n("TREASNOX", 2000001)},
+  ASSERT_EQ(parse({Opt::t("CUSIP", "12345678"), Opt::n("SETID", 250), Opt::t("ITEMLIST", "PRC"),
+                   Opt::n("PERMNO", 10), Opt::t("GVIIDKEY", "001004.01"), Opt::n("GVKEY", 1004), Opt::n("CUSIP", 462610)},
                   &st),
             0);
-  ASSERT_EQ(st->numkeys, 4);
+  ASSERT_EQ(st->numkeys, 5);
   EXPECT_EQ(st->keylist[0].keytype, ENGXZMB_KEY_PERMNO);
-  EXPECT_EQ(st->keylist[0].numkey, 10);  // truncated
+  EXPECT_EQ(st->keylist[0].numkey, 10);
   EXPECT_STREQ(st->keylist[0].keytext, "");
-  EXPECT_EQ(st->keylist[1].keytype, ENGXZMB_KEY_TREASNOX);
+  EXPECT_EQ(st->keylist[0].begdt, -1);
+  EXPECT_EQ(st->keylist[0].enddt, -1);
+  EXPECT_EQ(st->keylist[1].keytype, ENGXZMB_KEY_GVKEY);
+  // A text key given as a number is its decimal text.
   EXPECT_EQ(st->keylist[2].keytype, ENGXZMB_KEY_CUSIP);
-  EXPECT_STREQ(st->keylist[2].keytext, "12345678");
-  EXPECT_EQ(st->keylist[3].keytype, ENGXZMB_KEY_GVIIDKEY);
-  EXPECT_STREQ(st->keylist[3].keytext, "001004.01");
+  EXPECT_STREQ(st->keylist[2].keytext, "462610");
+  EXPECT_EQ(st->keylist[3].keytype, ENGXZMB_KEY_CUSIP);
+  EXPECT_STREQ(st->keylist[3].keytext, "12345678");
+  EXPECT_EQ(st->keylist[4].keytype, ENGXZMB_KEY_GVIIDKEY);
+  EXPECT_STREQ(st->keylist[4].keytext, "001004.01");
 }
 
-TEST_F(OptionsTest, TextKeysAreCutTo19Characters) {
-  StatePtr st;
-  ASSERT_EQ(parse({Opt::n("SETID", 100), Opt::t("ITEMLIST", "X"), Opt::t("KEVRID", std::string(40, 'K'))}, &st), 0);
-  ASSERT_EQ(st->numkeys, 1);
-  EXPECT_EQ(std::string(st->keylist[0].keytext), std::string(19, 'K'));
-}
-
-TEST_F(OptionsTest, TreasuryKeysOnTheWrongSideOfTwoMillionFail) {
-  struct Case {
-    const char *name;
-    double value;
-    std::vector<std::string> log;
-  } cases[] = {
-      {"TREASNOX", 1999999, {"939/181", "939/100"}},
-      {"TREASNO", 2000000, {"939/181", "939/101"}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    host->messages().clear();
-    StatePtr st;
-    EXPECT_EQ(parse({Opt::n("SETID", 100), Opt::t("ITEMLIST", "X"), Opt::n(c.name, c.value)}, &st), ENG_RC_FAIL);
-    EXPECT_EQ(logged(), c.log);
-  }
+TEST_F(OptionsTest, TreasuryKeysEachSideOfTwoMillionAreKept) {
   StatePtr ok;
   EXPECT_EQ(parse({Opt::n("SETID", 100), Opt::t("ITEMLIST", "X"), Opt::n("TREASNO", 1999999),
-                   Opt::n("TREASNOX", 2000000)},
+                   Opt::n("TREASNOX", 2000000), Opt::t("KEVRID", std::string(19, 'K'))},
                   &ok),
             0);
-  EXPECT_EQ(ok->numkeys, 2);
-}
-
-TEST_F(OptionsTest, UnknownOptionsAreLoggedAndIgnored) {
-  StatePtr st;
-  ASSERT_EQ(parse({Opt::n("FOO", 1), Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::t("SETID", "20"),
-                   Opt::n("GVIIDKEY", 5)},
-                  &st),
-            0);
-  EXPECT_EQ(count(939, 187), 3);
-  EXPECT_NE(log_text().find("FOO"), std::string::npos);
-  EXPECT_EQ(st->setid, 10);
-  EXPECT_EQ(st->seqread, 1);
+  EXPECT_EQ(ok->numkeys, 3);
+  EXPECT_EQ(std::string(ok->keylist[2].keytext), std::string(19, 'K'));
 }
 
 TEST(KeyNames, EveryKindAndTheOnesOutside) {

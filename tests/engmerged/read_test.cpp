@@ -37,7 +37,11 @@ TEST_F(ReadTest, AssignFailuresLeaveNothingBehind) {
   } cases[] = {
       {"treasury key below two million",
        {Opt::n("SETID", 100), Opt::t("ITEMLIST", "TDBID"), Opt::n("TREASNOX", 1999999)},
-       {"939/181", "939/100"}},
+       {"939/188"}},
+      {"unknown option", {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("FOO", 1), Opt::n("PERMNO", 10001)},
+       {"939/187"}},
+      {"a key text longer than its key item", {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"),
+       Opt::t("TICKER", "ABCDEFGHIJKLMNOPQ")}, {"939/188"}},
       {"no ITEMLIST", {Opt::n("SETID", 10)}, {"939/21"}},
   };
   for (const Case &c : cases) {
@@ -54,13 +58,6 @@ TEST_F(ReadTest, AnUnknownItemFailsTheAssignment) {
   Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "NOSUCHITEM"), Opt::n("PERMNO", 10001)});
   EXPECT_EQ(lib.rc, ENG_RC_FAIL);
   EXPECT_EQ(count(939, 13), 1);
-}
-
-TEST_F(ReadTest, UnknownOptionsDoNotStopTheAssignment) {
-  Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("FOO", 1), Opt::n("PERMNO", 10001)});
-  ASSERT_EQ(lib.rc, 0) << log_text();
-  EXPECT_EQ(count(939, 187), 1);
-  EXPECT_GE(my_kevr_member_find(lib.st(), "PRICES"), 0);
 }
 
 TEST_F(ReadTest, PricesOfEachKeyThenTheEndThenAgain) {
@@ -82,8 +79,8 @@ TEST_F(ReadTest, PricesOfEachKeyThenTheEndThenAgain) {
     prices.push_back(m.num(prc));
   }
   EXPECT_EQ(rc, ENG_RC_END) << m.text();
-  // 99999999 is not in the database: 96 then 92, and the next key follows.
-  EXPECT_EQ(count(939, 96), 1);
+  // 99999999 is not in the database: said once, and the next key follows.
+  EXPECT_EQ(count(939, 96), 0);
   EXPECT_EQ(count(939, 92), 1);
   ASSERT_FALSE(keys.empty());
   EXPECT_EQ(keys.front(), 10001);
@@ -192,15 +189,18 @@ TEST_F(ReadTest, TheFirstKeyChoosesTheKeyTypeLaterKeysUseTheirOwnKeyItem) {
     ASSERT_EQ(m.read(), 0) << m.text();
     EXPECT_EQ(m.num(m.var_index("PRC")), 5.0);
   }
-  // Keyed by PERMNO, a CUSIP key has no input item to be set through.
+  // Keyed by PERMNO, a CUSIP key is read through the CUSIP key type; its
+  // rows carry the security's PERMNO. 10003 has no prices: said once.
   Library lib(&ctx, db.stk,
               {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC"), Opt::n("PERMNO", 10003), Opt::t("CUSIP", "22222220")});
   ASSERT_EQ(lib.rc, 0) << log_text();
   EXPECT_STREQ(lib.st()->hndl->keytype, "permno");
   OpenMember m(&ctx, lib.state, "PRICES");
-  EXPECT_EQ(m.read(), ENG_RC_FAIL);
-  EXPECT_EQ(count(939, 94), 1);
-  EXPECT_EQ(m.text(), "KEVR_FAIL in kevr_data_read_(seq)_fnct in ENGRED");
+  ASSERT_EQ(m.read(), 0) << m.text();
+  EXPECT_EQ(m.num(m.var_index("PRC")), 5.0);
+  EXPECT_EQ(m.num(m.var_index("KYPERMNO")), 10002.0);
+  EXPECT_EQ(count(939, 91), 1);
+  EXPECT_EQ(count(939, 94), 0);
 }
 
 TEST_F(ReadTest, DatesMissingValuesAndTexts) {

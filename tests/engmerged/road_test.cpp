@@ -126,14 +126,13 @@ TEST_F(RoadTest, TheBuildersSampleMergedSetReadsAsTheDemoReadsIt) {
   EXPECT_FALSE(has(o, "WARNING")) << o;
 }
 
-TEST_F(RoadTest, BothEnginesTakeLowerCaseOptionNames) {
-  EXPECT_EQ(run("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC' foo=1;\nproc print data=m.prices (obs=2);\n"),
-            0)
-      << out.str();
+TEST_F(RoadTest, OptionNamesInLowerCaseAreKnownAndAnUnknownOneRefusesTheLibrary) {
+  run("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC' foo=1;\nproc print data=m.prices (obs=2);\n");
   const std::string o = take();
-  EXPECT_TRUE(has(o, "The LIBNAME option FOO is not known and is ignored.")) << o;
+  EXPECT_TRUE(has(o, "ERROR: The LIBNAME option FOO is not known.")) << o;
+  EXPECT_TRUE(has(o, "Libref M was not assigned")) << o;
   EXPECT_FALSE(has(o, "SETID is required")) << o;
-  EXPECT_EQ(host->messages().count(705, 27), 1);
+  EXPECT_EQ(host->messages().count(705, 27), 0);
   EXPECT_EQ(host->messages().count(939, 22), 0);
 }
 

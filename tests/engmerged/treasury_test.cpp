@@ -65,21 +65,21 @@ TEST_F(TreasuryTest, EachKeyTypeReadsTheIssuesItNames) {
        "treasnox",
        "KYTREASNOX",
        {"2000022", "2000022", "2000022", "2000011", "2000011", "2000011", "2000011", "2000011", "2000011"},
-       {"939/96", "939/92"}},
+       {"939/92"}},
       // TREASNO numbers are looked up as the issue-id texts of index 20.
       {"TREASNO numbers",
        {Opt::n("TREASNO", 204022), Opt::n("TREASNO", 1999999), Opt::n("TREASNO", 204011)},
        "treasno",
        "KYTREASNO",
        {"204022", "204022", "204022", "204011", "204011", "204011", "204011", "204011", "204011"},
-       {"939/96", "939/92"}},
+       {"939/92"}},
       {"TCUSIP texts, in lower case",
        {Opt::t("TCUSIP", "912828xb"), Opt::t("TCUSIP", "912828XZ"), Opt::t("TCUSIP", "912828XA")},
        "tcusip",
        "KYTCUSIP",
        {"912828XB", "912828XB", "912828XB", "912828XA", "912828XA", "912828XA", "912828XA", "912828XA",
         "912828XA"},
-       {"939/97", "939/92"}},
+       {"939/92"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -88,7 +88,7 @@ TEST_F(ZmbTest, MasterDatesAnnualCodesMissingValuesAndBlanks) {
     EXPECT_TRUE(is_missing(m.num(beg)));  // no dates: 0 is "."
     EXPECT_TRUE(is_missing(m.num(end)));
     ASSERT_EQ(m.read(), 0) << m.text();
-    EXPECT_EQ(logged(), (std::vector<std::string>{"939/96", "939/92"}));
+    EXPECT_EQ(logged(), (std::vector<std::string>{"939/92"}));
     EXPECT_EQ(m.num(gvkey), 3001.0);
     EXPECT_EQ(m.num(beg), date(1999, 12, 31));
     EXPECT_EQ(m.num(end), date(2099, 12, 31));  // 99999999
@@ -131,7 +131,7 @@ TEST_F(ZmbTest, BySecurityKeysTheSecurityGroupFollowsEachIid) {
   }
   EXPECT_EQ(iids, (std::vector<std::string>{"02", "02", "02", "01", "01", "01", "01"}));
   EXPECT_EQ(tags, iids);
-  EXPECT_EQ(logged(), (std::vector<std::string>{"939/97", "939/92"}));
+  EXPECT_EQ(logged(), (std::vector<std::string>{"939/92"}));
   ASSERT_EQ(r.size(), 7u);
   EXPECT_EQ(r[3].prccm, 7.0);  // 3002's security
   EXPECT_EQ(r[4].prccm, -88.0);
@@ -155,8 +155,8 @@ TEST_F(ZmbTest, CompanyKeysOfTheOtherKinds) {
   } cases[] = {
       {"a CUSIP text", Opt::t("CUSIP", "33344410"), "cusip", {3001}, {}},
       {"a PERMNO of the second security", Opt::n("PERMNO", 30002), "permno", {3001}, {}},
-      // A CUSIP given as a number has no key text.
-      {"a numeric CUSIP", Opt::n("CUSIP", 33344410), "cusip", {}, {"939/97", "939/92"}},
+      // A CUSIP given as a number is its decimal text.
+      {"a numeric CUSIP", Opt::n("CUSIP", 33344410), "cusip", {3001}, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -124,7 +124,7 @@ TEST(Messages, ArgumentsAreSubstitutedByTheirKinds) {
        "WARNING: The RANGE begins on 19990101, after its end 19981231: the two dates are swapped."},
       {705, 400, {int_arg(19900131), int_arg(19991231), text_arg("PERMNO"), text_arg("10001")},
        "WARNING: The RANGE lies outside the data from 19900131 to 19991231 of PERMNO 10001."},
-      {939, 187, {text_arg("FOO")}, "WARNING: The LIBNAME option FOO is not known and is ignored."},
+      {939, 187, {text_arg("FOO")}, "ERROR: The LIBNAME option FOO is not known."},
       {939, 96, {int_arg(99999999)}, "WARNING: Key 99999999 was not found."},
       {705, 4711, {int_arg(1)}, "NOTE: Message 705/4711 (1)."},
   };
