@@ -37,7 +37,7 @@ TEST(DescribeTreasury, SampleParsesAndFormatsBackToTheSameText) {
   EXPECT_EQ(d.treasury.payment_capacity, 20);
   ASSERT_EQ(d.issues.size(), 2u);
   const TrsIssue& x = d.issues[0];
-  EXPECT_EQ(x.treasno, 204001);
+  EXPECT_EQ(x.treasno, 2004001);
   EXPECT_EQ(x.master[2], 19980130);  // mthbegdt
   EXPECT_EQ(x.master_text[0], "912827AB");
   EXPECT_EQ(x.terms[4], 575);
@@ -72,28 +72,29 @@ TEST(DescribeTreasury, RefusesMalformedTreasuryDescriptions) {
   } const cases[] = {
       {"not the treasury set id", "treasury 101\n", "treasury SETID (100)"},
       {"payments out of range", "treasury 100 payments=1\n", "payments must be 2 to 100000"},
-      {"treasury after an issue", "issue 1\nend\ntreasury 100\n", "before the first issue"},
-      {"issue without end", "issue 1\nmaster int_0=1\n", "line 1: issue without end"},
-      {"security inside an issue", "issue 1\nsecurity 2\n", "line 2: issue without end"},
-      {"issue inside a company", "company 1\nissue 2\n", "line 2: company without end"},
+      {"an issue number below 2000000", "issue 204001\nend\n", "expected issue TREASNOX (a whole number of 2000000 or more)"},
+      {"treasury after an issue", "issue 2000001\nend\ntreasury 100\n", "before the first issue"},
+      {"issue without end", "issue 2000001\nmaster int_0=1\n", "line 1: issue without end"},
+      {"security inside an issue", "issue 2000001\nsecurity 2\n", "line 2: issue without end"},
+      {"issue inside a company", "company 1\nissue 2000002\n", "line 2: company without end"},
       {"global inside a company", "company 1\nglobal daily 19980102 s1=1\n", "global inside a block"},
-      {"issue inside a merged company", "merged 1\nissue 2\n", "line 2: merged without end"},
-      {"TREASNO twice", "issue 1\nend\nissue 1\nend\n", "TREASNO given twice"},
-      {"series beyond its module", "issue 1\nvalue index_dly 19980102 s2=1\nend\n", "series s2 beyond the 1 of index_dly"},
-      {"not a series", "issue 1\nvalue yield_dly 19980102 d1=1\nend\n", "unknown field d1"},
-      {"unknown module", "issue 1\nvalue yield_wk 19980102 s1=1\nend\n", "expected value MODULE DATE"},
-      {"dates of a series descend", "issue 1\nvalue yield_dly 19980105 s1=1\nvalue yield_dly 19980102 s1=2\nend\n",
+      {"issue inside a merged company", "merged 1\nissue 2000002\n", "line 2: merged without end"},
+      {"TREASNOX twice", "issue 2000001\nend\nissue 2000001\nend\n", "TREASNOX given twice"},
+      {"series beyond its module", "issue 2000001\nvalue index_dly 19980102 s2=1\nend\n", "series s2 beyond the 1 of index_dly"},
+      {"not a series", "issue 2000001\nvalue yield_dly 19980102 d1=1\nend\n", "unknown field d1"},
+      {"unknown module", "issue 2000001\nvalue yield_wk 19980102 s1=1\nend\n", "expected value MODULE DATE"},
+      {"dates of a series descend", "issue 2000001\nvalue yield_dly 19980105 s1=1\nvalue yield_dly 19980102 s1=2\nend\n",
        "line 3: dates of a series must ascend"},
-      {"too many payments", "treasury 100 payments=2\nissue 1\npayment paydt=1\npayment paydt=2\nend\n",
+      {"too many payments", "treasury 100 payments=2\nissue 2000001\npayment paydt=1\npayment paydt=2\nend\n",
        "line 4: more payments than the 1 the set holds"},
-      {"daily value off the calendar", "weekdays 19980102 3\nissue 1\nvalue quote_dly 19980103 s1=1\nend\n",
-       "TREASNO 1: value of quote_dly at 19980103 is not a date of the calendar"},
-      {"monthly value not a month end", "weekdays 19980102 30\nissue 1\nvalue yield_mth 19980109 s1=1\nend\n",
+      {"daily value off the calendar", "weekdays 19980102 3\nissue 2000001\nvalue quote_dly 19980103 s1=1\nend\n",
+       "TREASNOX 2000001: value of quote_dly at 19980103 is not a date of the calendar"},
+      {"monthly value not a month end", "weekdays 19980102 30\nissue 2000001\nvalue yield_mth 19980109 s1=1\nend\n",
        "value of yield_mth at 19980109 is not a month end of the calendar"},
       {"global of no calendar", "global weekly 19980102 s1=1\n", "expected global daily DATE"},
-      {"reversed daily range", "issue 1\nmaster dlybegdt=19980105 dlyenddt=19980102\nend\n",
+      {"reversed daily range", "issue 2000001\nmaster dlybegdt=19980105 dlyenddt=19980102\nend\n",
        "dlybegdt=19980105 is after dlyenddt=19980102"},
-      {"text wider than its field", "issue 1\nmaster text_24=" + std::string(16, 'X') + "\nend\n",
+      {"text wider than its field", "issue 2000001\nmaster text_24=" + std::string(16, 'X') + "\nend\n",
        "bad value of text_24"},
   };
   for (const Case& c : cases) {
@@ -223,11 +224,11 @@ TEST_F(TrsBuildTest, TheSampleReadsBackByEveryKeyWithItsGlobalSeries) {
   std::snprintf(rec.key, sizeof rec.key, "204002");
   ASSERT_EQ(kevr_trs_read_key(k, kevr_dbb::kTrsSetid, &rec, KEVR_TRS_SCD_FIRST, 0, &trs, TRS_ALL_MODULES), 0)
       << err_msg;
-  EXPECT_EQ(trs.key, 204002);
+  EXPECT_EQ(trs.key, 2004002);
   std::snprintf(rec.key, sizeof rec.key, "912827AB");
   ASSERT_EQ(kevr_trs_read_key(k, kevr_dbb::kTrsSetid, &rec, KEVR_TRS_SCD_SECOND, 0, &trs, TRS_ALL_MODULES), 0)
       << err_msg;
-  EXPECT_EQ(rec.primary, 204001);
+  EXPECT_EQ(rec.primary, 2004001);
 
   // The global series, limited to the issue read: its daily 19980102 ..
   // 19980212 are periods 1 .. 30, its month ends 19980130 .. 19980227 1 .. 2.

@@ -72,8 +72,8 @@ TEST_F(RoadTest, ATreasuryLibraryByKeyAndInSequence) {
   EXPECT_TRUE(has(o, "  2  912827AB  TRS         13937   5.43")) << o;
   EXPECT_TRUE(has(o, "  1  912827AB  TRS          13925    2.875")) << o;
   EXPECT_FALSE(has(o, "ERROR")) << o;
-  // In sequence: the first daily row of 204001, then both masters.
-  EXPECT_TRUE(has(o, "  1      204001  TRS         13881   5.52")) << o;
+  // In sequence: the first daily row of 2004001, then both masters.
+  EXPECT_TRUE(has(o, "  1     2004001  TRS         13881   5.52")) << o;
   EXPECT_TRUE(has(o, "912795AC  204002")) << o;
   EXPECT_TRUE(has(o, "Libref S was de-assigned.")) << o;
 }

@@ -122,21 +122,21 @@ TEST_F(TreasuryTest, WithoutKeysEveryIssueIsReadInSequenceThenAgain) {
   OpenMember m(&ctx, lib.state, "TRS_DAILY");
   ASSERT_EQ(m.open_rc, 0) << m.text();
   const std::vector<Row> r = rows(m, "KYTREASNOX", "TDBID");
-  // 204001: 30 trading days from 2 January to 12 February; 204002: 5 to 9 January.
+  // 2004001: 30 trading days from 2 January to 12 February; 2004002: 5 to 9 January.
   ASSERT_EQ(r.size(), 35u);
-  EXPECT_EQ(r[0].key, "204001");
+  EXPECT_EQ(r[0].key, "2004001");
   EXPECT_EQ(r[0].caldt, date(1998, 1, 2));
   EXPECT_EQ(r[0].value, 100.8125);
   EXPECT_EQ(r[1].value, 100.9375);
   EXPECT_TRUE(is_missing(r[2].value));
   EXPECT_EQ(r[29].caldt, date(1998, 2, 12));
-  EXPECT_EQ(r[30].key, "204002");
+  EXPECT_EQ(r[30].key, "2004002");
   EXPECT_EQ(r[30].caldt, date(1998, 1, 5));
   EXPECT_EQ(r[30].value, 97.44);
   EXPECT_EQ(r[34].caldt, date(1998, 1, 9));
   // The end set the reader back: the first row again.
   ASSERT_EQ(m.read(), 0) << m.text();
-  EXPECT_EQ(m.num(m.var_index("KYTREASNOX")), 204001.0);
+  EXPECT_EQ(m.num(m.var_index("KYTREASNOX")), 2004001.0);
   EXPECT_EQ(m.num(m.var_index("TDBID")), 100.8125);
 }
 

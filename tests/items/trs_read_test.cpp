@@ -111,21 +111,21 @@ TEST_F(TrsReadTest, ReadsEveryFixedGroupByTreasno) {
   // The descriptor every read loads and the six series modules of the items.
   EXPECT_EQ(h->itm_set->wanted, TRS_ALL_MODULES);
   int count = -1;
-  ASSERT_EQ(read_treasno(204001, &count), 0) << err_msg;
+  ASSERT_EQ(read_treasno(2004001, &count), 0) << err_msg;
   EXPECT_EQ(count, 0);  // another issue than before
-  EXPECT_EQ(h->cur_key, 204001);
+  EXPECT_EQ(h->cur_key, 2004001);
   int out = 0;
   ASSERT_EQ(kevr_itm_get_key(h, "KYTREASNOX", &out), 0);
-  EXPECT_EQ(out, 204001);
+  EXPECT_EQ(out, 2004001);
 
   // Master, terms and index records.
-  EXPECT_EQ(as_int(value_at("TREASNOX", 0)), 204001);
+  EXPECT_EQ(as_int(value_at("TREASNOX", 0)), 2004001);
   EXPECT_EQ(as_int(value_at("TSEQ", 0)), 2);
   EXPECT_EQ(as_int(value_at("MTHBEGDT", 0)), 19980130);
   EXPECT_EQ(as_int(value_at("DLYENDDT", 0)), 19980212);
   EXPECT_STREQ(value_at("TCUSIP", 0).value, "912827AB");
   EXPECT_STREQ(value_at("TREASNO", 0).value, "204001");
-  EXPECT_EQ(as_int(value_at("ITREASNOX", 0)), 204001);
+  EXPECT_EQ(as_int(value_at("ITREASNOX", 0)), 2004001);
   // The terms' dates and type, as the builder stores them.
   EXPECT_EQ(as_int(value_at("TMATDT", 0)), 20080215);
   EXPECT_EQ(as_int(value_at("TDATDT", 0)), 19980102);
@@ -169,13 +169,13 @@ TEST_F(TrsReadTest, ReadsEveryFixedGroupByTreasno) {
   EXPECT_EQ(value_on("TDYLD", 19980213).missing, 1);  // after the issue's last daily value
 
   // The same issue again gives the number of key levels.
-  ASSERT_EQ(read_treasno(204001, &count), 0) << err_msg;
+  ASSERT_EQ(read_treasno(2004001, &count), 0) << err_msg;
   EXPECT_EQ(count, 1);
   // Another issue replaces every value: a bill without payments or monthly data.
-  ASSERT_EQ(read_treasno(204002, &count), 0) << err_msg;
+  ASSERT_EQ(read_treasno(2004002, &count), 0) << err_msg;
   EXPECT_EQ(count, 0);
   EXPECT_STREQ(value_at("TCUSIP", 0).value, "912795AC");
-  EXPECT_EQ(as_int(value_at("ITREASNOX", 0)), 204002);
+  EXPECT_EQ(as_int(value_at("ITREASNOX", 0)), 2004002);
   EXPECT_DOUBLE_EQ(as_double(value_at("TPUBOUT", 0)), 10000.0);
   EXPECT_EQ(value_at("TPAYDT", 0).missing, 1);
   EXPECT_DOUBLE_EQ(as_double(value_on("TDYLD", 19980106)), 5.13);
@@ -187,7 +187,7 @@ TEST_F(TrsReadTest, ReadsEveryFixedGroupByTreasno) {
 
 TEST_F(TrsReadTest, InSequenceAndThroughTheTextIndexes) {
   open("TRS_MASTER;TRS_DAILY");
-  EXPECT_EQ(keys_in_sequence(), (std::vector<int>{204001, 204002}));
+  EXPECT_EQ(keys_in_sequence(), (std::vector<int>{2004001, 2004002}));
 
   struct Case {
     const char* keytype;
@@ -195,9 +195,9 @@ TEST_F(TrsReadTest, InSequenceAndThroughTheTextIndexes) {
     const char* key;
     int treasno;  // 0: no such key
   } const cases[] = {
-      {"tcusip", "KYTCUSIP", "912795AC", 204002},
-      {"tcusip", "KYTCUSIP", "912827AB", 204001},
-      {"treasno", "KYTREASNO", "204002", 204002},
+      {"tcusip", "KYTCUSIP", "912795AC", 2004002},
+      {"tcusip", "KYTCUSIP", "912827AB", 2004001},
+      {"treasno", "KYTREASNO", "204002", 2004002},
       {"treasno", "KYTREASNO", "999999", 0},
       {"tcusip", "KYTCUSIP", "00000000", 0},
   };
@@ -223,9 +223,9 @@ TEST_F(TrsReadTest, InSequenceAndThroughTheTextIndexes) {
   ASSERT_EQ(kevr_itm_load_key(h, "tcusip"), 0) << err_msg;
   int count = 0;
   ASSERT_EQ(kevr_itm_read(h, KEVR_KEY_FIRST, &count), 0) << err_msg;
-  EXPECT_EQ(h->cur_key, 204002);
+  EXPECT_EQ(h->cur_key, 2004002);
   ASSERT_EQ(kevr_itm_read(h, KEVR_KEY_NEXT, &count), 0) << err_msg;
-  EXPECT_EQ(h->cur_key, 204001);
+  EXPECT_EQ(h->cur_key, 2004001);
   EXPECT_EQ(kevr_itm_read(h, KEVR_KEY_NEXT, &count), -4);
 }
 

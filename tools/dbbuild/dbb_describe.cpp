@@ -1152,9 +1152,10 @@ int parse(const std::string& text, Description* out, std::string* err) {
       if (co != nullptr) return fail("company without end");
       if (zc != nullptr) return fail("merged without end");
       int treasno = 0;
-      if (tok.size() != 2 || !to_int(tok[1], &treasno) || treasno < 0)
-        return fail("expected issue TREASNO (a whole number from 0), not: " + line);
-      if (!treasnos.insert(treasno).second) return fail("TREASNO given twice: " + tok[1]);
+      if (tok.size() != 2 || !to_int(tok[1], &treasno) || treasno < kTreasnoxMin)
+        return fail("expected issue TREASNOX (a whole number of " + std::to_string(kTreasnoxMin) +
+                    " or more), not: " + line);
+      if (!treasnos.insert(treasno).second) return fail("TREASNOX given twice: " + tok[1]);
       out->issues.emplace_back();
       trs = &out->issues.back();
       trs->treasno = treasno;
@@ -1371,7 +1372,7 @@ int parse(const std::string& text, Description* out, std::string* err) {
   for (const TrsIssue& x : out->issues)
     for (const TrsValue& v : x.values)
       if (!trs_date_ok(v)) {
-        *err = "TREASNO " + std::to_string(x.treasno) + ": " + trs_date_text(v);
+        *err = "TREASNOX " + std::to_string(x.treasno) + ": " + trs_date_text(v);
         return -1;
       }
   for (const TrsValue& v : out->globals)

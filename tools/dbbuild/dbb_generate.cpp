@@ -413,7 +413,7 @@ Description generate_treasury(int nissues, int ndays, uint32_t seed) {
   // on every host.
   for (int i = 0; i < nissues; ++i) {
     TrsIssue x;
-    x.treasno = 200001 + i;
+    x.treasno = kTreasnoxMin + 1 + i;
     const int first = rng.below(ndays / 2 + 1);
     const int last = first + rng.below(ndays - first);
     const int begdt = d.calendar[size_t(first)], enddt = d.calendar[size_t(last)];
@@ -428,7 +428,7 @@ Description generate_treasury(int nissues, int ndays, uint32_t seed) {
     x.master[4] = begdt;
     x.master[5] = enddt;
     x.master_text[0] = "9128" + letters(i, 4);
-    x.master_text[1] = std::to_string(x.treasno);
+    x.master_text[1] = std::to_string(200001 + i);  // its TREASNO
     const int coupon_bp = kind == 0 ? 0 : 200 + rng.below(800);  // bills pay no coupon
     x.terms[0] = x.treasno;
     x.terms[1] = enddt;  // maturity

@@ -96,7 +96,7 @@
 //
 // Treasury issues (set 100, set type 5) in the same text:
 //   treasury 100 payments=200     the set: rows of an issue's payment array
-//   issue 204001
+//   issue 2004001                 the issue's key, its TREASNOX: 2000000 or more
 //   master int_0=... int_4=... mthbegdt=... mthenddt=... dlybegdt=... dlyenddt=...
 //          text_24="912810AB" text_40="204001"    (TCUSIP and TREASNO texts)
 //   terms int=1,2,3 (at most 14) dbl_56=... dbl_64=... text_72="..." text_88="..."
@@ -325,6 +325,10 @@ extern const char* const kZmbItemModuleNames[25];
 
 // ---- Treasury issues ----------------------------------------------------------------
 inline constexpr int kTrsSetid = 100;
+// Treasury issues are keyed by TREASNOX numbers, which start here; the
+// TREASNO numbers (the issue-id texts of index 20) stay below, so that a
+// reader tells the two kinds apart by their value.
+inline constexpr int kTreasnoxMin = 2000000;
 // The six item modules in module-bit order, then the global file's daily and
 // monthly series, and the double series of each.
 inline constexpr int kTrsItemModules = 6;
