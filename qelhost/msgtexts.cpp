@@ -101,6 +101,7 @@ const Text kTexts[] = {
     {939, 10, "%1zThe engine could not allocate memory."},
     {939, 12, "%1zThe item handle could not be created."},
     {939, 13, "%1zThe item list could not be loaded."},
+    {939, 16, "%1zThe database in %s cannot be read: %s."},
     {939, 14, "%1zThe database in %s has no item application for SETID %d."},
     {939, 15, "%1zThe item handle could not be opened."},
     {939, 21, "%1zThe LIBNAME option ITEMLIST is required."},

@@ -142,9 +142,13 @@ int kevr_init(void) {
   kevr_freeref(&ca_ref_init);
   std::memset(&ca_ref_init, 0, sizeof ca_ref_init);
 
-  if (ovu_altinitdir[0] != '\0' || ovu_altinitfile[0] != '\0') {
-    if (kevr_init_ref() != 0) kevr_errprintf(9999, 50, 103, 0, "kevr_init");
-  } else {
+  // The configuration of the alternate directory, or the library's own: a
+  // directory without one (a wrong path) is reported and the library's own
+  // configuration sizes the root table, so that a later directory with one
+  // finds its slots.
+  const bool alternate = ovu_altinitdir[0] != '\0' || ovu_altinitfile[0] != '\0';
+  if (alternate && kevr_init_ref() != 0) kevr_errprintf(9999, 50, 103, 0, "kevr_init");
+  if (!alternate || conf_init.maxroots <= 0) {
     std::string path = std::string(ovu_initdir) + KEVR_INIT_FILENAME;
     if (kevr_init_config_from_file(&conf_init, path.c_str()) != 0) {
       // The reader cleared the flag; it stays set while this report is made.

@@ -11,6 +11,7 @@
 #include "objects/kevr_objects.h"
 #include "roots/kevr_config.h"
 #include "roots/kevr_roots.h"
+#include "storage/kevr_msg.h"
 
 namespace {
 
@@ -132,6 +133,22 @@ int check_key_types(ENGXZMB_LIBSTATE *st) {
   return 0;
 }
 
+// A failure of the access library, said on the log with its cause: the
+// first report the library gathered (a file it could not open, a root held
+// by a writer), which then goes; message 12 alone names no cause.
+void report_cause(const char *dir) {
+  const char *line = err_msg;
+  while (*line == ' ' || *line == '\n') ++line;
+  const size_t n = std::strcspn(line, "\n");
+  if (n > 0) {
+    char cause[KEVR_ERR_MSG_SIZE];
+    std::memcpy(cause, line, n);
+    cause[n] = '\0';
+    ypmlog(939, 16, dir, cause);
+  }
+  err_msg[0] = '\0';
+}
+
 }  // namespace
 
 int init_open_datapath(ENGXZMB_LIBSTATE *st, ENG_CONTEXT *ctx) {
@@ -141,11 +158,13 @@ int init_open_datapath(ENGXZMB_LIBSTATE *st, ENG_CONTEXT *ctx) {
     ypmlog(939, 14, dir, st->setid);
     return kFail;
   }
+  err_msg[0] = '\0';
   kevr_set_config_dir(dir);
   kevr_init_ref();
 
   if (kevr_itm_init(&st->hndl, dir, row->app_id, row->app_name) == -1) {
     ypmlog(939, 12);
+    report_cause(dir);
     return kFail;
   }
   count_root(st, ctx);

@@ -219,15 +219,18 @@ TEST_F(InitRefTest, InitFromAConfigDirBuildsEverythingFromTheReference) {
   EXPECT_EQ(scdid_in, c.scdids);
 }
 
-TEST_F(InitRefTest, InitGoesOnWhenTheReferenceFails) {
+TEST_F(InitRefTest, WithoutTheDirectorysConfigurationTheLibrarysOwnIsTried) {
   // A configuration directory without a reference file; KEVR_ENV_ROOT is not
-  // needed once the directory is set.
+  // needed once the directory is set. The library's own init file is tried
+  // next: here there is none either, so nothing is initialised (no root
+  // table without slots that every later directory would meet) and the next
+  // call tries again.
   std::filesystem::create_directory(dir + "db");
   unsetenv("KEVR_ENV_ROOT");
   kevr_set_config_dir((dir + "db/").c_str());
-  ASSERT_EQ(kevr_init(), 0) << reports();
-  EXPECT_EQ(root_init_flag, 1);
-  EXPECT_EQ(max_num_roots, 0);  // no configuration: a root table without slots
+  EXPECT_EQ(kevr_init(), -1);
+  EXPECT_EQ(root_init_flag, 0);
+  EXPECT_NE(reports().find("kevr_ca_ref_2.bin"), std::string::npos) << reports();
   EXPECT_EQ(ca_ref_init.loaded, 0);
   EXPECT_EQ(ref_file_spec[0], '\0');
 }
