@@ -337,3 +337,34 @@ TEST_F(ReadTest, AKeptLookupIsTakenOnlyWhileTheLibraryAndNameAreUnchanged) {
 
 }  // namespace
 }  // namespace zmbtest
+
+#include <malloc.h>
+
+namespace zmbtest {
+namespace {
+
+// What one assignment holds (its state, key list, item handle, members and
+// the set it opened) goes back at its de-assignment: two thousand assign and
+// clear cycles end with the heap in use where it was after the first few.
+TEST_F(ReadTest, AssignAndClearCyclesHoldNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory aside; its leak check covers this build";
+#else
+  auto cycle = [&] {
+    Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "PRC;COMNAM"), Opt::n("PERMNO", 10001),
+                               Opt::n("PERMCO", 500)});
+    ASSERT_EQ(lib.rc, 0) << log_text();
+    OpenMember m(&ctx, lib.state, "PRICES");
+    ASSERT_EQ(m.read(), 0) << m.text();
+    host->messages().clear();
+  };
+  for (int i = 0; i < 50; ++i) cycle();
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 2000; ++i) cycle();
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after, before + 64 * 1024) << before << " bytes in use before, " << after << " after";
+#endif
+}
+
+}  // namespace
+}  // namespace zmbtest
