@@ -37,6 +37,37 @@ int write_root_seeds(const std::string& corpus) {
 }  // namespace
 #endif
 
+namespace {
+
+// Seeds of the engine targets: a byte choosing the database and member,
+// then the LIBNAME options (and, for QELEKEVR, INSET rows and a definition
+// file after NUL bytes) as users write them.
+void write_engine_seeds(const std::string& corpus) {
+  struct Seed {
+    const char* target;
+    const char* name;
+    uint8_t pick;
+    std::string text;
+  } seeds[] = {
+      {"fuzz_engxzmb", "permno", 0, "setid=10 itemlist='PRC;COMNAM' permno=10001 permco=500"},
+      {"fuzz_engxzmb", "returns", 12, "setid=10 itemlist='CRET(7,5)' permno=10003 siccd=3571 ticker='alph'"},
+      {"fuzz_engxzmb", "treasury", 10, "setid=100 itemlist='TDYLD' treasnox=2004001 treasno=204002 tcusip='912795AC'"},
+      {"fuzz_engxzmb", "merged", 5, "SETID=250 ITEMLIST='ANNUAL;ZMB_SEC' GVKEY=1001 GVIIDKEY='1004.02' CUSIP='00462610'"},
+      {"fuzz_engxzmb", "sequence", 8, "SETID=250 ITEMLIST='PRCCM.52'"},
+      {"fuzz_engkevr", "permno", 0, "SETID=10 PERMNO=10001 RANGE='19980105-19980109'"},
+      {"fuzz_engkevr", "inset", 1, std::string("SETID=10", 8) + '\0' + "10001 19980101 19980131\n10003 . .\n"},
+      {"fuzz_engkevr", "define", 2,
+       std::string("SETID=10 PERMNO=10001", 21) + '\0' + '\0' + "Version|2\n"},
+  };
+  for (const Seed& x : seeds) {
+    smallroot::Bytes b{x.pick};
+    b.insert(b.end(), x.text.begin(), x.text.end());
+    smallroot::seed(corpus, x.target, x.name, b);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   if (smallroot::write_seeds(argv[1], KEVR_FUZZ_LIBDIR) != 0) return 1;
@@ -45,5 +76,6 @@ int main(int argc, char** argv) {
   smallroot::teardown_library();
   if (write_root_seeds(argv[1]) != 0) return 1;
 #endif
+  write_engine_seeds(argv[1]);
   return 0;
 }

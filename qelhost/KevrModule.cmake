@@ -5,8 +5,9 @@
 # mcn_image. Everything else stays inside the image: sources compile with
 # hidden visibility, the static libraries it links (the access library, the
 # frame) are kept out of the dynamic symbol table, and a version script makes
-# every other symbol local. Undefined symbols are refused at link time, so a
-# module can reach QEL only through the anchors mcn_main receives. Every
+# every other symbol local. Undefined symbols are refused at link time (but
+# in the fuzz build), so a module can reach QEL only through the anchors
+# mcn_main receives. Every
 # module lands in one directory of the build, KEVR_MODULE_DIR, where `qel`
 # looks for modules by default.
 set(KEVR_MODULE_DIR ${CMAKE_BINARY_DIR}/modules CACHE INTERNAL "Where the build puts the modules QEL loads")
@@ -30,6 +31,10 @@ function(kevr_add_module name)
   target_link_libraries(${name} PRIVATE qelhost_api ${KM_LIBS})
   target_link_options(${name} PRIVATE
     "LINKER:--version-script=${map}"
-    "LINKER:--exclude-libs,ALL"
-    "LINKER:-z,defs")
+    "LINKER:--exclude-libs,ALL")
+  # In the fuzz build the sanitizer runtimes live in the fuzzer that loads
+  # the module, so their symbols are undefined here until then.
+  if(NOT KEVR_FUZZ)
+    target_link_options(${name} PRIVATE "LINKER:-z,defs")
+  endif()
 endfunction()
