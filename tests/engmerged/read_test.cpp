@@ -368,3 +368,44 @@ TEST_F(ReadTest, AssignAndClearCyclesHoldNoMemory) {
 
 }  // namespace
 }  // namespace zmbtest
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zmbtest {
+namespace {
+
+// A root that another process holds open for writing cannot be read: the
+// error says why, beside the handle that could not be created.
+TEST_F(ReadTest, ARootHeldByAWriterIsRefusedWithItsCause) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    close(ready[0]);
+    const char ok = kevr_openroot(db.mstk.c_str(), "W") >= 0 ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char ok = 'n';
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(ok, 'y');
+  {
+    Library lib(&ctx, db.mstk, {Opt::n("SETID", 20), Opt::t("ITEMLIST", "MPRC"), Opt::n("PERMNO", 10001)});
+    EXPECT_EQ(lib.rc, ENG_RC_FAIL);
+    EXPECT_EQ(count(939, 12), 1) << log_text();
+    EXPECT_EQ(count(939, 16), 1) << log_text();
+    EXPECT_NE(log_text().find("cannot be read: "), std::string::npos) << log_text();
+  }
+  kill(writer, SIGTERM);
+  int status = 0;
+  waitpid(writer, &status, 0);
+}
+
+}  // namespace
+}  // namespace zmbtest
