@@ -167,6 +167,9 @@ bool has_period(const KEVR_CAL* cal, int p) {
   return cal->caldt != nullptr && p >= 0 && p < cal->maxarr;
 }
 
+// The month of a YYYYMMDD date as a count of months.
+int month_number(int date) { return date / 10000 * 12 + date / 100 % 100; }
+
 }  // namespace
 
 int kevr_zmb_link_range_set_caldt(KEVR_ZMB* comp, KEVR_ZMB* company, int used, int rng, KEVR_CAL* cal) {
@@ -268,11 +271,12 @@ int kevr_zmb_link_range_set_fydt(KEVR_ZMB* comp, KEVR_ZMB* company, int used, in
     return -1;
   }
   // A link that starts within one period length after the company's last
-  // fiscal period still takes that period.
+  // fiscal period still takes that period. Both distances are counted in
+  // months (year x 12 + month), so that they hold across a year end.
   if (beg == -2 && has_period(rcal, fyr->end) && u->linkdt > rcal->caldt[fyr->end] && own->ndays >= 2 &&
       has_period(own, own->ndays)) {
-    const int gap = own->caldt[own->ndays] / 100 - own->caldt[own->ndays - 1] / 100;
-    const int late = u->linkdt / 100 - rcal->caldt[fyr->end] / 100;
+    const int gap = month_number(own->caldt[own->ndays]) - month_number(own->caldt[own->ndays - 1]);
+    const int late = month_number(u->linkdt) - month_number(rcal->caldt[fyr->end]);
     if (late <= gap) beg = fyr->end;
   }
   if (end < beg) end = beg;
@@ -347,16 +351,20 @@ KEVR_ZMB_LINKRNG* kevr_zmb_link_get_range(KEVR_ZMB* comp, KEVR_ZMB* company, int
   copy_text(r.rngtype, rngtype, sizeof r.rngtype);
   ++ra->num;
   range_cal[idx] = nullptr;
+  // A range that cannot be set is taken back with the calendar made for it:
+  // a later call for the same key must not find it and return it as a result.
+  auto withdraw = [&] {
+    if (range_cal[idx] != nullptr && text_is(r.rngtype, 8, "F")) kevr_obj_free_cal(&range_cal[idx], 0);
+    range_cal[idx] = nullptr;
+    std::memset(&r, 0, sizeof r);
+    ra->num = idx;
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return nullptr;
+  };
   if (text_is(r.rngtype, 8, "F")) {
-    if (kevr_zmb_link_range_set_fydt(comp, company, used, idx, basecal) != 0) {
-      kevr_errprintf(9999, 50, 103, 0, fn);
-      return nullptr;
-    }
+    if (kevr_zmb_link_range_set_fydt(comp, company, used, idx, basecal) != 0) return withdraw();
   } else if (text_is(r.rngtype, 8, "C")) {
-    if (kevr_zmb_link_range_set_caldt(comp, company, used, idx, itemcal) != 0) {
-      kevr_errprintf(9999, 50, 103, 0, fn);
-      return nullptr;
-    }
+    if (kevr_zmb_link_range_set_caldt(comp, company, used, idx, itemcal) != 0) return withdraw();
     range_cal[idx] = itemcal;
   } else {
     kevr_errprintf(9999, 353, 101, 0, r.rngtype, fn);

@@ -319,6 +319,41 @@ TEST_F(FiscalRangeTest, LateStartAndEmptySeries) {
   EXPECT_EQ(kevr_zmb_range_cal_drop(comp.descrip.linkrng_arr), 0);
 }
 
+TEST_F(FiscalRangeTest, LateStartIsCountedInMonthsAcrossAYearEnd) {
+  // Quarterly data of 1990 to 2005 (fiscal years ending in December), over
+  // periods 21 to 64: the last fiscal quarter ends in December 2005.
+  std::vector<int> quarters;
+  for (int i = 0; i < 64; ++i) quarters.push_back(month_end(1990 + i / 4, 3 + 3 * (i % 4)));
+  own = calendar_of(quarters, KEVR_CALID_QUARTERLY);
+  mon = monthly(1990, 216);
+  auto& d = static_cast<KEVR_DATA_ITM*>(ref.kevr_data_itm_arr->arr)[0];
+  d.modid = ZMB_DES_QTR_ID;
+  std::strcpy(d.itm_name, "FYRQ");
+  fyr = ts_on(own, 2, 4, 21, 64);
+  for (int p = 21; p <= 64; ++p) static_cast<int*>(fyr->arr)[p] = 12;
+  fyr_table[0] = fyr;
+  company.des_qtr.intitem_ts = fyr_table;
+  company.des_qtr.num_intitem = 1;
+  struct Case {
+    int beg;
+    int begidx;
+  };
+  // Two and three months after the last quarter end (within a quarter's
+  // length: that quarter), four months after (an empty range).
+  for (const Case& c : {Case{20060215, 64}, Case{20060301, 64}, Case{20060415, 0}}) {
+    SCOPED_TRACE(c.beg);
+    KEVR_ZMB z{};
+    descriptor(z);
+    const int u = add_used(z, c.beg, 99999999);
+    KEVR_ZMB_LINKRNG* r = kevr_zmb_link_get_range(&z, &company, u, "F", 1, 310, nullptr, mon);
+    ASSERT_NE(r, nullptr) << err_msg;
+    EXPECT_EQ(r->begidx, c.begidx);
+    EXPECT_EQ(r->endidx, c.begidx);
+    EXPECT_EQ(r->begdt, c.begidx ? 20051231 : 0);
+    EXPECT_EQ(kevr_zmb_range_cal_drop(z.descrip.linkrng_arr), 0);
+  }
+}
+
 TEST_F(FiscalRangeTest, Refusals) {
   const int u = add_used(comp, 20020901, 20051231);
   EXPECT_EQ(kevr_zmb_link_get_range(&comp, &company, u, "F", 1, 301, nullptr, mon), nullptr);
@@ -327,6 +362,33 @@ TEST_F(FiscalRangeTest, Refusals) {
   // No FYRQ item for the quarterly calendar.
   EXPECT_EQ(kevr_zmb_link_get_range(&comp, &company, u, "F", 1, 310, nullptr, mon), nullptr);
   EXPECT_TRUE(reported(9999, 50));
+  EXPECT_EQ(kevr_zmb_range_cal_drop(comp.descrip.linkrng_arr), 0);
+}
+
+TEST_F(FiscalRangeTest, AFailedRangeLeavesNothingForTheNextCall) {
+  // Each failure asked twice: the second call fails again, and no row of the
+  // first is left that it could return as a result.
+  const int u = add_used(comp, 20020901, 20051231);
+  struct Case {
+    const char* rngtype;
+    int calid;
+    KEVR_CAL* itemcal;
+  };
+  KEVR_CAL* short_mon = monthly(1995, 12);  // no month for a link start in 2002
+  for (const Case& c : {Case{"F", 301, nullptr}, Case{"F", 310, nullptr}, Case{"C", 101, short_mon}}) {
+    SCOPED_TRACE(testing::Message() << c.rngtype << " " << c.calid);
+    for (int round = 0; round < 2; ++round) {
+      err_msg[0] = '\0';
+      EXPECT_EQ(kevr_zmb_link_get_range(&comp, &company, u, c.rngtype, 1, c.calid, c.itemcal, mon), nullptr);
+      EXPECT_NE(err_msg[0], '\0');
+      EXPECT_EQ(comp.descrip.linkrng_arr->num, 0);
+    }
+  }
+  // The row made after them is the first.
+  KEVR_ZMB_LINKRNG* r = range(u);
+  ASSERT_NE(r, nullptr) << err_msg;
+  EXPECT_EQ(r, static_cast<KEVR_ZMB_LINKRNG*>(comp.descrip.linkrng_arr->arr));
+  EXPECT_EQ(r->begidx, 4);
   EXPECT_EQ(kevr_zmb_range_cal_drop(comp.descrip.linkrng_arr), 0);
 }
 
