@@ -13,6 +13,7 @@
 
 #include "../calendars/kevr_cal.h"
 #include "../objects/kevr_objects.h"
+#include "../objects/kevr_stored.h"
 #include "../storage/kevr_files.h"
 #include "../storage/kevr_free.h"
 #include "../storage/kevr_storage.h"
@@ -123,6 +124,9 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
     kevr_errprintf(686, 50, 103, 0, fname);
     return -1;
   }
+  // The key exists but this module holds no record of it: every object reads
+  // empty (a row holds its missing value), and the caller goes on with its
+  // next module.
   if (rc == KEVR_NO_DATA && list != nullptr) {
     for (KEVR_OBJ_ELEM* e = list; e != nullptr; e = e->next) {
       if (e->kind == KEVR_OBJ_TS) {
@@ -130,8 +134,11 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
         ts->beg = ts->end = 0;
       } else if (e->kind == KEVR_OBJ_ARR) {
         static_cast<KEVR_ARRAY*>(e->obj)->num = 0;
-      } else {
+      } else if (e->kind != KEVR_OBJ_ROW) {
         kevr_errprintf(4755, 303, 101, 0, fname);
+        return -1;
+      } else if (kevr_util_clear_row(static_cast<KEVR_ROW*>(e->obj), KEVR_CLEAR_ALL) != 0) {
+        kevr_errprintf(4755, 50, 103, 0, fname);
         return -1;
       }
     }

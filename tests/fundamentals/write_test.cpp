@@ -99,6 +99,26 @@ TEST_F(QtnWrite, InsertAndDelete) {
   EXPECT_TRUE(reported(1507, 160));
 }
 
+TEST_F(QtnWrite, ACompanyInsertedWithoutItsSicRecordReads) {
+  ASSERT_NO_FATAL_FAILURE(init_and_build());
+  ASSERT_NO_FATAL_FAILURE(open_rw());
+  int key = 1004;
+  ASSERT_EQ(kevr_qtn_read(k, KEVR_QTN_SETID, &key, 0, &q, QTN_ALL_MODULES), 0) << err_msg;
+  q.header->gvkey = 3002;
+  ASSERT_EQ(kevr_qtn_insert(k, KEVR_QTN_SETID, 3002, &q, QTN_ALL_MODULES & ~QTN_SIC), 0) << err_msg;
+  ASSERT_NO_FATAL_FAILURE(close());
+  // Every module is read, the SIC row with its missing value (zeros).
+  k = kevr_qtn_open(root.c_str(), KEVR_QTN_SETID, &q, QTN_ALL_MODULES, "r", 0);
+  ASSERT_GE(k, 0) << err_msg;
+  key = 3002;
+  ASSERT_EQ(kevr_qtn_read(k, KEVR_QTN_SETID, &key, 0, &q, QTN_ALL_MODULES), 0) << err_msg;
+  EXPECT_EQ(q.header->gvkey, 3002);
+  EXPECT_GT(q.iaitems_ts[0]->end, 0);
+  const KEVR_QTN_SIC zero{};
+  EXPECT_EQ(std::memcmp(q.sic, &zero, sizeof zero), 0);
+  EXPECT_EQ(kevr_qtn_read(k, KEVR_QTN_SETID, &key, 0, &q, QTN_SIC), 0) << err_msg;
+}
+
 TEST_F(QtnWrite, AddingAModuleTheSetHoldsAddsNothing) {
   ASSERT_NO_FATAL_FAILURE(init_db_library());
   ASSERT_EQ(kevr_qtn_newset(root.c_str(), KEVR_QTN_SETID, QTN_HEAD | QTN_IAITEMS), 1) << err_msg;

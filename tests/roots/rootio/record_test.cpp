@@ -229,6 +229,41 @@ TEST_F(RecordTest, ReadResults) {
   EXPECT_EQ(kevr_freemod(n, 1, l2), 0);
 }
 
+TEST_F(RecordTest, AKeyWithoutARecordInAModuleWithARowReadsEmpty) {
+  make_root(0, 0);
+  KEVR_MODULE* m2 = new_module(2, "rec_mod_2.bin", chain({elem(KEVR_OBJ_ARR, 5, 2, 4, 10)}));
+  ASSERT_EQ(kevr_insmod(n, m2), 1) << err_msg;
+  open_for_writing(1);
+  KEVR_OBJ_ELEM* l = nullptr;
+  KEVR_OBJ_ELEM* l2 = nullptr;
+  ASSERT_EQ(kevr_allocmod(n, 0, &l), 0);
+  ASSERT_EQ(kevr_allocmod(n, 1, &l2), 0);
+  static_cast<KEVR_ARRAY*>(l2->obj)->num = 1;
+  ASSERT_EQ(kevr_insert(n, 1, 50, l2), 0) << err_msg;  // key 50 has no record in module 0
+  fill(l, 7, 3, 3, 5);
+  ASSERT_EQ(kevr_insert(n, 0, 60, l), 0) << err_msg;
+
+  // The row gets its missing value (0 for these ints), the array and the
+  // series are emptied; the next record reads as stored.
+  clear_reports();
+  EXPECT_EQ(kevr_read(n, 0, 50, l), KEVR_NO_DATA) << err_msg;
+  EXPECT_EQ(*static_cast<int32_t*>(row(l)->arr), 0);
+  EXPECT_EQ(arr(l)->num, 0);
+  EXPECT_EQ(ts(l)->beg, 0);
+  EXPECT_EQ(ts(l)->end, 0);
+  EXPECT_EQ(err_msg[0], '\0') << err_msg;
+  ASSERT_EQ(kevr_read(n, 0, 60, l), 0) << err_msg;
+  expect_filled(l, 7, 3, 3, 5);
+
+  // A row whose type has no missing value cannot be emptied: the read fails.
+  row(l)->arrtype = 3;
+  EXPECT_EQ(kevr_read(n, 0, 50, l), -1);
+  EXPECT_TRUE(reported(4755, 50)) << err_msg;
+  row(l)->arrtype = 2;
+  EXPECT_EQ(kevr_freemod(n, 0, l), 0);
+  EXPECT_EQ(kevr_freemod(n, 1, l2), 0);
+}
+
 TEST_F(RecordTest, StoredObjectLargerThanTheCallersIsRefused) {
   make_root(0, 0);
   KEVR_OBJ_ELEM* l = nullptr;
