@@ -361,7 +361,22 @@ int kevr_stk_delrng_groups(KEVR_ARRAY** groups, int count, int beg, int end) {
     if (n > 0 && beg <= r[0].grp_begdt && r[0].grp_begdt <= end) {
       int j = 0;
       while (j < n && r[j].grp_begdt <= beg) ++j;
-      if (j < n) {
+      if (j < n && j > 0 && beg < end && r[j - 1].grp_enddt >= end) {
+        // The record holding the cut's start reaches to its end as well: it
+        // keeps its part before the cut and its part from the cut's end on,
+        // with the marker record between them.
+        if (n + 2 > a->maxarr - 1) {
+          kevr_errprintf(6481, 1702, 101, 0, a->maxarr, fn);
+          return -1;
+        }
+        const KEVR_STK_GROUP whole = r[j - 1];
+        open_slot(a, r, n, j);
+        open_slot(a, r, n, j);
+        r[j - 1].grp_enddt = beg;
+        r[j] = KEVR_STK_GROUP{beg, end, 0, 0};
+        r[j + 1] = whole;
+        r[j + 1].grp_begdt = end;
+      } else if (j < n) {
         int k = n - 1;
         while (k >= 0 && r[k].grp_enddt >= end) --k;
         const bool k_last = k == n - 1;
@@ -378,7 +393,21 @@ int kevr_stk_delrng_groups(KEVR_ARRAY** groups, int count, int beg, int end) {
         }
       }
     }
-    if (n > 0 && r[n - 1].grp_enddt > beg && r[n - 1].grp_begdt < end) r[n - 1].grp_enddt = beg;
+    // The last record meets the cut: one holding its start ends there; one
+    // beginning inside it begins at its end, or goes when it ends inside it
+    // too (the record before it is then the last).
+    while (n > 0 && r[n - 1].grp_enddt > beg && r[n - 1].grp_begdt < end) {
+      KEVR_STK_GROUP& last = r[n - 1];
+      if (last.grp_begdt <= beg) {
+        last.grp_enddt = beg;
+        break;
+      }
+      if (last.grp_enddt > end) {
+        last.grp_begdt = end;
+        break;
+      }
+      --n;
+    }
     a->num = n;
     any = any || n > 0;
   }

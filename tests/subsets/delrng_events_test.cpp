@@ -242,5 +242,91 @@ TEST_F(DelrngEventsTest, GroupsCutOnlyWhenTheyBeginInsideTheCut) {
   EXPECT_TRUE(reported(6481, 1702)) << err_msg;
 }
 
+TEST_F(DelrngEventsTest, GroupRecordsMeetingTheCutKeepTheirShape) {
+  // Cuts of [20200110, 20200120]. In an array whose first record begins
+  // before the cut only the last record is cut: one beginning inside the cut
+  // begins at its end, one wholly inside goes. In an array whose first record
+  // begins inside the cut, a record holding the whole cut is split around
+  // the marker record.
+  struct Case {
+    const char* what;
+    std::vector<KEVR_STK_GROUP> in;
+    std::vector<std::vector<int>> want;
+  } cases[] = {
+      {"reaching past the cut",
+       {group(20200101, 20200115, 5), group(20200116, kOpen, 6)},
+       {{20200101, 20200115, 5}, {20200120, kOpen, 6}}},
+      {"wholly inside, then the record holding the cut's start",
+       {group(20200101, 20200115, 5), group(20200116, 20200118, 6)},
+       {{20200101, 20200110, 5}}},
+      {"holding the whole cut, last", {group(20200101, kOpen, 6)}, {{20200101, 20200110, 6}}},
+      {"ending inside the cut", {group(20200101, 20200115, 6)}, {{20200101, 20200110, 6}}},
+      {"before the cut", {group(20191201, 20191231, 6)}, {{20191201, 20191231, 6}}},
+      {"beginning on the cut's start and holding the whole cut",
+       {group(20200110, 20200131, 5), group(20200201, kOpen, 6)},
+       {{20200110, 20200110, 5}, {20200110, 20200120, 0}, {20200120, 20200131, 5}, {20200201, kOpen, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KEVR_ARRAY* a = array(KEVR_STK_GROUP_NUM, c.in);
+    KEVR_ARRAY* list[] = {a};
+    EXPECT_EQ(kevr_stk_delrng_groups(list, 1, 20200110, 20200120), 1) << err_msg;
+    EXPECT_EQ(table(records<KEVR_STK_GROUP>(a)), c.want);
+  }
+  // The split needs two free slots.
+  const std::vector<KEVR_STK_GROUP> two{group(20200110, 20200131, 5), group(20200201, kOpen, 6)};
+  KEVR_ARRAY* tight = array(KEVR_STK_GROUP_NUM, two, 1);
+  KEVR_ARRAY* one[] = {tight};
+  EXPECT_EQ(kevr_stk_delrng_groups(one, 1, 20200110, 20200120), -1);
+  EXPECT_TRUE(reported(6481, 1702)) << err_msg;
+  EXPECT_EQ(table(records<KEVR_STK_GROUP>(tight)), table(two));
+}
+
+// Every cut of a history with gaps, from every date to every later one: the
+// names (each mode), NASDAQ traits and groups left all begin on or before
+// their end.
+TEST_F(DelrngEventsTest, NoCutLeavesARecordEndingBeforeItBegins) {
+  const int dates[] = {0,        19891231, 19900101, 19900615, 19941231, 19950101, 19950315,
+                       19960101, 19961231, 19970615, 19991231, 20000101, 20050101, kOpen};
+  const std::vector<KEVR_STK_NAME> names{name(19900101, 19941231), name(19950101, 19961231), name(19970101, 19991231)};
+  const std::vector<KEVR_STK_NASDIN> traits{trait(1, 19900101, 19941231, 2, 10, 1), trait(1, 19950101, 19961231, 3, 20, 2),
+                                            trait(1, 19970101, kOpen, 3, 20, 2)};
+  const std::vector<KEVR_STK_GROUP> groups{group(19900101, 19941231, 5), group(19950101, 19961231, 6),
+                                           group(19970101, kOpen, 7)};
+  auto shaped = [](const auto& recs, auto beg_of, auto end_of) {
+    for (const auto& r : recs)
+      if (end_of(r) < beg_of(r)) return false;
+    return true;
+  };
+  for (int b : dates) {
+    for (int e : dates) {
+      if (e < b) continue;
+      SCOPED_TRACE(testing::Message() << "[" << b << ", " << e << "]");
+      for (int mode = 1; mode <= 3; ++mode) {
+        KEVR_ARRAY* a = array(KEVR_STK_NAME_NUM, names);
+        ASSERT_GE(kevr_stk_delrng_names(a, b, e, mode), 0) << err_msg;
+        EXPECT_TRUE(shaped(records<KEVR_STK_NAME>(a), [](auto& r) { return r.namedt; },
+                           [](auto& r) { return r.nameenddt; }))
+            << "names, mode " << mode;
+      }
+      KEVR_ARRAY* t = array(KEVR_STK_NASDIN_NUM, traits);
+      ASSERT_GE(kevr_stk_delrng_nasdin(t, b, e), 0) << err_msg;
+      EXPECT_TRUE(shaped(records<KEVR_STK_NASDIN>(t), [](auto& r) { return r.nsd_begdt; },
+                         [](auto& r) { return r.nsd_enddt; }))
+          << "NASDAQ traits";
+      // Two arrays: one whose first record begins in some cuts, one that
+      // begins before every cut but the first.
+      KEVR_ARRAY* g = array(KEVR_STK_GROUP_NUM, groups);
+      KEVR_ARRAY* g2 = array(KEVR_STK_GROUP_NUM, std::vector<KEVR_STK_GROUP>(groups.begin() + 1, groups.end()));
+      KEVR_ARRAY* list[] = {g, g2};
+      ASSERT_GE(kevr_stk_delrng_groups(list, 2, b, e), 0) << err_msg;
+      for (KEVR_ARRAY* x : list)
+        EXPECT_TRUE(shaped(records<KEVR_STK_GROUP>(x), [](auto& r) { return r.grp_begdt; },
+                           [](auto& r) { return r.grp_enddt; }))
+            << "groups";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace subtest
