@@ -3,8 +3,9 @@
 // group array, is in the accepted list. The gaps between accepted periods are
 // cut; a cut that ends the history early rewrites the last delisting record
 // with the price period that follows the cut and the code 900 plus the
-// exchange of the name in force then. The portfolio series and the group
-// arrays themselves are kept out of every cut.
+// exchange of the name in force then; a cut that leaves no data rejects the
+// security. The portfolio series and the group arrays themselves are kept out
+// of every cut.
 #include <cstdio>
 
 #include "kevr_subset.h"
@@ -138,11 +139,13 @@ int kevr_stk_subset_port(KEVR_STK_STRUCT* stk, KEVR_RNGLIST* portlist, int portt
   const int A = PriceCal(stk).begin_date();
   const int QB = B == 1 ? qdt[1] : qdt[B - 1];
   if ((V == K && A >= QB) || (subflag == 2 && V > 0)) return 3;
+  // A cut that leaves no data rejects the security, as in the other steps.
   bool left = false;
   bool open = false;
   int run = 0;
   if (V == K) {
     if (cut_ports(0, QB, A, &left) != 0) return failed(stk, 9999, 50, 103, fn, fn);
+    if (!left) return wipe_ports();
   } else {
     for (int i = B; i <= E; ++i) {
       if (!ok[i - B]) {
@@ -152,6 +155,7 @@ int kevr_stk_subset_port(KEVR_STK_STRUCT* stk, KEVR_RNGLIST* portlist, int portt
         }
       } else if (open) {
         if (cut_ports(run, qdt[i - 1] + 1, A, &left) != 0) return failed(stk, 9999, 50, 103, fn, fn);
+        if (!left) return wipe_ports();
         open = false;
       }
     }
@@ -168,6 +172,7 @@ int kevr_stk_subset_port(KEVR_STK_STRUCT* stk, KEVR_RNGLIST* portlist, int portt
     if (found == -1) return failed(stk, 9999, 50, 103, fn, fn);
     const Following f = following(pc, found);
     if (cut_ports(run, kOpenEnd, A, &left) != 0) return failed(stk, 9999, 50, 103, fn, fn);
+    if (!left) return wipe_ports();
     if (close_after_cut(stk, f, run, "Error - can't find name index for this nextdt %d in kevr_stk_subset_port\n") != 0)
       return -1;
   }
@@ -230,12 +235,14 @@ int kevr_stk_subset_groups(KEVR_STK_STRUCT* stk, KEVR_RNGLIST* grouplist, int gr
   if (V == 0 || (subflag == 1 && V < N)) return wipe_groups();
   if (subflag == 2 && V > 0) return 3;
 
+  // A cut that leaves no data rejects the security, as in the other steps.
   const int A = PriceCal(stk).begin_date();
   int gap = 0;
   bool left = false;
   for (int i = 0; i < N; ++i) {
     if (!ok[i]) continue;
     if (cut_groups(gap, g[i].grp_begdt, A, &left) != 0) return failed(stk, 9999, 0, 103, "kevr_stk_delrng_all", fn);
+    if (!left) return wipe_groups();
     gap = g[i].grp_enddt;
   }
   const int u = g[N - 1].grp_enddt;
@@ -252,6 +259,7 @@ int kevr_stk_subset_groups(KEVR_STK_STRUCT* stk, KEVR_RNGLIST* grouplist, int gr
     if (found == -1) return failed(stk, 9999, 0, 103, "kevr_cal_search", fn);
     const Following f = following(pc, found);
     if (cut_groups(gap, end, A, &left) != 0) return failed(stk, 9999, 0, 103, "kevr_stk_delrng_all", fn);
+    if (!left) return wipe_groups();
     if (close_after_cut(stk, f, gap, "Error - can't find name index for this nextdt %d\n") != 0) return -1;
   }
   return 0;

@@ -213,5 +213,45 @@ TEST_F(CodesTest, GroupValuesOutsideTheListAreCut) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error - Group list is NULL\n");
 }
 
+TEST_F(CodesTest, APortfolioOrGroupCutThatLeavesNoDataRejects) {
+  // Accepted in January only, while the security trades in March only: the
+  // cut after January takes every price, so the security is rejected like a
+  // wiped one, not kept with nothing. (The group step cuts the portfolio
+  // series too, whose months would count as data left: none is loaded.)
+  accept("1");
+  struct Case {
+    const char* what;
+    std::vector<int> assignments;
+    std::vector<KEVR_STK_GROUP> groups;
+    bool by_group;
+  };
+  const Case cases[] = {
+      {"portfolio", {1, 2, 2}, {}, false},
+      {"group", {}, {{20200101, 20200131, 1, 0}, {20200201, kOpen, 5, 0}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    trade(20200301, 20200331);
+    if (c.by_group) stk.loaded &= ~STK_PORTS;
+    if (c.by_group) group_records(c.groups);
+    else assign(c.assignments);
+    const int r = c.by_group ? kevr_stk_subset_groups(&stk, list, 1, 0, 1, 0)
+                             : kevr_stk_subset_port(&stk, list, 1, 0, 1, 0);
+    EXPECT_EQ(r, -2) << err_msg;
+    EXPECT_EQ(price_range(), std::make_pair(0, 0));
+    EXPECT_EQ(ret->beg, 0);
+    // The same data traded in January as well keeps January.
+    reset();
+    if (c.by_group) group_records(c.groups);
+    else assign(c.assignments);
+    EXPECT_EQ(c.by_group ? kevr_stk_subset_groups(&stk, list, 1, 0, 1, 0) : kevr_stk_subset_port(&stk, list, 1, 0, 1, 0),
+              0)
+        << err_msg;
+    EXPECT_EQ(price_range(), std::make_pair(20200101, 20200131));
+    stk.loaded |= STK_PORTS;
+  }
+}
+
 }  // namespace
 }  // namespace subtest
