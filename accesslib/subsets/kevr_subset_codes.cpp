@@ -4,8 +4,8 @@
 // periods of the rejected names are cut. When the cut shortens the end of the
 // history, the last delisting record closes it with the code 900 plus the
 // exchange of the first rejected name at the end; the share-code step also
-// moves a delisting that lies beyond the last price back to the name in force
-// there.
+// moves a delisting that lies beyond the last price back to the end of the
+// name in force there.
 #include "kevr_subset.h"
 #include "kevr_subset_steps.h"
 
@@ -128,8 +128,12 @@ int subset_codes(KEVR_STK_STRUCT* stk, int m, int s, int subflag, const CodeStep
     }
   }
   if (step.moves_delisting && d != nullptr) {
-    // A delisting beyond the period after the last price moves back to the
-    // day before the name in force on that period.
+    // A delisting beyond the period D1 after the last price moves back to the
+    // end of the name in force on D1: to the day before the name that follows
+    // it (the first beginning on or after D1), or the last price period on
+    // or before that day. When no name follows, the name in force runs on
+    // and the delisting stays: moved to the day before that name itself, it
+    // would fall before the name's prices.
     PriceCal pc(stk);
     names.refresh();
     if (pc.end() >= 1 && pc.end() < pc.ndays()) {
@@ -137,7 +141,7 @@ int subset_codes(KEVR_STK_STRUCT* stk, int m, int s, int subflag, const CodeStep
       if (D1 < d->dlstdt) {
         int k = names.n - 1;
         while (k > 0 && !(names.rec[k - 1].namedt < D1)) --k;
-        if (k > 0) {
+        if (k > 0 && names.rec[k].namedt >= D1) {
           const int t = kevr_cal_decr(names.rec[k].namedt);
           if (pc.calid() == KEVR_CALID_DAILY) {
             const int at = pc.search(t, KEVR_SEARCH_PREV);

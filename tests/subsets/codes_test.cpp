@@ -99,19 +99,35 @@ TEST_F(CodesTest, ARejectedLastNameClosesTheHistoryWithNineHundredAndItsExchange
 }
 
 TEST_F(CodesTest, TheShareCodeStepMovesADelistingBeyondTheLastPrice) {
-  // The prices end in February while the delisting lies in March: it moves
-  // to the day before the name in force after the last price.
-  // A rejected code in January makes the step cut; the last name stays
+  // The prices end in February while the delisting lies in March. A
+  // rejected code in January makes the step cut; the later names stay
   // accepted.
   trade(20200101, 20200229);
-  security({nm(20200101, 20200115, 1, 10), nm(20200116, 20200120, 1, 20), nm(20200121, 20200331, 1, 11)},
-           {delist(20200320, 241)});
+  const std::vector<KEVR_STK_NAME> names = {nm(20200101, 20200115, 1, 10), nm(20200116, 20200120, 1, 20),
+                                            nm(20200121, 20200229, 1, 11)};
+  // A name that begins after the last price: the delisting moves to the
+  // last price period before it.
+  std::vector<KEVR_STK_NAME> with_march = names;
+  with_march.push_back(nm(20200301, 20200331, 1, 11));
+  security(with_march, {delist(20200320, 241)});
   ASSERT_EQ(shrcd(), 0) << err_msg;
   const KEVR_STK_DELIST& d = last_delist();
   EXPECT_EQ(d.dlstcd, 900);
-  EXPECT_EQ(d.dlstdt, 20200120);
+  EXPECT_EQ(d.dlstdt, 20200229);
   EXPECT_EQ(d.nextdt, 0);
   EXPECT_EQ(d.dlprc, 0.0f);
+  // The name in force after the last price began before it: the delisting
+  // stays where it is, after the last price, not before the prices of that
+  // name.
+  reset();
+  trade(20200101, 20200229);
+  std::vector<KEVR_STK_NAME> to_march = names;
+  to_march.back().nameenddt = 20200331;
+  security(to_march, {delist(20200320, 241)});
+  ASSERT_EQ(shrcd(), 0) << err_msg;
+  EXPECT_EQ(price_range(), std::make_pair(20200101, 20200229));
+  EXPECT_EQ(last_delist().dlstdt, 20200320);
+  EXPECT_EQ(last_delist().dlstcd, 241);
 }
 
 TEST_F(CodesTest, PortfolioAssignmentsOutsideTheListAreCut) {

@@ -36,7 +36,7 @@ const char kDescription[] =
     "header permco=500 begdt=20200103 enddt=20200108 cusip=33333333 ticker=CCC exchcd=1 shrcd=10 siccd=200\n"
     "name namedt=20191201 nameenddt=20191231 ncusip=33333333 ticker=CCC exchcd=1 shrcd=20 siccd=200\n"
     "name namedt=20200101 nameenddt=20200108 ncusip=33333333 ticker=CCC exchcd=1 shrcd=10 siccd=200\n"
-    "delist dlstdt=20200108 dlstcd=100\n"
+    "delist dlstdt=20200108 dlstcd=100 nextdt=18991231\n"
     "day 20200103 prc=3\nend\n"
     "security 10002\n"
     "header permco=500 begdt=20200102 enddt=20200103 cusip=22222222 ticker=BBB exchcd=1 shrcd=10 siccd=100\n"
@@ -107,9 +107,10 @@ class CompanyTest : public kevr_testing::FreshLibraryTest {
     picked.siclist_flag = 1;
     return &picked;
   }
-  // Share code 10 accepted: the step rejects 10003's first name and then
-  // cannot move 10003's delisting, which lies beyond its last price, to a
-  // period before the calendar's first: the step fails on 10003 alone.
+  // Share code 10 accepted: the step rejects 10003's first name and cuts it,
+  // and the cut cannot rebuild the end dates from 10003's delisting, whose
+  // next date (18991231) lies before the linear day count: the step fails on
+  // 10003 alone.
   KEVR_STK_SUBSET_PARAMS* share_code_10() {
     EXPECT_EQ(kevr_stk_valid_shrcd_ld(&picked.shrcode, 5, "0100000000", "1000000000"), 0);
     return &picked;
