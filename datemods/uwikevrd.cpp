@@ -37,7 +37,11 @@ int zikevrin(const char *text, int len, int /*width*/, int /*decimals*/, double 
   xoptigt("YEARCUTOFF", &cutoff);
   double dv = 0;
   int32_t value = 0;
-  wzrlchr(text, len, 1, &dv, &value, 0);
+  // A text that QEL's number routine does not read is no date.
+  if (wzrlchr(text, len, 1, &dv, &value, 0) != 0) {
+    *result = kevrd_missing();
+    return kNoConvert;
+  }
   if (len < 8) value = full_date(value, cutoff);
   const double r = kevr_int2date(value, mode, slot, lib);
   if (r == -1) {

@@ -160,6 +160,13 @@ TEST_F(DateModulesTest, InformatsReadYearsInTheCutoffWindow) {
       {1920, "950107", "KEVRDRD6.", "6"},
       {1920, "950107", "KEVRDBD6.", "5"},
       {1920, "99999999", "KEVRDTM8.", "200"},
+      // Texts that are no number are invalid, whatever the informat's mode.
+      {1920, "        ", "KEVRDRD8.", "."},
+      {1920, "ABCDEFGH", "KEVRDRD8.", "."},
+      {1920, "1995013X", "KEVRDRD8.", "."},
+      {1920, "ABCDEF", "KEVRDRD6.", "."},
+      {1920, "ABCDEF", "KEVRDBD6.", "."},
+      {1920, "", "KEVRDRM8.", "."},
   };
   for (const auto &k : cases) {
     const auto lines = put("options yearcutoff=" + std::to_string(k.cutoff) + ";\n%put %sysfunc(inputn(" + k.text +
