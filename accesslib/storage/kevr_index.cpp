@@ -326,6 +326,14 @@ int kevr_index_load(int kevrnum, int maxkeys) {
       return fail(list);
     }
     kevr_be::from_file(list, 4, size_t(numkeys) * 4);
+    // A damaged index would lose keys without a word (a search or a walk
+    // stops at the first entry out of order): the root does not open.
+    const char* why = nullptr;
+    const int bad = kevr_index_check(list, numkeys, &why);
+    if (bad >= 0) {
+      kevr_errprintf(1009, 1176, 101, 0, path, bad, list[bad].key, why, "index_load");
+      return fail(list);
+    }
   }
   if (kevr_file_close(fd) < 0) {
     kevr_errprintf(1010, 450, 103, 0, "index_load");
@@ -339,6 +347,19 @@ int kevr_index_load(int kevrnum, int maxkeys) {
   }
   r->keydesc.tabcount = numkeys;
   return 0;
+}
+
+int kevr_index_check(const KEVR_KEY* list, int n, const char** why) {
+  for (int i = 0; i < n; ++i) {
+    const char* fault = nullptr;
+    if (list[i].key >= KEVR_KEY_NEXT && list[i].key <= -1) fault = "is a position or refused key code";
+    else if (i > 0 && list[i].key <= list[i - 1].key) fault = "is not above the key before it";
+    if (fault != nullptr) {
+      if (why != nullptr) *why = fault;
+      return i;
+    }
+  }
+  return -1;
 }
 
 int kevr_index_save(int kevrnum) {

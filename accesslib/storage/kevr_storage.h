@@ -80,6 +80,12 @@ int kevr_index_mod(int kevrnum, int module, int i);
 int kevr_index_insert(int kevrnum, int module, int key, int addr);
 int kevr_index_delete(int kevrnum, int module, int key);
 int kevr_index_load(int kevrnum, int maxkeys);
+// The entries a stored key index may hold, in host order: keys strictly
+// ascending, none of them a position or refused code (-99 to -1; no insert
+// takes those). The index of the first entry that breaks this (with the
+// reason in *why), or -1. Every reader of kevr_indfl.bin runs it before the
+// root opens.
+int kevr_index_check(const KEVR_KEY* list, int n, const char** why);
 int kevr_index_save(int kevrnum);
 int kevr_index_update(int kevrnum, int newaddr, int oldaddr);
 // The key at the root cursor; -1 after a message when the cursor is off the list.

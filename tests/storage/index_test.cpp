@@ -270,6 +270,46 @@ TEST_F(Index, LoadRefusesACountThatDisagreesWithTheFile) {
   EXPECT_TRUE(reported(1005, 410));
 }
 
+TEST_F(Index, LoadRefusesEntriesNoIndexHolds) {
+  // Each damage of the five keys, and the entry it is found at.
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    int at;
+  };
+  auto with = [](int i, Entry e) {
+    std::vector<Entry> v = kFive;
+    v[size_t(i)] = e;
+    return v;
+  };
+  const std::vector<Case> cases = {
+      {"a block of zeros in the middle", with(2, {0, 0, 0, 0}), 2},
+      {"zeros from the middle on", {kFive[0], kFive[1], {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 2},
+      {"two entries swapped", {kFive[0], kFive[2], kFive[1], kFive[3], kFive[4]}, 2},
+      {"a key twice", with(3, {30, 48, 0x4, 0}), 3},
+      {"a position code", with(0, {KEVR_KEY_FIRST, 0, 0x1, 0}), 0},
+      {"a refused key", with(0, {-7, 0, 0x1, 0}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    r = make_root(kRoot, KEVR_ROOT_R, 4, 2);
+    write_file("kevr_indfl.bin", index_file(c.entries));
+    clear_reports();
+    EXPECT_EQ(kevr_index_load(kRoot, 0), -1);
+    EXPECT_TRUE(reported(1009, 1176)) << err_msg;
+    EXPECT_NE(std::strstr(err_msg, ("entry " + std::to_string(c.at) + " ").c_str()), nullptr) << err_msg;
+    EXPECT_EQ(r->keydesc.tab, nullptr);
+    EXPECT_EQ(r->keydesc.tabcount, 0);
+    close_root(kRoot);
+  }
+  // Keys of -100 and below are keys like any other; a key that is only a
+  // member of a set has no address record (-1).
+  r = make_root(kRoot, KEVR_ROOT_R, 4, 2);
+  write_file("kevr_indfl.bin", index_file({{-200, 0, 0x1, 0}, {-100, 16, 0x1, 0}, {0, -1, 0, kSet0}}));
+  ASSERT_EQ(kevr_index_load(kRoot, 0), 0) << err_msg;
+  EXPECT_EQ(list_keys(), (std::vector<int>{-200, -100, 0}));
+}
+
 TEST_F(Index, ClearingTheLastModuleBitDeletesTheKey) {
   load(kFive);
   // Key 30 has modules 0 and 1: one bit goes, the entry stays.
