@@ -147,6 +147,24 @@ int kevr_cal_valid(int date) {
   return 0;
 }
 
+int kevr_cal_dates_check(const int* caldt, int n, const char** why) {
+  for (int p = 1; p <= n; ++p) {
+    const int date = caldt[p];
+    int y, m, d;
+    kevr_cal_dt2parts(date, &y, &m, &d);
+    const char* fault = nullptr;
+    if (date < 10101 || date > 99991231 || m < 1 || m > 12 || d < 1 || d > days_in_month(y, m))
+      fault = "no valid YYYYMMDD date";
+    else if (p > 1 && date <= caldt[p - 1])
+      fault = "not after the date of the period before";
+    if (fault != nullptr) {
+      if (why != nullptr) *why = fault;
+      return p;
+    }
+  }
+  return 0;
+}
+
 char* kevr_cal_parts2char(int year, int month, int day, char* buf) {
   if (buf == nullptr) return buf;
   if (month < 0 || month > 12) {

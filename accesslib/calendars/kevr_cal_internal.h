@@ -30,6 +30,13 @@ extern const int semi_yr_month[13];
 extern const int quarter_month[13];
 extern const char month_names[13][4];
 
+// ---- Stored dates ----------------------------------------------------------------
+// The period-end dates of periods 1..n as a calendar file must hold them: each
+// a valid YYYYMMDD date, each after the one before. The first period that is
+// not (with the reason in *why), or 0. Every reader of a calendar file's date
+// array runs it before the array is used.
+int kevr_cal_dates_check(const int* caldt, int n, const char** why);
+
 // ---- Group keys --------------------------------------------------------------------
 // Group keys (kevr_cal_group) given to a calendar that holds no list array:
 // the calendar owns them without the list bit, so its caltype and everything

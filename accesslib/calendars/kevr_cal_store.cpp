@@ -261,6 +261,16 @@ KEVR_CAL* kevr_cal_load(int kevrnum, int calid, int flags) {
       std::memset(arr, 0, size_t(b.elemsize));
       if (kevr_file_read(fd, arr + b.elemsize, int(bytes)) != int(bytes)) return fail(locs[i].read);
       kevr_be::from_file(arr + b.elemsize, 4, size_t(bytes) / 4);
+      // Period-end dates out of order or no dates at all would be searched
+      // as they are and give wrong periods without a word.
+      if (b.bit == KEVR_CAL_ARR_DATE) {
+        const char* why = nullptr;
+        const int bad = kevr_cal_dates_check(cal->caldt, h, &why);
+        if (bad > 0) {
+          kevr_errprintf(1036, 1177, 101, 0, calid, path, bad, cal->caldt[bad], why, fn);
+          return fail(0);
+        }
+      }
       const int64_t rest = int64_t(cal->maxarr - 1 - h) * b.elemsize;
       if (rest > 0) std::memset(arr + (int64_t(h) + 1) * b.elemsize, 0, size_t(rest));
       cal->caltype |= b.bit;

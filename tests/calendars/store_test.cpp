@@ -231,7 +231,8 @@ TEST_F(StoreTest, SaveSizesAndLazyLoadByArray) {
   EXPECT_EQ(c.ndays, 250);
   // Overwrite the date block on disk: a load of the date ranges alone must not
   // read it (the ranges start at offset 1100).
-  Bytes file = read_file("kevr_cal_0.bin");
+  const Bytes saved = read_file("kevr_cal_0.bin");
+  Bytes file = saved;
   for (size_t i = 100; i < 1100; ++i) file[i] = 0xEE;
   write_file("kevr_cal_0.bin", file);
 
@@ -256,10 +257,15 @@ TEST_F(StoreTest, SaveSizesAndLazyLoadByArray) {
   EXPECT_TRUE(reported(1026, 50));
   EXPECT_EQ(c.caltype, KEVR_CAL_ARR_DTRNG);
   EXPECT_EQ(c.caldt, nullptr);  // the array provided for the failed load is gone
+  // The overwritten dates are no calendar: refused as well.
   write_file("kevr_cal_0.bin", file);
+  EXPECT_EQ(kevr_cal_load(kRoot, 100, KEVR_CAL_ARR_DATE), nullptr);
+  EXPECT_TRUE(reported(1036, 1177)) << err_msg;
+  EXPECT_EQ(c.caldt, nullptr);
+  write_file("kevr_cal_0.bin", saved);
   EXPECT_EQ(kevr_cal_load(kRoot, 100, KEVR_CAL_ARR_DATE), &c);
   EXPECT_EQ(slot(kRoot, 0)->loadcnt, 2);
-  EXPECT_EQ(c.caldt[1], int(0xEEEEEEEE));
+  EXPECT_EQ(c.caldt[1], 20000101);
 }
 
 TEST_F(StoreTest, LoadFromAHandWrittenFile) {
@@ -303,6 +309,55 @@ TEST_F(StoreTest, LoadFromAHandWrittenFile) {
   EXPECT_EQ(kevr_cal_load(kRoot, 101, KEVR_CAL_ARR_DATE), nullptr);
   EXPECT_TRUE(reported(1036, 50));
   EXPECT_EQ(s->calobj.caltype, 0);
+}
+
+TEST_F(StoreTest, LoadRefusesDatesThatAreNoCalendar) {
+  make_root(kRoot, KEVR_ROOT_R);
+  KEVR_CONFIG_CAL* s = kevr_testing::new_cal_slot(101, KEVR_CAL_ARR_LIST | KEVR_CAL_ARR_DATE, 1);
+  s->calobj.maxarr = 5;
+  s->calobj.ndays = 4;
+  kevr_testing::add_cal_slot(kRoot, s);
+  const std::vector<int> good = {19990129, 19990226, 19990331, 19990430};
+  struct Case {
+    const char* what;
+    int period;  // 1-based
+    int date;
+  };
+  const Case cases[] = {
+      {"month 60", 2, 19276032},  {"month 52", 3, 53355252}, {"month 99", 4, 19809968},
+      {"day 30 of February", 2, 19990230}, {"zero", 1, 0},  {"a date twice", 3, 19990226},
+      {"a date before the one before", 4, 19990101},
+  };
+  auto load_with = [&](const std::vector<int>& dates) {
+    Bytes file = header(5, 3, 4, "Monthly Calendar", 21, 22);
+    for (int v : {1, 1, 2, 2}) put_be32(file, v);
+    for (int v : dates) put_be32(file, v);
+    write_file("kevr_cal_0.bin", file);
+    kevr_cal_free(&s->calobj);
+    s->calobj.ndays = 4;
+    clear_reports();
+    return kevr_cal_load(kRoot, 101, KEVR_CAL_ARR_LIST | KEVR_CAL_ARR_DATE);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> dates = good;
+    dates[size_t(c.period - 1)] = c.date;
+    EXPECT_EQ(load_with(dates), nullptr);
+    EXPECT_TRUE(reported(1036, 1177)) << err_msg;
+    // The report names the calendar and the period.
+    const std::string text = err_msg;
+    EXPECT_NE(text.find("Calendar 101 "), std::string::npos) << text;
+    EXPECT_NE(text.find("period " + std::to_string(c.period) + " holds " + std::to_string(c.date)), std::string::npos)
+        << text;
+    EXPECT_EQ(s->calobj.caldt, nullptr);
+    EXPECT_EQ(s->calobj.caltype & KEVR_CAL_ARR_DATE, 0);
+  }
+  // A whole calendar of zeros, then the good one.
+  EXPECT_EQ(load_with({0, 0, 0, 0}), nullptr);
+  EXPECT_TRUE(reported(1036, 1177)) << err_msg;
+  KEVR_CAL* c = load_with(good);
+  ASSERT_NE(c, nullptr) << err_msg;
+  EXPECT_EQ(c->caldt[4], 19990430);
 }
 
 TEST_F(StoreTest, RefusedSaveChangesNothing) {

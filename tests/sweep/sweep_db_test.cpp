@@ -92,4 +92,53 @@ TEST_F(SweepDbTest, EveryFileOfTheRootDamagedInTurn) {
   std::printf("%zu files, %d cases, %d failed with a message, %.1f s\n", files.size(), cases, failed, secs);
 }
 
+// Damage that keeps every count and size as it was, so that only the order
+// and the values of the entries tell: a key index whose keys are not strictly
+// ascending would lose securities in a walk, a calendar with impossible or
+// unordered dates would read "." for its days. Both are refused with a
+// message, not read as far as they go.
+TEST_F(SweepDbTest, KeyIndexAndCalendarDamageIsRefused) {
+  const Bytes index = builderdb::read_file(root + "kevr_indfl.bin");
+  const Bytes daily = builderdb::read_file(root + "kevr_cal_0.bin");
+  ASSERT_EQ(index.size(), 4u + 16u * builderdb::kSecurities);
+  ASSERT_GT(daily.size(), 100u + 4u * 20u);
+  auto put = [](Bytes& b, size_t off, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[off + size_t(k)] = static_cast<unsigned char>(v >> (24 - 8 * k));
+  };
+  auto date_at = [](size_t period) { return 100 + 4 * (period - 1); };  // the dates are the file's one block
+  struct Case {
+    const char* file;
+    std::string what;
+    Bytes bytes;
+  };
+  std::vector<Case> cases;
+  Bytes b = index;
+  std::fill(b.begin() + 4 + 16, b.begin() + 4 + 48, 0);  // entries 1 and 2; the count says 4
+  cases.push_back({"kevr_indfl.bin", "entries zeroed in the middle", b});
+  b = index;
+  std::swap_ranges(b.begin() + 4, b.begin() + 20, b.begin() + 20);
+  cases.push_back({"kevr_indfl.bin", "the first two entries swapped", b});
+  for (uint32_t v : {19276032u, 53355252u, 19809968u}) {
+    b = daily;
+    put(b, date_at(10), v);
+    cases.push_back({"kevr_cal_0.bin", "period 10 set to " + std::to_string(v), b});
+  }
+  b = daily;
+  std::swap_ranges(b.begin() + long(date_at(5)), b.begin() + long(date_at(6)), b.begin() + long(date_at(6)));
+  cases.push_back({"kevr_cal_0.bin", "periods 5 and 6 swapped", b});
+  b = daily;
+  std::fill(b.begin() + 100, b.end(), 0);
+  cases.push_back({"kevr_cal_0.bin", "every date zeroed", b});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.what);
+    const Bytes good = builderdb::read_file(root + c.file);
+    builderdb::write_file(root + c.file, c.bytes);
+    const builderdb::Outcome o = builderdb::read_all(root);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.reported);
+    builderdb::write_file(root + c.file, good);
+  }
+  EXPECT_TRUE(builderdb::read_all(root).ok) << "not restored: " << err_msg;
+}
+
 }  // namespace
