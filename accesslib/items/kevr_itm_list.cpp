@@ -82,12 +82,12 @@ Element split_element(std::string text, bool file_word) {
   } else if (file_word) {
     el.param = std::string();
   }
-  const size_t dot = head.find('.');
-  el.name = std::string(head.substr(0, dot));
-  if (dot != std::string_view::npos) {
-    const std::string_view rest = head.substr(dot + 1);
-    el.subno = std::string(rest.substr(0, rest.find('.')));
-  }
+  // Name and sub-number are the first two pieces between dots; as with the
+  // other separators of a list, empty pieces do not count ("PRC." names PRC
+  // without a sub-number, "PRC..20" PRC in keyset 20).
+  const std::vector<std::string_view> pieces = tokens(head, '.');
+  if (!pieces.empty()) el.name = std::string(pieces[0]);
+  if (pieces.size() > 1) el.subno = std::string(pieces[1]);
   return el;
 }
 

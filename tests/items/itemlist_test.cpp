@@ -69,6 +69,13 @@ TEST_F(ItemListTest, StockLists) {
           {"p(19991231):TLVL;CRET(.)", 0, {"RETURNS CRET/10(.)", "LEVELS TLVL/10(19991231)"}},
           {"TLVL(19991231,50)", 0, {"LEVELS TLVL/10(19991231,50)"}},
           {"CRET()", 0, {"RETURNS CRET/10"}},  // an empty parameter text is none
+          // Empty pieces between dots do not count, as at the other
+          // separators: no sub-number, or the next piece.
+          {"PRC.", 0, {"PRICES PRC/10"}},
+          {"PRC..20", 0, {"PRICES PRC/20"}},
+          {".PRC", 0, {"PRICES PRC/10"}},
+          {"CRET.(5)", 0, {"RETURNS CRET/10(5)"}},
+          {"PRC.20.10", 0, {"PRICES PRC/20"}},  // a third piece is ignored
           // Groups of elements, expanded member by member and recursively.
           {"PRCRET", 0, kPrices + returns},
           {"DAILYALL", 0, kPrices + returns + std::vector<std::string>{"VOLUMES VOL/10"} + names},
@@ -80,7 +87,6 @@ TEST_F(ItemListTest, StockLists) {
           // The option letters count wherever they stand: "prc" is a bad p.
           {"prc:RET", -1, {}, "Error - Globle option p format p(param1,param2,...)\n"},
           {"TLVL", -1, {}, "Error - please provide parameter basedate for item TLVL.\n"},
-          {"PRC.", -1, {}, "Error - Invalid list length 0\n"},  // an empty sub-number
           {"PRC.x", -1, {}, "Error - Invalid character in the list string\nX\n"},
           {"PRC.10-11", -1, {"PRICES PRC/10"}, "Error - keyset 11 not found in KEVR_KEYSET struct\n"},
           {"CRET(,5)", -1, {}, "Error - Invalid parameter string (,5), use '.' as the space holder\n"},
@@ -107,6 +113,10 @@ TEST_F(ItemListTest, MergedLists) {
           // expanded, or, for a single item, in the group that offers them.
           {"f:AT", 0, {"ANNUAL AT/1", "FOOTNOTES AT_FN/1"}},
           {"df:AT", 0, {"ANNUAL AT/1", "FOOTNOTES AT_DC/1", "FOOTNOTES AT_FN/1"}},
+          // Items without relation rows add none, whether rows of other
+          // items follow their place in the relation table or not.
+          {"fd:NI", 0, {"ANNUAL NI/1"}},
+          {"fd:SALES", 0, {"SEMIANNUAL SALES/1"}},
           {"k.1-2f:AT", 0, {"ANNUAL AT/1", "ANNUAL AT/2", "FOOTNOTES AT_FN/1", "FOOTNOTES AT_FN/2"}},
           {"fd:ANNUAL",
            0,
