@@ -138,12 +138,9 @@ int kevr_zmb_free_zmb_item_mod(KEVR_ZMB_ITEM_MOD* m) {
   return 0;
 }
 
-int kevr_zmb_free_zmb(KEVR_ZMB* zmb, int flag) {
-  static const char* const fn = "kevr_zmb_free_zmb";
-  (void)flag;  // the objects go with their lists, element storage and header alike
-  if (zmb == nullptr) return 0;
+int kevr_zmb::free_modules(KEVR_ZMB* zmb, int bits, const char* fn) {
   for (const kevr_zmb::Module& m : kevr_zmb::kModules) {
-    if ((zmb->loaded & m.bit) == 0) continue;
+    if ((zmb->loaded & bits & m.bit) == 0) continue;
     int r = 0;
     switch (m.part) {
       case kevr_zmb::DESCRIP: r = kevr_zmb::drop_descrip(&zmb->descrip, true); break;
@@ -158,6 +155,14 @@ int kevr_zmb_free_zmb(KEVR_ZMB* zmb, int flag) {
     }
     zmb->loaded &= ~m.bit;
   }
+  return 0;
+}
+
+int kevr_zmb_free_zmb(KEVR_ZMB* zmb, int flag) {
+  static const char* const fn = "kevr_zmb_free_zmb";
+  (void)flag;  // the objects go with their lists, element storage and header alike
+  if (zmb == nullptr) return 0;
+  if (kevr_zmb::free_modules(zmb, zmb->loaded, fn) != 0) return -1;
   if (kevr_zmb_free_ref(&zmb->global) != 0) {
     kevr_errprintf(4268, 1106, 103, 0, "global", fn);
     return -1;

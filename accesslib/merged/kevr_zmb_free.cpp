@@ -47,6 +47,9 @@ int drop_series(P* p) {
 
 }  // namespace
 
+// A released part holds no record: its key copy is -2, the value the record
+// key of the structure takes after a free, for the descriptor, information
+// and opseg parts as for the item and security modules.
 int drop_descrip(KEVR_ZMB_DESCRIP* d, bool list) {
   const int r = drop_list(d->obj_list, list);
   *d = KEVR_ZMB_DESCRIP{};

@@ -82,5 +82,8 @@ int drop_info(KEVR_ZMB_INFO* info, bool list);
 int drop_item_mod(KEVR_ZMB_ITEM_MOD* m, bool list);
 int drop_sec(KEVR_ZMB_SEC* s, bool list);
 int drop_opseg(KEVR_ZMB_OPSEG* o, bool list);
+// Releases the modules of `bits` that the structure holds, without a root,
+// and takes their bits out of its mask; -1 after a report naming `fn`.
+int free_modules(KEVR_ZMB* zmb, int bits, const char* fn);
 
 }  // namespace kevr_zmb

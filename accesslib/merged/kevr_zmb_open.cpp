@@ -2,10 +2,12 @@
 // root and the set, the set's state from the open mode, the structure's
 // reference and reference parts, its allocation, and the modules' files.
 //
-// A failed open undoes what it did to a root it opened itself: the set's
-// marks are taken back and the root is closed again, which also releases the
-// root's lock. A root that was open before belongs to its earlier opener and
-// stays open, lock included, with the set marked as this open left it.
+// A failed open takes out of the structure what it put there (reference
+// parts and modules), and undoes what it did to a root it opened itself: the
+// set's marks are taken back and the root is closed again, which also
+// releases the root's lock. A root that was open before belongs to its
+// earlier opener and stays open, lock included, with the set marked as this
+// open left it.
 #include <strings.h>
 
 #include <vector>
@@ -15,6 +17,7 @@
 #include "../roots/kevr_rootio.h"
 #include "../storage/kevr_msg.h"
 #include "kevr_zmb_internal.h"
+#include "kevr_zmb_refparts.h"
 
 namespace {
 
@@ -51,7 +54,23 @@ int kevr_zmb_open_noinit(const char* path, int setid, KEVR_ZMB* zmb, int wanted,
   KEVR_SET* s = nullptr;
   int pos = -1, old_openmask = 0, old_status = 0;
   bool marked = false;
+  // What this open puts into the structure: the reference parts it loads and
+  // the modules it allocates. A failed open takes them out again, so that
+  // the structure holds only what it held before (a new open, which starts
+  // from an empty structure, would lose them).
+  const int loaded_before = zmb != nullptr ? zmb->loaded : 0;
+  KEVR_CA_REF* ref_before = zmb != nullptr ? zmb->ca_ref : nullptr;
+  bool caref_here = false, xpf_here = false, global_here = false;
+  auto take_back = [&]() {
+    if (zmb == nullptr) return;
+    if (kevr_zmb::free_modules(zmb, zmb->loaded & ~loaded_before, fn) != 0) return;
+    if (caref_here && kevr_zmb::free_caref_part(&zmb->zmb_ca_ref)) zmb->zmb_ca_ref.loaded = 0;
+    if (xpf_here && kevr_zmb::free_xpf_part(&zmb->xpf_ref)) zmb->xpf_ref.loaded = 0;
+    if (global_here && kevr_zmb::free_global_part(&zmb->global)) zmb->global.loaded = 0;
+    zmb->ca_ref = ref_before;
+  };
   auto fail = [&]() {
+    take_back();
     if (!opened_here) return -1;
     if (marked && (s = kevr_set_current(k, pos)) != nullptr) {
       s->openmask = old_openmask;
@@ -80,14 +99,23 @@ int kevr_zmb_open_noinit(const char* path, int setid, KEVR_ZMB* zmb, int wanted,
     return fail();
   }
   const char* dir = config[k]->rootdir;
-  if (zmb->zmb_ca_ref.loaded == 0 && kevr_zmb_load_caref(dir, &zmb->zmb_ca_ref) != 0) {
-    kevr_errprintf(9999, 50, 103, 0, fn);
-    return fail();
+  if (zmb->zmb_ca_ref.loaded == 0) {
+    if (kevr_zmb_load_caref(dir, &zmb->zmb_ca_ref) != 0) {
+      kevr_errprintf(9999, 50, 103, 0, fn);
+      return fail();
+    }
+    caref_here = true;
   }
   // The other two parts are optional: one that does not load stays empty and
   // leaves no message behind; the next open tries it again.
-  if (zmb->xpf_ref.loaded == 0 && kevr_zmb_load_xpfref(dir, &zmb->xpf_ref) != 0) err_msg[0] = '\0';
-  if (zmb->global.loaded == 0 && kevr_zmb_load_global(k, dir, &zmb->global) != 0) err_msg[0] = '\0';
+  if (zmb->xpf_ref.loaded == 0) {
+    if (kevr_zmb_load_xpfref(dir, &zmb->xpf_ref) != 0) err_msg[0] = '\0';
+    else xpf_here = true;
+  }
+  if (zmb->global.loaded == 0) {
+    if (kevr_zmb_load_global(k, dir, &zmb->global) != 0) err_msg[0] = '\0';
+    else global_here = true;
+  }
   if (kevr_zmb_alloc(k, setid, zmb, wanted) != 0) {
     kevr_errprintf(1546, 50, 103, 0, fn);
     return fail();

@@ -1,6 +1,7 @@
 // Opening ZMB sets: the set's state and the modules' status from the mode, a
 // second open of open modules, and refused opens, which leave a root the
 // open made as it was before (closed) and one the caller holds open.
+#include <filesystem>
 #include <string>
 
 #include "zmb_db.h"
@@ -85,6 +86,39 @@ TEST_F(OpenTest, RefusedOpens) {
     for (int i = 0; i < the_set()->moddesc.tabcount; ++i) EXPECT_EQ(module_status(i), KEVR_SET_CLOSED) << c.name;
     ASSERT_EQ(kevr_closeroot(k), 0);
   }
+}
+
+// An open that fails after loading the reference parts, or after allocating
+// the modules, takes them out of the structure again: the next open, which
+// starts from a new structure, would otherwise lose them.
+TEST_F(OpenTest, AFailedOpenLeavesNothingInTheStructure) {
+  k = make_set();
+  auto expect_empty = [&](const char* what) {
+    EXPECT_EQ(zmb.zmb_ca_ref.loaded, 0) << what;
+    for (const auto& a : kevr_zmb::kCaRefArrays) EXPECT_EQ(zmb.zmb_ca_ref.*a.arr, nullptr) << what;
+    EXPECT_EQ(zmb.loaded, 0) << what;
+    EXPECT_EQ(zmb.descrip.obj_list, nullptr) << what;
+  };
+  // "WX" leaves the set closed, and a closed set cannot be allocated for.
+  EXPECT_EQ(kevr_zmb_open(root.c_str(), kSetid, &zmb, ZMB_DESCRIP, "WX", 1), -1);
+  EXPECT_TRUE(reported(1546, 50)) << err_msg;
+  expect_empty("allocation refused");
+  // A module file that does not open: the modules were allocated.
+  KEVR_SETMOD* sm = static_cast<KEVR_SETMOD**>(the_set()->moddesc.tab)[0];
+  const std::string file = root + static_cast<KEVR_MODULE**>(config[k]->moddesc.tab)[sm->modnum]->filename;
+  const std::string aside = file + ".aside";
+  std::filesystem::rename(file, aside);
+  kevr_testing::clear_reports();
+  EXPECT_EQ(kevr_zmb_open(root.c_str(), kSetid, &zmb, ZMB_DESCRIP | ZMB_INFO, "R", 1), -1);
+  EXPECT_TRUE(reported(1548, 50)) << err_msg;
+  expect_empty("module not opened");
+  std::filesystem::rename(aside, file);
+  // The same structure opens, and what it loads is the open's.
+  the_set()->status = KEVR_SET_CLOSED;
+  the_set()->openmask = 0;
+  ASSERT_EQ(kevr_zmb_open(root.c_str(), kSetid, &zmb, ZMB_DESCRIP | ZMB_INFO, "R", 1), k) << err_msg;
+  EXPECT_EQ(zmb.zmb_ca_ref.loaded, 1);
+  EXPECT_EQ(zmb.loaded, ZMB_DESCRIP | ZMB_INFO);
 }
 
 TEST_F(OpenTest, SetOfAnotherTypeIsRefused) {
