@@ -2,7 +2,12 @@
 // programs on the builder's databases: assign without DEFINE from the
 // default catalog, member lists and descriptions, DEFINE with CATALOG and
 // CATPRINT, INSET keys, shared roots and the calendar library.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
 #include "db_fixture.h"
+#include "kevr_testing.h"
 
 namespace sectest {
 namespace {
@@ -133,6 +138,51 @@ TEST_F(RoadTest, AssignFailuresAreReported) {
   EXPECT_TRUE(has(o, "A PERMNO key is not valid for this SETID.")) << o;
   EXPECT_TRUE(has(o, "could not be opened for SETID 10.")) << o;
   EXPECT_TRUE(has(o, "Libref U was not assigned")) << o;
+}
+
+// A copy of a root with one file damaged in place: keys out of order in the
+// key index, a date that is none in the daily calendar. The library does not
+// assign (nothing is read as far as the damage lets it), and says why.
+class DamageTest : public RoadTest {
+ protected:
+  std::string copy;
+  void SetUp() override {
+    RoadTest::SetUp();
+    copy = kevr_testing::make_temp_dir("kevr_secdamage_") + "/";
+  }
+  void TearDown() override {
+    setenv("KEVRDB_QELCAL", db.cal.c_str(), 1);
+    kevr_testing::remove_tree(copy);
+    RoadTest::TearDown();
+  }
+  // A copy of root `from` whose `file` holds the 4 bytes at a and b swapped.
+  std::string damaged(const std::string &from, const std::string &file, size_t a, size_t b) {
+    std::filesystem::copy(from, copy, std::filesystem::copy_options::recursive);
+    std::string bytes = kevr_testing::read_text(copy + file);
+    std::swap_ranges(bytes.begin() + long(a), bytes.begin() + long(a) + 4, bytes.begin() + long(b));
+    kevr_testing::write_text(copy + file, bytes);
+    return copy;
+  }
+};
+
+TEST_F(DamageTest, AKeyIndexOutOfOrderIsAnErrorNotAShortRead) {
+  // The first keys of the first two entries swapped.
+  const std::string stk = damaged(db.stk, "kevr_indfl.bin", 4, 20);
+  EXPECT_EQ(run(libname("s", stk, "SETID=10") + "proc print data=s.stkhead;\n"), 1) << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "could not be opened for SETID 10.")) << o;
+  EXPECT_FALSE(has(o, "Observations of S.STKHEAD")) << o;
+}
+
+TEST_F(DamageTest, ACalendarLibraryWithDatesOutOfOrderIsAnError) {
+  // The dates of the first two days swapped, in the calendar root the
+  // process names from its start.
+  setenv("KEVRDB_QELCAL", damaged(db.cal, "kevr_cal_0.bin", 100, 104).c_str(), 1);
+  EXPECT_EQ(run(libname("c", db.stk, "SETID=10 PERMNO=10001") + "proc print data=c.prc;\n"), 1) << out.str();
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "Calendar 100 in " + copy + "kevr_cal_0.bin is damaged: period 2 holds")) << o;
+  EXPECT_TRUE(has(o, "Libref C was not assigned")) << o;
+  EXPECT_FALSE(has(o, "Observations of C.PRC")) << o;
 }
 
 }  // namespace
