@@ -27,6 +27,15 @@ class StoreTest : public CalTest {
   }
 
   KEVR_CONFIG_CAL* slot(int root, int pos) { return slots(config[root])[pos]; }
+  // A slot of calendar 101 as read from the configuration file, the list and
+  // the dates stored, added to root kRoot.
+  static KEVR_CONFIG_CAL* stored_slot(int maxarr, int ndays) {
+    KEVR_CONFIG_CAL* s = kevr_testing::new_cal_slot(101, KEVR_CAL_ARR_LIST | KEVR_CAL_ARR_DATE, 1);
+    s->calobj.maxarr = maxarr;
+    s->calobj.ndays = ndays;
+    kevr_testing::add_cal_slot(kRoot, s);
+    return s;
+  }
 
   // A caller's daily calendar (id 100) with dates and date ranges: period i
   // has the date 20000100 + i and the range (20000100 + i, 20000100 + i).
@@ -270,12 +279,8 @@ TEST_F(StoreTest, SaveSizesAndLazyLoadByArray) {
 
 TEST_F(StoreTest, LoadFromAHandWrittenFile) {
   make_root(kRoot, KEVR_ROOT_R);
-  // A slot as read from the configuration file: 3 periods, capacity equal to
-  // the period count, the list and the dates stored.
-  KEVR_CONFIG_CAL* s = kevr_testing::new_cal_slot(101, KEVR_CAL_ARR_LIST | KEVR_CAL_ARR_DATE, 1);
-  s->calobj.maxarr = 3;
-  s->calobj.ndays = 3;
-  kevr_testing::add_cal_slot(kRoot, s);
+  // 3 periods, capacity equal to the period count.
+  KEVR_CONFIG_CAL* s = stored_slot(3, 3);
   Bytes file = header(3, 3, 3, "Monthly Calendar", 21, 22);
   for (int v : {1, 1, 2}) put_be32(file, v);
   for (int v : {19990129, 19990226, 19990331}) put_be32(file, v);
@@ -313,10 +318,7 @@ TEST_F(StoreTest, LoadFromAHandWrittenFile) {
 
 TEST_F(StoreTest, LoadRefusesDatesThatAreNoCalendar) {
   make_root(kRoot, KEVR_ROOT_R);
-  KEVR_CONFIG_CAL* s = kevr_testing::new_cal_slot(101, KEVR_CAL_ARR_LIST | KEVR_CAL_ARR_DATE, 1);
-  s->calobj.maxarr = 5;
-  s->calobj.ndays = 4;
-  kevr_testing::add_cal_slot(kRoot, s);
+  KEVR_CONFIG_CAL* s = stored_slot(5, 4);
   const std::vector<int> good = {19990129, 19990226, 19990331, 19990430};
   struct Case {
     const char* what;

@@ -258,6 +258,20 @@ class FiscalRangeTest : public LinkTest {
   KEVR_ZMB_LINKRNG* range(int used) {
     return kevr_zmb_link_get_range(&comp, &company, used, "F", 1, 300, nullptr, mon);
   }
+  // The fiscal range in calendar `calid` of a link from `beg` on, made in a
+  // composite of its own: period begidx (with the end date begdt) or none.
+  void expect_late_start(int beg, int calid, int begidx, int begdt) {
+    SCOPED_TRACE(beg);
+    KEVR_ZMB z{};
+    descriptor(z);
+    const int u = add_used(z, beg, 99999999);
+    KEVR_ZMB_LINKRNG* r = kevr_zmb_link_get_range(&z, &company, u, "F", 1, calid, nullptr, mon);
+    ASSERT_NE(r, nullptr) << err_msg;
+    EXPECT_EQ(r->begidx, begidx);
+    EXPECT_EQ(r->endidx, begidx);
+    EXPECT_EQ(r->begdt, begidx ? begdt : 0);
+    EXPECT_EQ(kevr_zmb_range_cal_drop(z.descrip.linkrng_arr), 0);
+  }
 };
 
 TEST_F(FiscalRangeTest, PartialFirstPeriodAndItsUndo) {
@@ -291,24 +305,10 @@ TEST_F(FiscalRangeTest, PartialFirstPeriodAndItsUndo) {
 
 TEST_F(FiscalRangeTest, LateStartAndEmptySeries) {
   fyr_months(1, 5, 6);  // data through FY2004, which ends 20040630
-  struct Case {
-    int beg;
-    int begidx;
-  };
   // Within one period length after the last fiscal period: that period;
   // later: an empty range.
-  for (const Case& c : {Case{20041015, 5}, Case{20060101, 0}}) {
-    SCOPED_TRACE(c.beg);
-    KEVR_ZMB z{};
-    descriptor(z);
-    const int u = add_used(z, c.beg, 99999999);
-    KEVR_ZMB_LINKRNG* r = kevr_zmb_link_get_range(&z, &company, u, "F", 1, 300, nullptr, mon);
-    ASSERT_NE(r, nullptr) << err_msg;
-    EXPECT_EQ(r->begidx, c.begidx);
-    EXPECT_EQ(r->endidx, c.begidx);
-    EXPECT_EQ(r->begdt, c.begidx ? 20041231 : 0);
-    EXPECT_EQ(kevr_zmb_range_cal_drop(z.descrip.linkrng_arr), 0);
-  }
+  expect_late_start(20041015, 300, 5, 20041231);
+  expect_late_start(20060101, 300, 0, 0);
   fyr_months(0, 0, 6);
   const int u = add_used(comp, 20020901, 20051231);
   KEVR_ZMB_LINKRNG* r = range(u);
@@ -334,24 +334,10 @@ TEST_F(FiscalRangeTest, LateStartIsCountedInMonthsAcrossAYearEnd) {
   fyr_table[0] = fyr;
   company.des_qtr.intitem_ts = fyr_table;
   company.des_qtr.num_intitem = 1;
-  struct Case {
-    int beg;
-    int begidx;
-  };
   // Two and three months after the last quarter end (within a quarter's
   // length: that quarter), four months after (an empty range).
-  for (const Case& c : {Case{20060215, 64}, Case{20060301, 64}, Case{20060415, 0}}) {
-    SCOPED_TRACE(c.beg);
-    KEVR_ZMB z{};
-    descriptor(z);
-    const int u = add_used(z, c.beg, 99999999);
-    KEVR_ZMB_LINKRNG* r = kevr_zmb_link_get_range(&z, &company, u, "F", 1, 310, nullptr, mon);
-    ASSERT_NE(r, nullptr) << err_msg;
-    EXPECT_EQ(r->begidx, c.begidx);
-    EXPECT_EQ(r->endidx, c.begidx);
-    EXPECT_EQ(r->begdt, c.begidx ? 20051231 : 0);
-    EXPECT_EQ(kevr_zmb_range_cal_drop(z.descrip.linkrng_arr), 0);
-  }
+  for (int beg : {20060215, 20060301}) expect_late_start(beg, 310, 64, 20051231);
+  expect_late_start(20060415, 310, 0, 0);
 }
 
 TEST_F(FiscalRangeTest, Refusals) {

@@ -32,6 +32,14 @@ class RecordTest : public RootioTest {
     ASSERT_EQ(kevr_insmod(n, m), 0) << err_msg;
     open_for_writing(0);
   }
+  // Adds module 1 with the objects `objs` and opens it for writing; the
+  // lists of both modules in l0 and l1.
+  void second_module(KEVR_OBJ_ELEM* objs, KEVR_OBJ_ELEM** l0, KEVR_OBJ_ELEM** l1) {
+    ASSERT_EQ(kevr_insmod(n, new_module(2, "rec_mod_2.bin", objs)), 1) << err_msg;
+    open_for_writing(1);
+    ASSERT_EQ(kevr_allocmod(n, 0, l0), 0);
+    ASSERT_EQ(kevr_allocmod(n, 1, l1), 0);
+  }
   void open_for_writing(int modnum) {
     ASSERT_EQ(kevr_openmod(n, modnum, 0), 0) << err_msg;
     mod(n, modnum)->status = KEVR_SET_RW;  // as a set opened for writing does
@@ -168,14 +176,10 @@ TEST_F(RecordTest, SpaceMovesThroughTheFreeListAndPersists) {
 TEST_F(RecordTest, ReadResults) {
   make_root(0, 0);
   // Module 1 has no row, so a key it lacks reads as -3 with its objects emptied.
-  KEVR_MODULE* m2 = new_module(2, "rec_mod_2.bin",
-                               chain({elem(KEVR_OBJ_ARR, 5, 2, 4, 10), elem(KEVR_OBJ_TS, 6, 1, 4, kDays + 1, kCal)}));
-  ASSERT_EQ(kevr_insmod(n, m2), 1) << err_msg;
-  open_for_writing(1);
   KEVR_OBJ_ELEM* l = nullptr;
   KEVR_OBJ_ELEM* l2 = nullptr;
-  ASSERT_EQ(kevr_allocmod(n, 0, &l), 0);
-  ASSERT_EQ(kevr_allocmod(n, 1, &l2), 0);
+  ASSERT_NO_FATAL_FAILURE(second_module(
+      chain({elem(KEVR_OBJ_ARR, 5, 2, 4, 10), elem(KEVR_OBJ_TS, 6, 1, 4, kDays + 1, kCal)}), &l, &l2));
   fill(l, 7, 3, 3, 5);
   ASSERT_EQ(kevr_insert(n, 0, 50, l), 0) << err_msg;
   ASSERT_EQ(kevr_insert(n, 0, 60, l), 0) << err_msg;
@@ -231,13 +235,9 @@ TEST_F(RecordTest, ReadResults) {
 
 TEST_F(RecordTest, AKeyWithoutARecordInAModuleWithARowReadsEmpty) {
   make_root(0, 0);
-  KEVR_MODULE* m2 = new_module(2, "rec_mod_2.bin", chain({elem(KEVR_OBJ_ARR, 5, 2, 4, 10)}));
-  ASSERT_EQ(kevr_insmod(n, m2), 1) << err_msg;
-  open_for_writing(1);
   KEVR_OBJ_ELEM* l = nullptr;
   KEVR_OBJ_ELEM* l2 = nullptr;
-  ASSERT_EQ(kevr_allocmod(n, 0, &l), 0);
-  ASSERT_EQ(kevr_allocmod(n, 1, &l2), 0);
+  ASSERT_NO_FATAL_FAILURE(second_module(chain({elem(KEVR_OBJ_ARR, 5, 2, 4, 10)}), &l, &l2));
   static_cast<KEVR_ARRAY*>(l2->obj)->num = 1;
   ASSERT_EQ(kevr_insert(n, 1, 50, l2), 0) << err_msg;  // key 50 has no record in module 0
   fill(l, 7, 3, 3, 5);
