@@ -54,10 +54,7 @@ int engnam(ENG_MEMBER *m, void *scratch) {
   const int namelen = engkevr_member_name(m, name);
   const int slot = st != nullptr ? my_kevr_member_find(st, name, namelen) : -1;
   if (slot < 0) {
-    char t[257];
-    engkevr::pad(t, 256, name);
-    t[256] = '\0';
-    ypmlog(705, 82, t);
+    ypmlog(705, 82, name);
     set_errmsg("KEVR_FAIL in kevr_member_find in ENGNAM", m);
     return ENG_RC_FAIL;
   }

@@ -10,6 +10,18 @@ int myzstrlen(const char *text, int n) {
   return k;
 }
 
+bool engkevr_member_fits(const ENGKEVR_LIBSTATE *state, const KEVR_KEVR_FIELD &m) {
+  if (m.settype != 3) return true;
+  // Index series and index groups may define members of the same name.
+  const int s = state->setid;
+  switch (m.memtype) {
+    case 1: return s == 420 || s == 460;
+    case 2: return s == 400 || s == 440;
+    case 3: return true;
+    default: return false;
+  }
+}
+
 int my_kevr_member_find(ENGKEVR_LIBSTATE *state, const char *name, int namelen) {
   if (state == nullptr || name == nullptr || namelen < 0) return -1;
   // Member names have at most 8 significant characters; a longer request
@@ -25,21 +37,7 @@ int my_kevr_member_find(ENGKEVR_LIBSTATE *state, const char *name, int namelen) 
     if (m.namelen <= 0 || m.namelen > 8) continue;
     if (namelen != m.namelen || wantlen > m.namelen || std::memcmp(m.name, want, static_cast<size_t>(m.namelen)) != 0)
       continue;
-    if (m.settype != 3) return i;
-    // Index series and index groups may define members of the same name.
-    const int s = state->setid;
-    switch (m.memtype) {
-      case 1:
-        if (s == 420 || s == 460) return i;
-        break;
-      case 2:
-        if (s == 400 || s == 440) return i;
-        break;
-      case 3:
-        return i;
-      default:
-        break;
-    }
+    if (engkevr_member_fits(state, m)) return i;
   }
   return -1;
 }

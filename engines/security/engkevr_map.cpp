@@ -436,9 +436,7 @@ int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs) {
     const int n = engkevr_member_name(m, name);
     slot = st != nullptr ? my_kevr_member_find(st, name, n) : -1;
     if (slot < 0 || c == nullptr) {
-      char shown[257];
-      std::snprintf(shown, sizeof shown, "%-256s", name);
-      ypmlog(705, 40, shown);
+      ypmlog(705, 40, name);
       return KEVR_FAIL;
     }
     c->walkpos = slot;

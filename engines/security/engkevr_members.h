@@ -26,3 +26,10 @@ int engkevr_member_name(const ENG_MEMBER *m, char *out);
 // the definition's record type; null when the loaded entity has none. *known
 // is false for a record type the engine does not know.
 KEVR_ARRAY *engkevr_source_array(ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD &d, bool *known);
+
+// Whether a member definition belongs to the library's SETID: of the index
+// definitions, those for index series (memtype 1) to SETID 420 and 460, those
+// for index groups (2) to 400 and 440, those for both (3) to all; every other
+// definition to every SETID. The lookup by name and the directory walk both
+// pass over a definition that does not.
+bool engkevr_member_fits(const ENGKEVR_LIBSTATE *state, const KEVR_KEVR_FIELD &m);

@@ -23,20 +23,47 @@ bool named(const KEVR_KEVR_FIELD &d, const char *name) {
   return std::memcmp(d.name, padded, 8) == 0;
 }
 
-// The name as a 256-character text for the messages that take one.
-struct Name256 {
-  char t[257];
-  explicit Name256(const char *name) {
-    engkevr::pad(t, 256, name);
-    t[256] = '\0';
-  }
-};
-
-// The definitions a walk passes over for the SETID.
+// The definitions a walk passes over for the SETID: those the SETID has no
+// data for, and the index definitions of the other kind of index set, so
+// that each member is listed once, as the one its name opens.
 bool walk_skips(const ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD &d) {
+  if (!engkevr_member_fits(st, d)) return true;
   if (st->setid == 20) return named(d, "NUMTRD") || named(d, "PORT9");
   if (st->setid == 10) return named(d, "ALTPRCDT");
   return false;
+}
+
+// Whether the set structure holds the data a member reads from, as a walk
+// asks before it lists the member.
+bool has_source(ENGKEVR_LIBSTATE *st, const KEVR_KEVR_FIELD &d) {
+  if (d.objtype == KEVR_OBJ_TS) return get_timeseries(st, &d) != nullptr;
+  if (d.objtype != KEVR_OBJ_ARR) return true;
+  bool known = true;
+  return engkevr_source_array(st, d, &known) != nullptr;
+}
+
+// The member text of a name no definition has: the members the library
+// has, as a walk lists them.
+void no_such_member(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st) {
+  char text[ENG_MSG_SIZE];
+  char libref[9];
+  engkevr::unpad(libref, m->libref, 8);
+  int n = std::snprintf(text, sizeof text, "The members of library %s are", libref);
+  const char *sep = " ";
+  int listed = 0;
+  for (int i = 0; i < st->nummems && n < int(sizeof text) - 16; ++i) {
+    const KEVR_KEVR_FIELD &d = st->members[i].member;
+    if (walk_skips(st, d) || !has_source(st, d)) continue;
+    char name[9];
+    engkevr::unpad(name, d.name, 8);
+    n += std::snprintf(text + n, sizeof text - size_t(n), "%s%s", sep, name);
+    sep = ", ";
+    ++listed;
+  }
+  if (listed == 0) n = std::snprintf(text, sizeof text, "Library %s has no members", libref);
+  if (n >= int(sizeof text) - 16) n = int(sizeof text) - 16 + std::snprintf(text + sizeof text - 16, 16, ", ...");
+  std::snprintf(text + n, sizeof text - size_t(n), ".");
+  set_errmsg(text, m);
 }
 
 void *pool_block(ENG_MEMBER *m, int64_t size) { return vmalcp_handler(m->pool, size, ENGKEVR_MEM_CURSOR); }
@@ -104,7 +131,7 @@ int open_series(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KE
     if (mode != 0) return 1;
     char name[33];
     engkevr_member_name(m, name);
-    ypmlog(705, 46, Name256(name).t);
+    ypmlog(705, 46, name);
     return fail(m, "This member is not supported");
   }
   m->nvars = d.numvars;
@@ -166,7 +193,7 @@ int open_array(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEV
     if (mode != 0) return 1;
     char name[33];
     engkevr_member_name(m, name);
-    ypmlog(705, 46, Name256(name).t);
+    ypmlog(705, 46, name);
     return fail(m, "This member has no data in this database");
   }
   m->nvars = d.numvars;
@@ -341,15 +368,20 @@ int engopn(ENG_MEMBER *m, int mode) {
       const int n = engkevr_member_name(m, name);
       slot = my_kevr_member_find(st, name, n);
       if (slot < 0) {
-        ypmlog(705, 40, Name256(name).t);
-        return fail(m, "KEVR_FAIL in kevr_member_find in ENGOPN");
+        ypmlog(705, 40, name);
+        no_such_member(m, st);
+        return kFail;
       }
     } else {
       // Each walk keeps its own position, in its member's cursor.
       const ENGKEVR_CURSOR *prev = engkevr_cursor_of(m);
       int pos = mode == 1 ? 0 : (prev != nullptr ? prev->walkpos : ctx->walkpos) + 1;
-      if (mode == 2)
-        while (pos < st->nummems && walk_skips(st, st->members[pos].member)) ++pos;
+      // The first member of a walk is the first of the SETID; later ones
+      // pass over what a walk does not list.
+      const auto passed = [&](const KEVR_KEVR_FIELD &d) {
+        return mode == 2 ? walk_skips(st, d) : !engkevr_member_fits(st, d);
+      };
+      while (pos < st->nummems && passed(st->members[pos].member)) ++pos;
       if (pos >= st->nummems) {
         ctx->walkpos = pos;
         return ENG_RC_END;
@@ -386,7 +418,7 @@ int engopn(ENG_MEMBER *m, int mode) {
         else {
           char name[9];
           engkevr::copy_cut(name, d.name, 8);
-          ypmlog(705, 40, Name256(name).t);
+          ypmlog(705, 40, name);
         }
         c->elemsize = row != nullptr ? row->size : 0;
         m->nvars = d.numvars;

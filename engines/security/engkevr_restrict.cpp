@@ -275,9 +275,7 @@ int my_kevr_date_restriction(ENG_MEMBER *m) {
   const int n = engkevr_member_name(m, name);
   const int slot = st != nullptr ? my_kevr_member_find(st, name, n) : -1;
   if (slot < 0 || c == nullptr) {
-    char shown[257];
-    std::snprintf(shown, sizeof shown, "%-256s", name);
-    ypmlog(705, 40, shown);
+    ypmlog(705, 40, name);
     return KEVR_FAIL;
   }
   const KEVR_KEVR_FIELD &d = st->members[slot].member;

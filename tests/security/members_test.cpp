@@ -1,6 +1,8 @@
 // Member open, describe, close and exists in-process on the builder's
 // databases: directory walks and their skip rules, the calendar letter of
 // KEVRDT formats, the objects an open makes and a close frees.
+#include <algorithm>
+
 #include "db_fixture.h"
 
 namespace sectest {
@@ -254,6 +256,28 @@ TEST_F(MembersTest, IndexGroupsGetAnObjectPerPortfolio) {
   EXPECT_EQ(describe(head).rc, 0);
 }
 
+// The index definitions name most members twice, once for index series and
+// once for index groups: a walk lists each name once, and the member it
+// lists is the one its name opens.
+TEST_F(MembersTest, IndexWalkListsEachMemberOnce) {
+  ENG_CONTEXT ctx = fresh_context();
+  Library x(&ctx, db.ind, {O::n("SETID", 440)});
+  ASSERT_EQ(x.rc, 0) << out.str();
+  Member w(&ctx, x.state);
+  std::vector<std::string> names;
+  for (int mode = 1; engopn(&w.m, mode) == 0 && names.size() < 200; mode = 2) {
+    names.push_back(w.name());
+    EXPECT_EQ(w.cursor()->walkpos, my_kevr_member_find(x.st(), names.back().c_str(), int(names.back().size())))
+        << names.back();
+  }
+  engcls(&w.m, 55, 5);
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (const char *m : {"INDHEAD", "REBAL", "LIST", "USDCNT", "TRET", "IIND"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), m), 1) << m;
+}
+
 TEST_F(MembersTest, OpenModesAndOpenFailures) {
   ENG_CONTEXT ctx = fresh_context();
   Library s(&ctx, db.stk, {O::n("SETID", 10)});
@@ -267,10 +291,18 @@ TEST_F(MembersTest, OpenModesAndOpenFailures) {
   m.m.openmode = 2;
   EXPECT_EQ(engopn(&m.m, 0), kFail);
   EXPECT_EQ(count(44), 1);
+  // A name no definition has: the name as given, and the member names the
+  // library has (those a walk lists).
   Member none(&ctx, s.state, "NOSUCH");
+  std::memcpy(none.m.libref, "S       ", 8);
   EXPECT_EQ(engopn(&none.m, 0), kFail);
   EXPECT_EQ(count(40), 1);
-  EXPECT_EQ(none.text(), "KEVR_FAIL in kevr_member_find in ENGOPN");
+  EXPECT_NE(out.str().find("ERROR: Member NOSUCH is not defined for this library.\n"), std::string::npos) << out.str();
+  const std::string hint = none.text();
+  EXPECT_EQ(hint.rfind("The members of library S are STKHEAD, NAMES, ", 0), 0u) << hint;
+  EXPECT_NE(hint.find(", PRC, "), std::string::npos) << hint;
+  EXPECT_EQ(hint.find("GROUP16"), std::string::npos) << hint;  // no data in the builder's databases
+  EXPECT_EQ(hint.back(), '.') << hint;
   EXPECT_EQ(engnam(&none.m, nullptr), kFail);
   EXPECT_EQ(count(82), 1);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "db_fixture.h"
 #include "kevr_testing.h"
@@ -51,6 +52,23 @@ TEST_F(RoadTest, IndexLibraryDescribesItsGroupMembers) {
   EXPECT_TRUE(has(o, "REBAL    DATA")) << o;
   EXPECT_TRUE(has(o, "12  TRET10    Num     8             Total Return, Portfolio 10")) << o;
   EXPECT_TRUE(has(o, "2  CALDT     Num     8  KEVRDTD8.")) << o;
+}
+
+// The index definitions give most names twice (index series and index
+// groups); the member list of an index library names each once.
+TEST_F(RoadTest, IndexLibraryListsEachMemberOnce) {
+  EXPECT_EQ(run(libname("x", db.ind, "SETID=440 INDNO=1000010") + "proc contents data=x._all_;\n"), 0) << out.str();
+  const std::string o = take();
+  std::istringstream in(o);
+  std::map<std::string, int> seen;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream w(line);
+    std::string n, name, type;
+    if (w >> n >> name >> type && type == "DATA") ++seen[name];
+  }
+  EXPECT_EQ(seen.size(), 13u) << o;
+  for (const auto &[name, times] : seen) EXPECT_EQ(times, 1) << name;
+  EXPECT_EQ(seen.count("REBAL"), 1u) << o;
 }
 
 // A fundamentals library by PERMNO assigns, lists and describes its members.
