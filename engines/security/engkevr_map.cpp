@@ -278,17 +278,22 @@ int word_of(const KEVR_ARRAY *a, int row, int w) {
 
 // The company of a fundamentals row: the library's key, or, read through a
 // security's links, the company whose used link covers the row's time (a
-// date, or a year for the segment records).
+// date, or a year for the segment records). The name and link members are
+// known by their record type (the definitions give 101 and 106 as the array
+// type, not as the subtype); a row member has no time of its own.
 int row_company(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d, int row) {
   if (st->setid != KEVR_SETID_QTN || c->keykind == KEVR_KEY_GVKEY) return c->entkey;
+  const bool array = d.objtype == KEVR_OBJ_ARR;
   double when = -1;
   if (qtn_items(d) || d.subtype == 102) when = cal_date(c->fiscalcal, row);
-  else if (d.subtype == 101) when = word_of(st->qtn.names_arr, row, 0);
-  else if (d.subtype == 106) when = word_of(st->qtn.link_arr, row, 0);
+  else if (d.subtype == 101 || (array && d.arrtype == 101)) when = word_of(st->qtn.names_arr, row, 0);
+  else if (d.subtype == 106 || (array && d.arrtype == 106)) when = word_of(st->qtn.link_arr, row, 0);
   else if (d.subtype >= 110 && d.subtype <= 117) when = getSegCaldt(m, &d);
-  else {
+  else if (d.objtype == KEVR_OBJ_TS) {
     const KEVR_TIMESERIES *ts = get_timeseries(st, &d);
     when = cal_date(ts != nullptr ? ts->cal : nullptr, row);
+  } else {
+    return c->entkey;
   }
   return getGvkey4Date(m, static_cast<int>(when));
 }

@@ -277,8 +277,30 @@ TEST_F(FundReadTest, ByPermnoTheCompanySwitchesAtTheLinkBoundary) {
       << o;
 }
 
+// The name, link and segment rows of a security's companies each carry the
+// company they belong to: the one whose used link covers the row's date
+// (a name's or link's begin, a segment's year). The series lookup is not
+// asked about these arrays, so no 705/48 is logged.
+TEST_F(FundReadTest, ArrayRowsCarryTheirOwnCompany) {
+  ASSERT_EQ(run_with_calendars(db.moncal, libname("f", db.fund, "SETID=200 PERMNO=10001") + print("f.link") +
+                                           print("f.qtnname") + print("f.segprod")),
+            0)
+      << out.str();
+  const std::string o = take();
+  auto gvkeys = [&](const std::string &member) {
+    std::vector<std::string> r;
+    for (const std::string &row : rows_of(o, member)) r.push_back(row.substr(0, row.find(' ')));
+    return r;
+  };
+  EXPECT_EQ(gvkeys("F.LINK"), (std::vector<std::string>{"1004", "1013", "1013"})) << o;
+  EXPECT_EQ(gvkeys("F.QTNNAME"), (std::vector<std::string>{"1004", "1004", "1013"})) << o;
+  EXPECT_EQ(gvkeys("F.SEGPROD"), (std::vector<std::string>{"1004", "1004", "1013"})) << o;
+  EXPECT_EQ(count(48), 0) << o;
+}
+
 // Without a monthly calendar the fiscal calendar of an item member cannot
-// be built: the read fails with the library's text, not as "no rows".
+// be built: the read fails with the engine's message naming the key, not as
+// "no rows", and without the library's trace lines.
 TEST_F(FundReadTest, AFiscalCalendarFailureIsReported) {
   EXPECT_EQ(run_with_calendars(db.cal, libname("g", db.fund, "SETID=200 GVKEY=1013") + print("g.iaitems")), 1)
       << out.str();
