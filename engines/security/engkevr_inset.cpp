@@ -1,8 +1,12 @@
 // INSET='dataset[,keyvar[,keytype[,begvar[,endvar[,datetypevar]]]]]': keys,
-// and each key's own date range, from the rows of a QEL data set.
+// and each key's own date range, from the rows of a QEL data set. A key
+// variable the data set lacks, a key type the engine does not know and a row
+// whose key the engine cannot read each end the assign with an ERROR.
+#include <cstdio>
 #include <cstring>
 
 #include "engkevr_inset.h"
+#include "engkevr_keyvalue.h"
 #include "engkevr_text.h"
 
 using namespace engkevr;
@@ -11,10 +15,10 @@ namespace {
 
 constexpr int kFail = ENG_RC_FAIL;
 constexpr int kPart = 29;         // longest part of the value
-constexpr int kKeyText = 20;      // text keys are read as 20 characters
+// Keys held as texts are read as 64 characters: room to tell a text that is
+// too long for a key and to show it.
+constexpr int kKeyText = 64;
 constexpr int kTypeText = 16;     // the date-type variable as 16 characters
-
-bool text_kind(int kind) { return kind == KEVR_KEY_CUSIP || kind == KEVR_KEY_HCUSIP || kind == KEVR_KEY_TICKER; }
 
 // Key kind of an INSET key type, compared without regard to case; 0 unknown.
 int inset_kind(const char *type) {
@@ -46,8 +50,8 @@ int find_var(QEL_VARINFO *vi, const char *name) {
   return varnum;
 }
 
-// A bound text field as a NUL-terminated text, left-justified, upper case,
-// without trailing blanks (out has room for n characters and a NUL).
+// A bound text field as a NUL-terminated text, left-justified, without
+// trailing blanks (out has room for n characters and a NUL).
 void field_text(char *out, const char *field, size_t width, size_t n) {
   size_t b = 0;
   while (b < width && field[b] == ' ') ++b;
@@ -58,7 +62,6 @@ void field_text(char *out, const char *field, size_t width, size_t n) {
   }
   out[k] = '\0';
   rtrim(out);
-  upper(out);
 }
 
 int fetch(QEL_VARINFO *vi, int varnum, const void *obs, void *value) {
@@ -105,6 +108,8 @@ int engkevr_inset_open(ENGKEVR_LIBSTATE *state, const char *value, ENGKEVR_INSET
     lib = ds;
     member = dot + 1;
   }
+  std::snprintf(in->dsname, sizeof in->dsname, "%.8s.%.32s", lib, member);
+  upper(in->dsname);
   QEL_DSREQ req{};
   pad(req.libref, sizeof req.libref, lib);
   pad(req.member, sizeof req.member, member);
@@ -146,19 +151,27 @@ int engkevr_inset_open(ENGKEVR_LIBSTATE *state, const char *value, ENGKEVR_INSET
     return kFail;
   }
 
+  // Keys were asked for: a key variable or key type that gives none ends the assign.
   in->keyvar = find_var(in->vi, keyvar);
-  if (in->keyvar < 0) return 0;  // no INSET keys
+  if (in->keyvar < 0) {
+    engkevr_inset_close(state, in);
+    return kFail;
+  }
   in->kind = inset_kind(keytype);
   if (in->kind == 0) {
     ypmlog(705, 36, keytype);
-    return 0;
+    engkevr_inset_close(state, in);
+    return kFail;
   }
-  rc = text_kind(in->kind) ? xvgetd(in->vi, in->keyvar, QEL_BIND_CHAR, kKeyText)
-                           : xvgetd(in->vi, in->keyvar, QEL_BIND_NUM, 8);
+  // A number key in a text variable is read as the text, so that a text
+  // that is no number can be shown as it stands.
+  const bool textvar = in->keyvar < in->vi->nvars && in->vi->vars != nullptr && in->vi->vars[in->keyvar].type == 2;
+  in->keyastext = text_kind(in->kind) || textvar;
+  rc = in->keyastext ? xvgetd(in->vi, in->keyvar, QEL_BIND_CHAR, kKeyText) : xvgetd(in->vi, in->keyvar, QEL_BIND_NUM, 8);
   if (rc != 0) {
     xprrlog(0, rc);
-    in->kind = 0;
-    return 0;
+    engkevr_inset_close(state, in);
+    return kFail;
   }
   // Date variables the data set lacks stay unbound: their values count as missing.
   auto bind = [&](const char *name, int type, int len) {
@@ -193,21 +206,46 @@ int engkevr_inset_rows(ENGKEVR_LIBSTATE *state, ENGKEVR_INSET *in, int linkflag,
     if (xoget(state->insetds, &obs) != 0) break;
     double key = 0.0, beg = -1.0, end = -1.0;
     char keytext[kKeyText] = {}, typetext[kTypeText] = {};
-    if (text_kind(in->kind)) fetch(in->vi, in->keyvar, obs, keytext);
+    if (in->keyastext) fetch(in->vi, in->keyvar, obs, keytext);
     else fetch(in->vi, in->keyvar, obs, &key);
     if (in->begvar >= 0) fetch(in->vi, in->begvar, obs, &beg);
     if (in->endvar >= 0) fetch(in->vi, in->endvar, obs, &end);
     if (in->typevar >= 0) fetch(in->vi, in->typevar, obs, typetext);
 
+    // The key as the row gives it, for the message when it is none.
+    char text[kKeyText + 1];
+    int32_t numkey = 0;
+    bool usable;
+    if (text_kind(in->kind)) {
+      field_text(text, keytext, sizeof keytext, kKeyText);
+      upper(text);
+      usable = std::strlen(text) <= kKeyTextMax;
+    } else if (in->keyastext) {
+      field_text(text, keytext, sizeof keytext, kKeyText);
+      usable = numeric_key_text(text, &numkey);
+    } else {
+      number_text(key, text, sizeof text);
+      usable = numeric_key(key);
+      if (usable) numkey = static_cast<int32_t>(key);
+    }
+    if (!usable) {
+      char rule[96];
+      key_rule(in->kind, text_kind(in->kind), rule, sizeof rule);
+      ypmlog(705, 244, static_cast<int>(r + 1), getKeyName(in->kind, 0), text, rule);
+      engkevr_inset_close(state, in);
+      return kFail;
+    }
+
     ENG_KEYENT *e = &state->keylist[(*filled)++];
     std::memset(e, 0, sizeof *e);
     e->keytype = in->kind;
-    if (text_kind(in->kind)) field_text(e->keytext, keytext, sizeof keytext, ENG_KEYTEXT_SIZE - 1);
-    else e->numkey = eng_key_value(key);
+    if (text_kind(in->kind)) copy_cut(e->keytext, text, ENG_KEYTEXT_SIZE - 1);
+    else e->numkey = numkey;
     if (!date_value(beg, &e->begdt)) e->begdt = -1;
     if (!date_value(end, &e->enddt)) e->enddt = -1;
     char type[kTypeText + 1];
     field_text(type, typetext, sizeof typetext, kTypeText);
+    upper(type);
     if (type[0] != '\0') e->fiscal = std::strcmp(type, "FISCAL") == 0 ? 1 : 0;
   }
   engkevr_inset_close(state, in);

@@ -14,18 +14,22 @@ struct ENGKEVR_INSET {
   int begvar = -1;
   int endvar = -1;
   int typevar = -1;
-  int64_t nobs = 0;          // rows that give keys (0 when the key variable or type is unusable)
+  bool keyastext = false;    // the key variable is read as a text
+  int64_t nobs = 0;          // rows that give keys
+  char dsname[42] = {};      // LIBREF.MEMBER, for the messages
 };
 
 // Opens the data set of an INSET= value and binds its variables; the handle
 // goes to state->insetds. 0, or ENG_RC_FAIL after the host message (the data
-// set is closed again then). A value without a data-set part fails without a
-// message.
+// set is closed again then; a key variable the data set lacks fails after
+// QEL's text, an unknown key type after 705/36). A value without a data-set
+// part fails without a message.
 int engkevr_inset_open(ENGKEVR_LIBSTATE *state, const char *value, ENGKEVR_INSET *in);
 
 // Reads at most in->nobs rows into entries from state->keylist[*filled] on,
 // each checked by the key rule, then closes the data set. 0, or ENG_RC_FAIL
-// when the key kind is rejected (the data set is closed as well).
+// when the key kind is rejected or a row's key is none the engine can read
+// (705/244; the data set is closed as well).
 int engkevr_inset_rows(ENGKEVR_LIBSTATE *state, ENGKEVR_INSET *in, int linkflag, int *filled,
                        bool *permkey);
 

@@ -1,12 +1,15 @@
 // LIBNAME options of a QELEKEVR library: the SETID, DEFINE and CATPRINT, the
 // date range, the catalog of the member definitions, the link path, and the
 // key list from key options and from the rows of an INSET= data set, every
-// key checked against the SETID.
+// key checked against the SETID. An option the engine does not know, an
+// option in a form it does not take, a key value it cannot read and a RANGE
+// that is not two dates each end the assign with an ERROR naming them.
 #include <cstdio>
 #include <cstring>
 
 #include "engkevr.h"
 #include "engkevr_inset.h"
+#include "engkevr_keyvalue.h"
 #include "engkevr_text.h"
 
 using namespace engkevr;
@@ -15,31 +18,53 @@ namespace {
 
 constexpr int kFail = ENG_RC_FAIL;
 constexpr int kMissingSetid = 0x7fffffff;
+constexpr int kOpenEnd = 99999999;  // a date range's open end
 constexpr int kMaxKeys = 1 << 24;  // entries one key list may take
 
-struct NumKey {
+// The options the engine knows, each with the forms it takes. An option
+// given in a form it does not take is refused with its message: a number
+// option given as a text with `textmsg` (PERMNO, PERMCO, SICCD and SETID have
+// messages of their own, the others 705/223), a text option given as a number
+// with 705/241.
+struct Known {
   const char *name;
-  int kind;  // 0: counted as a key, no entry (TICKER)
+  int numkind;   // key kind given as a number, 0 none; -1 the option takes no number
+  int textkind;  // key kind given as a text, 0 none; -1 the option takes no text
+  int textmsg;   // 705 message for a text given to an option that takes none
 };
-constexpr NumKey kNumKeys[] = {
-    {"PERMNO", KEVR_KEY_PERMNO}, {"PERMCO", KEVR_KEY_PERMCO}, {"CUSIP", KEVR_KEY_CUSIP},
-    {"HCUSIP", KEVR_KEY_HCUSIP}, {"SICCD", KEVR_KEY_SICCD},   {"GVKEY", KEVR_KEY_GVKEY},
-    {"INDNO", KEVR_KEY_INDNO},   {"TICKER", 0},
+constexpr Known kKnown[] = {
+    {"PERMNO", KEVR_KEY_PERMNO, -1, 25},
+    {"PERMCO", KEVR_KEY_PERMCO, -1, 29},
+    {"CUSIP", KEVR_KEY_CUSIP, KEVR_KEY_CUSIP, 0},
+    {"HCUSIP", KEVR_KEY_HCUSIP, KEVR_KEY_HCUSIP, 0},
+    {"SICCD", KEVR_KEY_SICCD, -1, 23},
+    {"GVKEY", KEVR_KEY_GVKEY, -1, 223},
+    {"INDNO", KEVR_KEY_INDNO, -1, 223},
+    {"TICKER", -1, KEVR_KEY_TICKER, 0},
+    {"SETID", 0, -1, 224},
+    {"DEFINE", 0, -1, 223},
+    {"CATPRINT", 0, -1, 223},
+    {"RANGE", -1, 0, 0},
+    {"INSET", -1, 0, 0},
+    {"CATALOG", -1, 0, 0},
+    {"KEVRLINKPATH", -1, 0, 0},
 };
 
-constexpr NumKey kTextKeys[] = {
-    {"TICKER", KEVR_KEY_TICKER}, {"CUSIP", KEVR_KEY_CUSIP}, {"HCUSIP", KEVR_KEY_HCUSIP}};
+const Known *known(const char *name) {
+  for (const Known &k : kKnown)
+    if (std::strcmp(name, k.name) == 0) return &k;
+  return nullptr;
+}
 
+// Key kind of a numeric option, 0 for an option that makes no key.
 int num_key_kind(const char *name) {
-  for (const NumKey &k : kNumKeys)
-    if (std::strcmp(name, k.name) == 0) return k.kind;
-  return -1;
+  const Known *k = known(name);
+  return k != nullptr && k->numkind > 0 ? k->numkind : 0;
 }
 
 int text_key_kind(const char *name) {
-  for (const NumKey &k : kTextKeys)
-    if (std::strcmp(name, k.name) == 0) return k.kind;
-  return -1;
+  const Known *k = known(name);
+  return k != nullptr && k->textkind > 0 ? k->textkind : 0;
 }
 
 bool valid_setid(int s) { return engkevr_stock_setid(s) || s == KEVR_SETID_QTN || engkevr_index_setid(s); }
@@ -52,34 +77,63 @@ int setid_of(double v) {
   return static_cast<int>(v);
 }
 
-// RANGE='[f]YYYYMMDD-YYYYMMDD'; false after 705/26.
+// Eight digits at p as a YYYYMMDD number; -1 when they are not eight digits.
+int eight_digits(const char *p) {
+  int v = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (p[i] < '0' || p[i] > '9') return -1;
+    v = v * 10 + (p[i] - '0');
+  }
+  return v;
+}
+
+// A day of the calendar, or 99999999, the open end.
+bool real_date(int d) {
+  if (d == kOpenEnd) return true;
+  const int y = d / 10000, m = d / 100 % 100, day = d % 100;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || m < 1 || m > 12 || day < 1) return false;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return day <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// RANGE='[f]YYYYMMDD-YYYYMMDD': the whole text, blanks after it allowed; two
+// real dates (99999999 for an open end). False after 705/26 (the form) or
+// 705/245 (a date that is none), each quoting the text.
 bool parse_range(const char *value, int *begdt, int *enddt, int *fiscal) {
   char text[256];
   copy_cut(text, value, sizeof text - 1);
-  char *dates = text;
-  *fiscal = 0;
+  char shown[80];
+  shown_text(text, shown, sizeof shown, 64);
+  const char *dates = text;
+  int f = 0;
   if (dates[0] == 'f' || dates[0] == 'F') {
-    *fiscal = 1;
+    f = 1;
     ++dates;
   }
-  if (strnlen(dates, 9) < 9 || dates[8] != '-') {
-    ypmlog(705, 26);
+  size_t len = std::strlen(dates);
+  while (len > 0 && dates[len - 1] == ' ') --len;
+  int b = -1, e = -1;
+  if (len == 17 && dates[8] == '-') {
+    b = eight_digits(dates);
+    e = eight_digits(dates + 9);
+  }
+  if (b < 0 || e < 0) {
+    ypmlog(705, 26, shown);
     return false;
   }
-  char *parts[2] = {nullptr, nullptr};
-  if (split(dates, "-", parts, 2) < 2) {
-    ypmlog(705, 26);
-    return false;
-  }
-  int b = 0, e = 0;
-  for (const char *p = parts[0]; *p >= '0' && *p <= '9' && b < 100000000; ++p) b = b * 10 + (*p - '0');
-  for (const char *p = parts[1]; *p >= '0' && *p <= '9' && e < 100000000; ++p) e = e * 10 + (*p - '0');
+  for (int d : {b, e})
+    if (!real_date(d)) {
+      ypmlog(705, 245, shown, d);
+      return false;
+    }
   if (b > e) {
     ypmlog(705, 200, b, e);
     std::swap(b, e);
   }
   *begdt = b;
   *enddt = e;
+  *fiscal = f;
   return true;
 }
 
@@ -124,6 +178,56 @@ bool parse_catalog(ENGKEVR_LIBSTATE *st, const char *value) {
   if (std::memcmp(st->cattype, "FILEFMT ", 8) != 0) {
     ypmlog(705, 227, value);
     pad(st->cattype, 32, "FILEFMT");
+  }
+  return true;
+}
+
+// Every option known, in a form it takes, and every key value one the
+// engine can read; false after the message of the first that is not.
+bool options_sound(const ENG_ASGARGS *a) {
+  char name[64], value[96], rule[96];
+  for (int i = 0; i < a->nnum; ++i) {
+    const Known *k = known(a->numnames[i]);
+    const double v = a->numvals[i] != nullptr ? *a->numvals[i] : qel_svc->missing[0];
+    shown_text(a->numnames[i], name, sizeof name, 40);
+    number_text(v, value, sizeof value);
+    if (k == nullptr) {
+      ypmlog(705, 240, name);
+      return false;
+    }
+    if (k->numkind < 0) {
+      ypmlog(705, 241, name, value);
+      return false;
+    }
+    if (k->numkind > 0 && !numeric_key(v)) {
+      key_rule(k->numkind, false, rule, sizeof rule);
+      ypmlog(705, 243, name, value, rule);
+      return false;
+    }
+  }
+  for (int i = 0; i < a->nchar; ++i) {
+    const Known *k = known(a->charnames[i]);
+    const char *v = a->charvals[i] != nullptr ? a->charvals[i] : "";
+    shown_text(a->charnames[i], name, sizeof name, 40);
+    char text[72];
+    shown_text(v, text, sizeof text, 64);
+    if (k == nullptr) {
+      ypmlog(705, 240, name);
+      return false;
+    }
+    if (k->textkind < 0) {
+      if (k->textmsg == 224) ypmlog(705, 224);
+      else if (k->textmsg == 223) ypmlog(705, 223, name, text);
+      else ypmlog(705, k->textmsg, text);
+      return false;
+    }
+    const size_t len = std::strlen(v);
+    if (k->textkind > 0 && (len == 0 || len > kKeyTextMax)) {
+      std::snprintf(value, sizeof value, "'%s'", text);
+      key_rule(k->textkind, true, rule, sizeof rule);
+      ypmlog(705, 243, name, value, rule);
+      return false;
+    }
   }
   return true;
 }
@@ -181,7 +285,7 @@ int checkError(int kind, int linkflag, ENGKEVR_LIBSTATE *state) {
 
 int parse_daterange(const char *text, int *begdt, int *enddt, int *fiscal) {
   if (text == nullptr || begdt == nullptr || enddt == nullptr || fiscal == nullptr) {
-    ypmlog(705, 26);
+    ypmlog(705, 26, "");
     return -1;
   }
   return parse_range(text, begdt, enddt, fiscal) ? 0 : -1;
@@ -196,10 +300,11 @@ int my_kevr_load_qel_set(ENGKEVR_LIBSTATE *st) {
   bool linkflag = false;
   int nkeyopts = 0;
 
+  if (!options_sound(a)) return kFail;
   for (int i = 0; i < a->nnum; ++i) {
     const char *name = a->numnames[i];
     const double v = a->numvals[i] != nullptr ? *a->numvals[i] : qel_svc->missing[0];
-    if (num_key_kind(name) >= 0) ++nkeyopts;
+    if (num_key_kind(name) > 0) ++nkeyopts;
     else if (std::strcmp(name, "SETID") == 0) st->setid = setid_of(v);
     else if (std::strcmp(name, "DEFINE") == 0) st->define = 1;
     else if (std::strcmp(name, "CATPRINT") == 0) st->catprint = 1;
@@ -209,7 +314,7 @@ int my_kevr_load_qel_set(ENGKEVR_LIBSTATE *st) {
   for (int i = 0; i < a->nchar; ++i) {
     const char *name = a->charnames[i];
     const char *v = a->charvals[i] != nullptr ? a->charvals[i] : "";
-    if (text_key_kind(name) >= 0) {
+    if (text_key_kind(name) > 0) {
       ++nkeyopts;
     } else if (std::strcmp(name, "RANGE") == 0) {
       if (!parse_range(v, &st->begdt, &st->enddt, &st->fiscal)) return kFail;
@@ -225,16 +330,6 @@ int my_kevr_load_qel_set(ENGKEVR_LIBSTATE *st) {
       copy_cut(st->linkpath, v, sizeof st->linkpath - 1);
       ypmlog(705, 8);
       linkflag = true;
-    } else if (std::strcmp(name, "PERMNO") == 0) {
-      ypmlog(705, 25, v);
-    } else if (std::strcmp(name, "PERMCO") == 0) {
-      ypmlog(705, 29, v);
-    } else if (std::strcmp(name, "SICCD") == 0) {
-      ypmlog(705, 23, v);
-    } else if (std::strcmp(name, "SETID") == 0) {
-      ypmlog(705, 224);
-    } else if (std::strcmp(name, "GVKEY") == 0 || std::strcmp(name, "INDNO") == 0) {
-      ypmlog(705, 223, name, v);
     }
   }
 
@@ -269,7 +364,10 @@ int my_kevr_load_qel_set(ENGKEVR_LIBSTATE *st) {
   if (inset != nullptr && engkevr_inset_open(st, inset, &in) != 0) return kFail;
 
   const int64_t total = in.nobs + nkeyopts;
-  if (total == 0) {
+  if (total == 0 && inset != nullptr) {
+    // Keys were asked for from a data set that holds none: nothing is read.
+    ypmlog(705, 247, in.dsname);
+  } else if (total == 0) {
     ypmlog(705, 27, st->setid >= 400 ? "INDNOs" : st->setid == KEVR_SETID_QTN ? "GVKEYs" : "PERMNOs");
   } else {
     void *p = total <= kMaxKeys ? vmalcp_handler(xymheap(), total * int64_t{sizeof(ENG_KEYENT)}, ENGKEVR_MEM_BLOCK)
@@ -281,7 +379,7 @@ int my_kevr_load_qel_set(ENGKEVR_LIBSTATE *st) {
     }
     st->keylist = static_cast<ENG_KEYENT *>(p);
   }
-  st->seqread = nkeyopts == 0 && in.nobs == 0 ? 1 : 0;
+  st->seqread = nkeyopts == 0 && inset == nullptr ? 1 : 0;
 
   int filled = 0;
   bool permkey = false;
@@ -305,7 +403,7 @@ int my_kevr_load_qel_set(ENGKEVR_LIBSTATE *st) {
   }
   for (int i = 0; i < a->nchar; ++i) {
     const int kind = text_key_kind(a->charnames[i]);
-    if (kind < 0) continue;
+    if (kind <= 0) continue;
     ENG_KEYENT *e = new_entry(st, &filled);
     e->keytype = kind;
     copy_cut(e->keytext, a->charvals[i] != nullptr ? a->charvals[i] : "", ENG_KEYTEXT_SIZE - 1);

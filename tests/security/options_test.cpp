@@ -27,8 +27,34 @@ class OptionsTest : public EngineTest {
     using C = qelhost::DsCell;
     ASSERT_TRUE(ds->add_row({C::of(10001), C::of(19990101), C::of(19991231), C::of(" fiscal"), C::of(" ibm")}));
     ASSERT_TRUE(ds->add_row({C::of(10002), C::of(qel_svc->missing[0]), C::of(20001231), C::of("calendar"), C::of("GE")}));
-    ASSERT_TRUE(ds->add_row({C::of(-5), C::of(3e10), C::of(0), C::of(""), C::of("")}));
+    ASSERT_TRUE(ds->add_row({C::of(10003), C::of(3e10), C::of(0), C::of(""), C::of("")}));
     host->datasets().put(ds);
+  }
+  // WORK.BAD: one key variable of each type whose row 2 is no key, and
+  // WORK.NONE without observations.
+  void add_bad_keys() {
+    auto ds = std::make_shared<qelhost::DataSet>();
+    ds->name = "BAD";
+    ASSERT_TRUE(ds->add_column("NEG", 1));
+    ASSERT_TRUE(ds->add_column("FRAC", 1));
+    ASSERT_TRUE(ds->add_column("MISS", 1));
+    ASSERT_TRUE(ds->add_column("WORD", 2, 8));
+    ASSERT_TRUE(ds->add_column("LONGTICK", 2, 24));
+    using C = qelhost::DsCell;
+    ASSERT_TRUE(ds->add_row({C::of(10001), C::of(10001), C::of(10001), C::of("10001"), C::of("IBM")}));
+    ASSERT_TRUE(ds->add_row({C::of(-5), C::of(10001.5), C::of(qel_svc->missing[0]), C::of(" abc"),
+                             C::of("ABCDEFGHIJKLMNOPQRS")}));
+    host->datasets().put(ds);
+    auto none = std::make_shared<qelhost::DataSet>();
+    none->name = "NONE";
+    ASSERT_TRUE(none->add_column("PERMNO", 1));
+    host->datasets().put(none);
+    auto texts = std::make_shared<qelhost::DataSet>();
+    texts->name = "TEXTKEYS";
+    ASSERT_TRUE(texts->add_column("WORD", 2, 8));
+    ASSERT_TRUE(texts->add_row({C::of("10001")}));
+    ASSERT_TRUE(texts->add_row({C::of(" 10002 ")}));
+    host->datasets().put(texts);
   }
 };
 
@@ -73,16 +99,37 @@ TEST_F(OptionsTest, EveryFailureHasItsMessage) {
       {"GVKEY with a link path", {O::n("SETID", 10), O::n("GVKEY", 1004), O::t("KEVRLINKPATH", "/q/")}, 0, 8},
       {"PERMNO with a link path", {O::n("SETID", 10), O::n("PERMNO", 1), O::t("KEVRLINKPATH", "/q/")}, 0, 186},
       {"empty link path", {O::n("SETID", 10), O::t("KEVRLINKPATH", "")}, kFail, 225},
-      {"PERMNO as text", {O::n("SETID", 10), O::t("PERMNO", "10001")}, 0, 25},
-      {"PERMCO as text", {O::n("SETID", 10), O::t("PERMCO", "7")}, 0, 29},
-      {"SICCD as text", {O::n("SETID", 10), O::t("SICCD", "3571")}, 0, 23},
-      {"SETID as text", {O::n("SETID", 10), O::t("SETID", "10")}, 0, 224},
-      {"GVKEY as text", {O::n("SETID", 200), O::t("GVKEY", "1004")}, 0, 223},
+      {"PERMNO as text", {O::n("SETID", 10), O::t("PERMNO", "10001")}, kFail, 25},
+      {"PERMCO as text", {O::n("SETID", 10), O::t("PERMCO", "7")}, kFail, 29},
+      {"SICCD as text", {O::n("SETID", 10), O::t("SICCD", "3571")}, kFail, 23},
+      {"SETID as text", {O::n("SETID", 10), O::t("SETID", "10")}, kFail, 224},
+      {"GVKEY as text", {O::n("SETID", 200), O::t("GVKEY", "1004")}, kFail, 223},
+      {"DEFINE as text", {O::n("SETID", 10), O::t("DEFINE", "yes")}, kFail, 223},
       {"catalog type", {O::n("SETID", 10), O::t("CATALOG", "a.b.c.DATA")}, 0, 227},
       {"INSET library", {O::n("SETID", 10), O::t("INSET", "NOLIB.KEYS")}, kFail, 28},
       {"INSET member", {O::n("SETID", 10), O::t("INSET", "NOKEYS")}, kFail, 30},
       {"INSET name", {O::n("SETID", 10), O::t("INSET", "1BAD")}, kFail, 32},
-      {"INSET key type", {O::n("SETID", 10), O::t("INSET", "KEYS,PERMNO,BOGUS")}, 0, 36},
+      {"INSET key type", {O::n("SETID", 10), O::t("INSET", "KEYS,PERMNO,BOGUS")}, kFail, 36},
+      {"unknown number option", {O::n("SETID", 10), O::n("PERMNOO", 10001)}, kFail, 240},
+      {"unknown text option", {O::n("SETID", 10), O::t("RANEG", "19980105-19980109")}, kFail, 240},
+      {"misspelt SETID", {O::n("SETDI", 10)}, kFail, 240},
+      {"RANGE as a number", {O::n("SETID", 10), O::n("RANGE", 19980105)}, kFail, 241},
+      {"TICKER as a number", {O::n("SETID", 10), O::n("TICKER", 5)}, kFail, 241},
+      {"negative key", {O::n("SETID", 10), O::n("PERMNO", -1)}, kFail, 243},
+      {"fraction key", {O::n("SETID", 10), O::n("PERMNO", 10001.5)}, kFail, 243},
+      {"key beyond an int", {O::n("SETID", 10), O::n("GVKEY", 3e9)}, kFail, 243},
+      {"missing key", {O::n("SETID", 10), O::n("PERMCO", missing)}, kFail, 243},
+      {"negative CUSIP number", {O::n("SETID", 10), O::n("CUSIP", -3)}, kFail, 243},
+      {"text key too long", {O::n("SETID", 10), O::t("HCUSIP", "ABCDEFGHIJKLMNOPQ")}, kFail, 243},
+      {"empty text key", {O::n("SETID", 10), O::t("TICKER", "")}, kFail, 243},
+      {"RANGE with a tail", {O::n("SETID", 10), O::t("RANGE", "19980105-19980109x")}, kFail, 26},
+      {"two RANGEs in one", {O::n("SETID", 10), O::t("RANGE", "19980105-19980106;19980107-19980108")}, kFail, 26},
+      {"RANGE with two dashes", {O::n("SETID", 10), O::t("RANGE", "19980105--19980109")}, kFail, 26},
+      {"February 30", {O::n("SETID", 10), O::t("RANGE", "19980230-19980231")}, kFail, 245},
+      {"month 13", {O::n("SETID", 10), O::t("RANGE", "f19851340-19851350")}, kFail, 245},
+      {"open end", {O::n("SETID", 10), O::t("RANGE", "19980105-99999999 ")}, 0, 0},
+      {"leap day", {O::n("SETID", 10), O::t("RANGE", "20000229-20040229")}, 0, 0},
+      {"no leap day", {O::n("SETID", 10), O::t("RANGE", "19000229-19000301")}, kFail, 245},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,32 +167,56 @@ TEST_F(OptionsTest, InsetWithoutDataSetPartFailsWithoutMessage) {
 
 TEST_F(OptionsTest, KeysFromOptionsInTheirOrder) {
   StatePtr st;
-  ASSERT_EQ(parse({O::n("SETID", 20.9), O::t("TICKER", "ibm"), O::n("CUSIP", 123), O::n("PERMNO", 3e9),
-                   O::t("HCUSIP", "abcdefghijklmnopqrstuvwxyz"), O::n("TICKER", 1)},
+  ASSERT_EQ(parse({O::n("SETID", 20.9), O::t("TICKER", "ibm"), O::n("CUSIP", 123), O::n("PERMNO", 2147483647),
+                   O::t("HCUSIP", "abcdefghijklmnop"), O::n("SICCD", 0)},
                   &st),
             0);
   EXPECT_EQ(st->setid, 20);
-  ASSERT_EQ(st->numkeys, 4);
+  ASSERT_EQ(st->numkeys, 5);
   EXPECT_EQ(st->seqread, 0);
   // Numeric options first, then texts, each in the order given.
   EXPECT_EQ(st->keylist[0].keytype, KEVR_KEY_CUSIP);
   EXPECT_EQ(st->keylist[0].numkey, 123);
   EXPECT_STREQ(st->keylist[0].keytext, "123");
   EXPECT_EQ(st->keylist[1].keytype, KEVR_KEY_PERMNO);
-  EXPECT_EQ(st->keylist[1].numkey, 0);  // beyond an int
-  EXPECT_EQ(st->keylist[2].keytype, KEVR_KEY_TICKER);
-  EXPECT_STREQ(st->keylist[2].keytext, "IBM");
-  EXPECT_EQ(st->keylist[3].keytype, KEVR_KEY_HCUSIP);
-  EXPECT_STREQ(st->keylist[3].keytext, "ABCDEFGHIJKLMNOPQRS");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(st->keylist[i].begdt, -1);
+  EXPECT_EQ(st->keylist[1].numkey, 2147483647);
+  EXPECT_EQ(st->keylist[2].keytype, KEVR_KEY_SICCD);
+  EXPECT_EQ(st->keylist[2].numkey, 0);
+  EXPECT_EQ(st->keylist[3].keytype, KEVR_KEY_TICKER);
+  EXPECT_STREQ(st->keylist[3].keytext, "IBM");
+  EXPECT_EQ(st->keylist[4].keytype, KEVR_KEY_HCUSIP);
+  EXPECT_STREQ(st->keylist[4].keytext, "ABCDEFGHIJKLMNOP");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(st->keylist[i].begdt, -1);
 }
 
-TEST_F(OptionsTest, TickerNumberAloneReadsNothing) {
-  StatePtr st;
-  ASSERT_EQ(parse({O::n("SETID", 10), O::n("TICKER", 5)}, &st), 0);
-  EXPECT_EQ(st->seqread, 0);
-  EXPECT_EQ(st->numkeys, 0);
-  EXPECT_EQ(count(27), 0);
+// A refused option or key is named in its message as the user wrote it:
+// a long name cut, a number in its shortest form, a text in quotes.
+TEST_F(OptionsTest, RefusalsNameTheOptionAndTheValue) {
+  const struct {
+    std::vector<Opt> opts;
+    const char *line;
+  } cases[] = {
+      {{O::n("SETID", 10), O::n(std::string(10000, 'X'), 1)},
+       "ERROR: The LIBNAME option XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX... is not known.\n"},
+      {{O::n("SETID", 10), O::n("PERMNO", 1e300)},
+       "ERROR: PERMNO=1e+300 is not a key: PERMNO keys are whole numbers from 0 to 2147483647.\n"},
+      {{O::n("SETID", 10), O::n("PERMNO", 10001.5)},
+       "ERROR: PERMNO=10001.5 is not a key: PERMNO keys are whole numbers from 0 to 2147483647.\n"},
+      {{O::n("SETID", 10), O::t("TICKER", "ABCDEFGHIJKLMNOPQ")},
+       "ERROR: TICKER='ABCDEFGHIJKLMNOPQ' is not a key: TICKER keys are texts of at most 16 characters.\n"},
+      {{O::n("SETID", 10), O::n("RANGE", 19980105)},
+       "ERROR: The LIBNAME option RANGE takes a text in quotes, not the number 19980105.\n"},
+      {{O::n("SETID", 10), O::t("RANGE", "19980105-19980109x")},
+       "ERROR: The RANGE '19980105-19980109x' is not of the form '[f]YYYYMMDD-YYYYMMDD'.\n"},
+      {{O::n("SETID", 10), O::t("RANGE", "19980230-19980231")},
+       "ERROR: The RANGE '19980230-19980231' holds 19980230, which is not a date.\n"},
+  };
+  for (const auto &c : cases) {
+    out.str("");
+    StatePtr st;
+    EXPECT_EQ(parse(c.opts, &st), kFail);
+    EXPECT_EQ(out.str(), c.line);
+  }
 }
 
 TEST_F(OptionsTest, NoKeysReadsEverythingInSequence) {
@@ -185,7 +256,7 @@ TEST_F(OptionsTest, InsetRowsGiveKeysWithTheirOwnRanges) {
   EXPECT_EQ(e[1].begdt, -1);  // missing
   EXPECT_EQ(e[1].enddt, 20001231);
   EXPECT_EQ(e[1].fiscal, 0);
-  EXPECT_EQ(e[2].numkey, 0);  // negative key
+  EXPECT_EQ(e[2].numkey, 10003);
   EXPECT_EQ(e[2].begdt, -1);  // beyond an int
   EXPECT_EQ(e[2].enddt, 0);
   EXPECT_EQ(host->datasets().open_datasets(), 0u);
@@ -203,17 +274,64 @@ TEST_F(OptionsTest, InsetTextKeysAreLeftJustifiedInUpperCase) {
   EXPECT_STREQ(st->keylist[2].keytext, "");
 }
 
-TEST_F(OptionsTest, MissingInsetKeyVariableReadsEverything) {
+// Keys asked for from a data set are never replaced by reading everything:
+// a key variable it lacks fails the assign after QEL's text; a data set
+// without observations gives no keys and nothing is read.
+TEST_F(OptionsTest, InsetKeysAskedForAreNotReplacedByAllEntities) {
   add_keys();
-  StatePtr st;
-  ASSERT_EQ(parse({O::n("SETID", 10), O::t("INSET", "KEYS,NOSUCH")}, &st), 0);
-  EXPECT_EQ(st->numkeys, 0);
-  EXPECT_EQ(st->seqread, 1);
-  EXPECT_EQ(count(27), 1);
-  bool told = false;
-  for (const auto &r : host->messages().records()) told |= r.kind == qelhost::MsgRecord::XPRRLOG;
-  EXPECT_TRUE(told);
+  add_bad_keys();
+  {
+    StatePtr st;
+    EXPECT_EQ(parse({O::n("SETID", 10), O::t("INSET", "KEYS,NOSUCH")}, &st), kFail);
+    EXPECT_EQ(count(27), 0);
+    bool told = false;
+    for (const auto &r : host->messages().records()) told |= r.kind == qelhost::MsgRecord::XPRRLOG;
+    EXPECT_TRUE(told);
+  }
+  {
+    StatePtr st;
+    ASSERT_EQ(parse({O::n("SETID", 10), O::t("INSET", "NONE")}, &st), 0);
+    EXPECT_EQ(st->seqread, 0);
+    EXPECT_EQ(st->numkeys, 0);
+    EXPECT_EQ(count(247), 1);
+    EXPECT_EQ(count(27), 0);
+  }
   EXPECT_EQ(host->datasets().open_datasets(), 0u);
+}
+
+// A row whose key the engine cannot read fails the assign, naming the
+// observation and the value as the row holds it.
+TEST_F(OptionsTest, InsetRowsWithoutAKeyAreRefused) {
+  add_bad_keys();
+  const struct {
+    const char *inset, *value;
+  } cases[] = {
+      {"BAD,NEG", "-5"},
+      {"BAD,FRAC", "10001.5"},
+      {"BAD,MISS,PERMCO", "."},
+      {"BAD,WORD", "abc"},
+      {"BAD,LONGTICK,TICKER", "ABCDEFGHIJKLMNOPQRS"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.inset);
+    out.str("");
+    StatePtr st;
+    EXPECT_EQ(parse({O::n("SETID", 10), O::t("INSET", c.inset)}, &st), kFail);
+    EXPECT_EQ(count(244), 1);
+    EXPECT_NE(out.str().find(std::string("Observation 2 of the INSET= data set gives ") +
+                             (std::strstr(c.inset, "TICKER") ? "TICKER " : std::strstr(c.inset, "PERMCO") ? "PERMCO " : "PERMNO ") +
+                             c.value + ", which is not a key"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(host->datasets().open_datasets(), 0u);
+    host->messages().clear();
+  }
+  // Numbers held in a text variable are keys when they spell one.
+  StatePtr st;
+  ASSERT_EQ(parse({O::n("SETID", 10), O::t("INSET", "TEXTKEYS,WORD")}, &st), 0);
+  ASSERT_EQ(st->numkeys, 2);
+  EXPECT_EQ(st->keylist[0].numkey, 10001);
+  EXPECT_EQ(st->keylist[1].numkey, 10002);
 }
 
 TEST_F(OptionsTest, InsetKeyKindIsCheckedAgainstTheSetId) {

@@ -117,10 +117,11 @@ TEST_F(RoadTest, InsetKeysFromAWorkDataSet) {
   // A data set of another library than WORK cannot be opened for reading.
   EXPECT_TRUE(has(o, "The INSET= data set keys of library s cannot be opened for reading.")) << o;
   EXPECT_TRUE(has(o, "Libref T was not assigned")) << o;
-  // A key variable the data set lacks: QEL's text, then every security is read.
-  EXPECT_TRUE(has(o, "Variable NOSUCH is not in data set WORK.KEYS.")) << o;
-  EXPECT_TRUE(has(o, "No keys were given: all PERMNOs are read in sequence.")) << o;
-  EXPECT_TRUE(has(o, "Libref U was assigned")) << o;
+  // A key variable the data set lacks: QEL's text, and the keys asked for
+  // are not replaced by all securities.
+  EXPECT_TRUE(has(o, "ERROR: Variable NOSUCH is not in data set WORK.KEYS.")) << o;
+  EXPECT_FALSE(has(o, "No keys were given")) << o;
+  EXPECT_TRUE(has(o, "Libref U was not assigned")) << o;
 }
 
 TEST_F(RoadTest, ALibrefStaysReadableWhenAnotherOnItsRootGoes) {
