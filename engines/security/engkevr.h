@@ -212,7 +212,8 @@ struct ENGKEVR_CURSOR {
   int32_t walkpos;           // this walk's position (a directory walk's member)
   int32_t narrobjs;          // objects the open created, for the close
   int32_t ntsobjs;
-  uint8_t rsv164[60];
+  int32_t keyfound;          // 1 once the current key-list entry gave an entity
+  uint8_t rsv168[56];
 };
 static_assert(std::is_standard_layout_v<ENGKEVR_CURSOR>);
 static_assert(sizeof(ENGKEVR_CURSOR) == 224);
@@ -221,7 +222,7 @@ static_assert(offsetof(ENGKEVR_CURSOR, keykind) - 8 == offsetof(ENG_CURKEY, keyk
               offsetof(ENGKEVR_CURSOR, curkey) - 8 == offsetof(ENG_CURKEY, numkey) &&
               offsetof(ENGKEVR_CURSOR, currow) - 8 == offsetof(ENG_CURKEY, row));
 static_assert(offsetof(ENGKEVR_CURSOR, pending) == 72 && offsetof(ENGKEVR_CURSOR, arrobjs) == 128 &&
-              offsetof(ENGKEVR_CURSOR, fiscalcal) == 144);
+              offsetof(ENGKEVR_CURSOR, fiscalcal) == 144 && offsetof(ENGKEVR_CURSOR, keyfound) == 164);
 
 // ---- Key kinds and SETIDs ---------------------------------------------------------------
 
@@ -298,7 +299,8 @@ int my_kevr_data_read_fnct(ENG_MEMBER *m);
 int my_kevr_ind_read(ENGKEVR_LIBSTATE *state, int kevrnum, int setid, int *key, int keyflag, KEVR_IND_STRUCT *ind,
                      int wanted);
 // Single steps of a PERMCO or SICCD key: collecting the securities of the
-// code (kind 2 or 5; any other kind answers `other`), and reading the next.
+// code from its secondary index (kind 2 or 5; any other kind answers
+// `other`), and reading the next of them that the library's set holds.
 int collectBuffer(int kind, int *key, ENG_MEMBER *m, ENGKEVR_LIBSTATE *state, int other);
 int readNextPermnoInBuffer(ENG_MEMBER *m, ENGKEVR_LIBSTATE *state);
 // A GVKEY key read through the links of the link path's company (in the

@@ -5,6 +5,14 @@
 // their PERMNOs are collected from the secondary index into the cursor's
 // pending list on the first visit, and one is read per later visit.
 //
+// A key yields nothing without ending the read: a key the set's indexes do
+// not hold is "not found" (-2), one whose securities all lie outside the set
+// "no data" (-3). A root's secondary indexes hold the securities of all its
+// sets, so a PERMNO found through one may belong to the other stock set
+// (daily or monthly); such a security is passed over, and a key all of whose
+// securities are passed over has no data. Only a failure of the database
+// (-1, after 705/94) ends the read.
+//
 // The read cursor keeps the position (engkevr.h): in sequence the key of the
 // loaded entity (`entkey`), which survives other members reading the same
 // root because the root's index position is checked before every next-read;
@@ -14,9 +22,11 @@
 #include <cstring>
 
 #include "engkevr_dates.h"
+#include "engkevr_keyvalue.h"
 #include "engkevr_members.h"
 #include "kevr_root_table.h"
 #include "roots/kevr_rootio.h"
+#include "roots/kevr_scd.h"
 #include "storage/kevr_storage.h"
 
 namespace {
@@ -56,39 +66,68 @@ int next_usable_link(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
 
 void return_nodes(ENG_MEMBER *m, ENGKEVR_CURSOR *c) { freeLinkedList(m->pool, &c->pending); }
 
-bool append_node(ENG_MEMBER *m, ENGKEVR_CURSOR *c, int permno) {
-  auto *n = static_cast<ENG_KEYNODE *>(vmalcp_handler(m->pool, sizeof(ENG_KEYNODE), ENGKEVR_MEM_NODE));
-  if (n == nullptr) return false;
-  n->key = permno;
-  n->rsv = 0;
-  n->next = nullptr;
-  ENG_KEYNODE *tail = &c->pending;
-  while (tail->next != nullptr) tail = tail->next;
-  tail->next = n;
-  return true;
+// The root's secondary index of a key kind.
+int scd_index(int kind) {
+  switch (kind) {
+    case KEVR_KEY_PERMCO: return KEVR_STK_SCD_PERMCO;
+    case KEVR_KEY_SICCD: return KEVR_STK_SCD_SICCD;
+    case KEVR_KEY_CUSIP: return KEVR_STK_SCD_CUSIP;
+    case KEVR_KEY_HCUSIP: return KEVR_STK_SCD_HCUSIP;
+    default: return KEVR_STK_SCD_TICKER;
+  }
 }
 
-int secondary_read(int kind, ENGKEVR_LIBSTATE *st, int *k, int flag) {
-  return kind == KEVR_KEY_PERMCO ? kevr_stk_read_permco(st->stkkevrnum, st->setid, k, flag, &st->stk, 1)
-                                 : kevr_stk_read_siccd(st->stkkevrnum, st->setid, k, flag, &st->stk, 1);
+// The PERMNO of the first (`first`) or the next entry of the key's secondary
+// index that carries the cursor's key: >= 0; -2 no (further) entry for the
+// key; -1 failure (reported by the library).
+int scd_entry(const ENGKEVR_LIBSTATE *st, const ENGKEVR_CURSOR *c, bool first) {
+  const int index = scd_index(c->keykind);
+  if (engkevr::text_kind(c->keykind)) {
+    KEVR_SCD_KEY_CUS want{}, hit{};
+    std::memcpy(want.key, c->keytext, strnlen(c->keytext, sizeof want.key));
+    const int p = kevr_second_find(st->stkkevrnum, index, first ? &want : nullptr, &hit, first ? 0 : KEVR_KEY_NEXT);
+    if (p == KEVR_FAIL) return KEVR_FAIL;
+    if (p < 0 || std::memcmp(hit.key, want.key, sizeof want.key) != 0) return KEVR_NOT_FOUND;
+    return p;
+  }
+  KEVR_SCD_KEY_INT want{c->curkey, 0}, hit{0, 0};
+  const int p = kevr_second_find(st->stkkevrnum, index, first ? &want : nullptr, &hit, first ? 0 : KEVR_KEY_NEXT);
+  if (p == KEVR_FAIL) return KEVR_FAIL;
+  if (p < 0 || hit.key != c->curkey) return KEVR_NOT_FOUND;
+  return p;
 }
+
+// Reads a security of the library's set: 0, -1, or -2/-3 when the set does
+// not hold it.
+int read_security(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, int permno) {
+  return kevr_stk_read(st->stkkevrnum, st->setid, &permno, 0, &st->stk, c->wanted);
+}
+
+bool absent(int rc) { return rc == KEVR_NOT_FOUND || rc == KEVR_NO_DATA; }
 
 // Steps 1 and 2 of a multi-security key: every PERMNO of the code, in the
-// secondary index's order, hung behind the cursor's list head.
+// secondary index's order, hung behind the cursor's list head. 0, -2 (the
+// code is not in the index), -1, or ENG_RC_FAIL after 705/45.
 int collect(int kind, const int *key, ENG_MEMBER *m, ENGKEVR_LIBSTATE *st) {
   ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
-  int k = *key;
-  int rc = secondary_read(kind, st, &k, 0);
-  if (rc != 0) return rc;
-  while (k == *key) {
-    if (!append_node(m, c, st->stk.permno)) {
+  c->keykind = static_cast<uint8_t>(kind);
+  c->curkey = *key;
+  int permno = scd_entry(st, c, true);
+  if (permno < 0) return permno;
+  ENG_KEYNODE *tail = &c->pending;
+  while (tail->next != nullptr) tail = tail->next;
+  for (; permno >= 0; permno = scd_entry(st, c, false)) {
+    auto *n = static_cast<ENG_KEYNODE *>(vmalcp_handler(m->pool, sizeof(ENG_KEYNODE), ENGKEVR_MEM_NODE));
+    if (n == nullptr) {
       ypmlog(705, 45);
       return_nodes(m, c);
       return ENG_RC_FAIL;
     }
-    if (secondary_read(kind, st, &k, KEVR_KEY_NEXT) != 0) break;
+    *n = ENG_KEYNODE{permno, 0, nullptr};
+    tail->next = n;
+    tail = n;
   }
-  return 0;
+  return permno == KEVR_FAIL ? KEVR_FAIL : 0;
 }
 
 }  // namespace
@@ -100,22 +139,21 @@ int collectBuffer(int kind, int *key, ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, int o
 
 int readNextPermnoInBuffer(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st) {
   ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
-  ENG_KEYNODE *first = c->pending.next;
-  if (first == nullptr) {
-    c->keyagain = 0;
-    return KEVR_NO_MORE;
+  // A security of the other stock set is passed over.
+  while (ENG_KEYNODE *first = c->pending.next) {
+    const int rc = read_security(st, c, first->key);
+    if (rc == KEVR_NO_MORE || rc == KEVR_FAIL) {
+      return_nodes(m, c);
+      c->keyagain = 0;
+      return rc;
+    }
+    c->pending.next = first->next;
+    vmfree_handler(m->pool, first, sizeof(ENG_KEYNODE), 0);
+    c->keyagain = c->pending.next != nullptr ? 1 : 0;
+    if (!absent(rc)) return rc;
   }
-  int permno = first->key;
-  const int rc = kevr_stk_read(st->stkkevrnum, st->setid, &permno, 0, &st->stk, c->wanted);
-  if (rc == KEVR_NO_MORE || rc == KEVR_FAIL) {
-    return_nodes(m, c);
-    c->keyagain = 0;
-    return rc;
-  }
-  c->pending.next = first->next;
-  vmfree_handler(m->pool, first, sizeof(ENG_KEYNODE), 0);
-  c->keyagain = c->pending.next != nullptr ? 1 : 0;
-  return rc;
+  c->keyagain = 0;
+  return KEVR_NO_MORE;
 }
 
 int getnext_permnolink(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st) {
@@ -254,7 +292,8 @@ int read_in_sequence(ENG_MEMBER * /*m*/, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c
 }
 
 // A PERMCO or SICCD key of a stock set: the first visit collects the
-// securities, every visit reads the next of them.
+// securities, every visit reads the next of them the set holds. A code none
+// of whose securities the set holds has no data.
 int read_multi(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
   if (c->keyagain == 0) {
     return_nodes(m, c);
@@ -262,13 +301,30 @@ int read_multi(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
     const int rc = collect(c->keykind, &k, m, st);
     if (rc != 0) return rc;
   }
-  return readNextPermnoInBuffer(m, st);
+  const int rc = readNextPermnoInBuffer(m, st);
+  return rc == KEVR_NO_MORE && c->keyfound == 0 ? KEVR_NO_DATA : rc;
+}
+
+// A CUSIP, HCUSIP or TICKER key: the first security of the key's index
+// entries that the set holds; none of them held is no data.
+int read_text_key(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
+  int permno = scd_entry(st, c, true);
+  if (permno < 0) return permno;  // not in the index, or a failure
+  for (;;) {
+    const int rc = read_security(st, c, permno);
+    if (!absent(rc)) return rc;
+    permno = scd_entry(st, c, false);
+    if (permno == KEVR_FAIL) return KEVR_FAIL;
+    if (permno < 0) return KEVR_NO_DATA;
+  }
 }
 
 // A GVKEY key of a stock library: the first visit reads the company's links
 // from the link path's fundamentals set; every visit reads the security of
-// the next link the SETID may use. No usable link left ends the key (-4 with
-// keyagain 0); a company without any is noted with 705/93.
+// the next link the SETID may use whose security the set holds. No usable
+// link left ends the key (-4 with keyagain 0); a company without any is
+// noted with 705/93, one whose linked securities the set does not hold has
+// no data.
 int read_links(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
   const bool first = c->keyagain == 0;
   if (first) {
@@ -282,20 +338,20 @@ int read_links(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
     // A company the set does not hold has no links to follow.
     if (rc != 0 && st->qtn.link_arr != nullptr) st->qtn.link_arr->num = 0;
   }
-  const int permno = next_usable_link(st, c);
-  if (permno == -1) {
-    if (first) ypmlog(705, 93, c->curkey);
-    c->keyagain = 0;
+  bool usable = false;
+  for (int permno = next_usable_link(st, c); permno != -1; permno = next_usable_link(st, c)) {
+    usable = true;
+    const int rc = read_security(st, c, permno);
+    if (absent(rc)) continue;
+    c->keyagain = rc == KEVR_FAIL ? 0 : 1;
+    return rc;
+  }
+  c->keyagain = 0;
+  if (first && !usable) {
+    ypmlog(705, 93, c->curkey);
     return KEVR_NO_MORE;
   }
-  int key = permno;
-  const int rc = kevr_stk_read(st->stkkevrnum, st->setid, &key, 0, &st->stk, c->wanted);
-  if (rc == KEVR_FAIL) {
-    ypmlog(705, 94);
-    return KEVR_FAIL;
-  }
-  c->keyagain = 1;
-  return rc;
+  return c->keyfound == 0 ? KEVR_NO_DATA : KEVR_NO_MORE;
 }
 
 // A PERMNO or PERMCO key of a fundamentals library: every company linked to
@@ -316,12 +372,10 @@ int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
     return KEVR_NO_MORE;
   }
   const ENG_KEYENT &e = st->keylist[c->keyidx];
+  if (c->keyagain == 0) c->keyfound = 0;
   c->curkey = e.numkey;
   c->keykind = static_cast<uint8_t>(e.keytype);
   std::memcpy(c->keytext, e.keytext, sizeof c->keytext);
-  char text[ENG_KEYTEXT_SIZE + 1];
-  std::memcpy(text, e.keytext, ENG_KEYTEXT_SIZE);
-  text[ENG_KEYTEXT_SIZE] = '\0';
 
   int key = c->curkey;
   int rc = KEVR_FAIL;
@@ -342,9 +396,9 @@ int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
       rc = read_multi(m, st, c);
       if (rc == ENG_RC_FAIL) return rc;
       break;
-    case KEVR_KEY_CUSIP: rc = kevr_stk_read_cus(st->stkkevrnum, st->setid, text, 0, &st->stk, c->wanted); break;
-    case KEVR_KEY_HCUSIP: rc = kevr_stk_read_hcus(st->stkkevrnum, st->setid, text, 0, &st->stk, c->wanted); break;
-    case KEVR_KEY_TICKER: rc = kevr_stk_read_ticker(st->stkkevrnum, st->setid, text, 0, &st->stk, c->wanted); break;
+    case KEVR_KEY_CUSIP:
+    case KEVR_KEY_HCUSIP:
+    case KEVR_KEY_TICKER: rc = read_text_key(st, c); break;
     case KEVR_KEY_INDNO: rc = my_kevr_ind_read(st, st->indkevrnum, st->setid, &key, 0, &st->ind, c->wanted); break;
     case KEVR_KEY_GVKEY:
       // A fundamentals library reads the company; a stock library reads
@@ -368,6 +422,7 @@ int read_one_key(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
 int read_by_keys(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c) {
   for (;;) {
     const int rc = read_one_key(m, st, c);
+    if (rc >= 0) c->keyfound = 1;
     if (rc != KEVR_NO_MORE || c->keyidx == -1) return rc;
     c->keyagain = 0;
   }

@@ -4,6 +4,7 @@
 // over), restricts the new entity's rows and maps one row into QEL's
 // observation buffer. ENGPNT rewinds ("d"), or makes the next read begin
 // with a new entity at the previous ("p") or current ("c") position.
+#include "engkevr_keyvalue.h"
 #include "engkevr_members.h"
 #include "storage/kevr_msg.h"
 
@@ -28,7 +29,7 @@ int engred(ENG_MEMBER *m, void **obs) {
     if (rc == KEVR_NO_MORE) return ENG_RC_END;
     if (rc == KEVR_NO_DATA || rc == KEVR_NOT_FOUND) {
       char key[ENG_KEYTEXT_SIZE + 1];
-      getKey(reinterpret_cast<const ENG_CURKEY *>(reinterpret_cast<const char *>(c) + eng_engine.curkey), key);
+      engkevr::key_words(c, key);
       ypmlog(705, rc == KEVR_NO_DATA ? 91 : 92, getKeyName(c->keykind, st->setid), key);
       continue;
     }

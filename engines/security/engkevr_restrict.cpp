@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engkevr_keyvalue.h"
 #include "engkevr_members.h"
 #include "calendars/kevr_cal_fiscal.h"
 #include "storage/kevr_msg.h"
@@ -46,7 +47,7 @@ struct KeyWords {
   char text[ENG_KEYTEXT_SIZE + 1];
   KeyWords(const ENGKEVR_LIBSTATE *st, const ENGKEVR_CURSOR *c) {
     name = getKeyName(c->keykind, st->setid);
-    getKey(reinterpret_cast<const ENG_CURKEY *>(reinterpret_cast<const char *>(c) + eng_engine.curkey), text);
+    engkevr::key_words(c, text);
   }
 };
 

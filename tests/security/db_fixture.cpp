@@ -32,6 +32,17 @@ const char kLinks[] =
     "link linkdt=19940101 linkenddt=99999999 permno=10002 permco=20002 linktype=LC linkprim=M\n"
     "end\n";
 
+const char kOtherMonthly[] =
+    "calendar 19980130 19980227 19980331\n"
+    "security 10009\n"
+    "header permco=900 exchcd=1 shrcd=10 siccd=2000 begdt=19980130 enddt=19980331 dlstcd=100 cusip=99999990 "
+    "comnam=\"ZETA CORP\" ticker=ZETA\n"
+    "name namedt=19980130 nameenddt=19980331 shrcd=10 exchcd=1 siccd=2000 ncusip=99999990 ticker=ZETA "
+    "comnam=\"ZETA CORP\" shrcls=A\n"
+    "day 19980130 prc=10\n"
+    "day 19980227 prc=11 ret=0.1\n"
+    "end\n";
+
 namespace {
 
 void set_env(const Databases &d) {
@@ -63,7 +74,9 @@ Databases make_databases() {
   d.qtn = d.dir + "qtn/";
   d.fund = d.dir + "fund/";
   d.moncal = d.dir + "moncal/";
-  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.cal, d.qtn, d.fund, d.moncal}) fs::create_directories(p);
+  d.mixed = d.dir + "mixed/";
+  for (const std::string &p : {d.lib, d.stk, d.mstk, d.ind, d.cal, d.qtn, d.fund, d.moncal, d.mixed})
+    fs::create_directories(p);
   const std::string stocks = source_file("tools/dbbuild/sample_stocks.txt");
   const std::string indexes = source_file("tools/dbbuild/sample_indexes.txt");
   kevr_dbb::Description sd, id, qd;
@@ -89,6 +102,8 @@ Databases make_databases() {
   build(d.cal, stocks, 10);
   build(d.qtn, kLinks, 200);
   build(d.fund, source_file("tools/dbbuild/sample_fundamentals.txt"), 200);
+  build(d.mixed, kOtherMonthly, 20);
+  build(d.mixed, stocks, 10);
   // Month ends 1990 to 2009 and one security: the calendars of the fiscal
   // translation of the sample fundamentals.
   std::string months = "calendar";

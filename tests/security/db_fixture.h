@@ -29,7 +29,14 @@ struct Databases {
   std::string cal;   // KEVRDB_QELCAL: a root of its own
   std::string fund;  // SETID 200: the builder's sample fundamentals
   std::string moncal;  // a monthly set whose month ends cover the sample's fiscal years
+  std::string mixed;   // SETID 20 with kOtherMonthly, then SETID 10 with the sample stocks
 };
+
+// The monthly set of the root `mixed`: one security the daily set does not
+// hold (PERMNO 10009, PERMCO 900), beside the daily sample stocks, which the
+// monthly set does not hold. The daily set is built last, so that the root's
+// secondary indexes name its securities.
+extern const char kOtherMonthly[];
 
 // The fundamentals set of the link-path tests: company 1004 with links of
 // every kind to the sample stocks 10001..10003, 1013 with only a primary
