@@ -253,6 +253,10 @@ inline constexpr char ENGKEVR_CAL_LIBREF[9] = "_KEVRDTM";
 // (engkevr_term.cpp).
 extern ENG_CONTEXT *engkevr_context;
 
+// Takes the access library's held-back trace text into str_error, which it
+// returns, and empties it; `who` ends a text taken (engkevr_libtext.cpp).
+const char *engkevr_take_library_text(const char *who);
+
 // The engine's calendars (engkevr_calopen.cpp).
 extern KEVR_CAL cal[6];
 int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state);
@@ -317,8 +321,8 @@ int getSegCaldt(ENG_MEMBER *m, const KEVR_KEVR_FIELD *def);
 
 // The date restriction of the loaded entity (engkevr_restrict.cpp): 0 rows to
 // deliver (the cursor's window set), 1 none in the range, -1 no definition or
-// series, ENG_RC_FAIL when the fiscal calendar cannot be built (the text in
-// str_error). The row test: 1 deliver the row after `row`, 0 skip it.
+// series, ENG_RC_FAIL when the fiscal calendar cannot be built (after
+// 705/191). The row test: 1 deliver the row after `row`, 0 skip it.
 int my_kevr_date_restriction(ENG_MEMBER *m);
 int check_within_date_restriction(int row, ENG_MEMBER *m);
 

@@ -147,13 +147,14 @@ int engasg(ENG_CONTEXT *ctx, void **libstate, char *libref, char **path, int32_t
   }
   st->asgargs = args;
   *libstate = st;
+  // The library's trace text of what failed is taken: the engine's own
+  // messages said it (engkevr_libtext.cpp).
   auto fail = [&] {
     engdas(ctx, st);
     *libstate = nullptr;
+    engkevr_take_library_text("engasg");
     return kFail;
   };
-  if (ctx->calfailed != 0) return fail();
-
   st->stkkevrnum = st->indkevrnum = st->qtnkevrnum = -1;
   st->begdt = st->enddt = -1;
   if (my_kevr_load_qel_set(st) != 0) return fail();
@@ -173,6 +174,7 @@ int engasg(ENG_CONTEXT *ctx, void **libstate, char *libref, char **path, int32_t
       return fail();
     }
   }
+  engkevr_take_library_text("engasg");
   return 0;
 }
 
@@ -225,6 +227,7 @@ int engdas(ENG_CONTEXT *ctx, void *libstate) {
     release_qtn();
   }
   free_state(st);
+  engkevr_take_library_text("engdas");
   if (!ok) {
     ypmlog(705, 20);
     return kFail;

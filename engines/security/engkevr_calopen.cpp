@@ -4,17 +4,18 @@
 //
 // The calendar root is the directory in KEVRDB_QELCAL (the current directory
 // when it is unset); when it cannot be opened, the assigned database's own
-// calendars are used. A failure of the environment, of the library's
-// initialisation, of the root open or of copying a calendar latches
-// `calfailed`: from then on no assign of the module image succeeds.
+// calendars are used. A failure fails its own assign only, with a numbered
+// message (the library's trace lines of it are taken and dropped; KEVR_TRACE
+// shows them): the calendars and the calendar root of the libraries before
+// it stay as they were, and the next assign tries afresh.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engkevr.h"
 #include "engkevr_dates.h"
 #include "kevr_root_table.h"
 #include "roots/kevr_config.h"
-#include "storage/kevr_msg.h"
 
 KEVR_CAL cal[ENGKEVR_CAL_SLOTS];
 
@@ -22,18 +23,6 @@ namespace {
 
 constexpr int kFail = ENG_RC_FAIL;
 constexpr int kDirSize = 256;
-
-// The library's held-back error text, into str_error and the log.
-void flush_library_text() {
-  str_error[0] = '\0';
-  kevr_errprintf(2, 0, 104, KEVR_DEST_BUFFER, str_error, KEVR_ERR_MSG_SIZE, "kevr_qel_cal_open");
-  xpslog("%s", str_error);
-}
-
-int latch(ENG_CONTEXT *ctx) {
-  ctx->calfailed = 1;
-  return kFail;
-}
 
 }  // namespace
 
@@ -51,7 +40,6 @@ int my_kevr_calnum_search(int calid) {
 }
 
 int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state) {
-  if (ctx->calfailed != 0) return kFail;
   if (ctx->calkevrnum != -1 && state->cals != nullptr) return 0;
 
   char dir[kDirSize];
@@ -61,40 +49,44 @@ int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state) {
   for (const char *name : {"KEVR_ENV_ROOT", "KEVR_ENV_ELOG", "KEVR_ENV_ULOG", "KEVR_LIB"}) {
     if (std::getenv(name) == nullptr) {
       ypmlog(705, 185);
-      return latch(ctx);
+      return kFail;
     }
   }
-  if (const char *qelcal = std::getenv("KEVRDB_QELCAL")) {
+  const char *qelcal = std::getenv("KEVRDB_QELCAL");
+  if (qelcal != nullptr) {
     const int n = wzstlen(qelcal);
     if (n >= kDirSize) {
-      xpslog("KEVRDB_QELCAL names a directory of %d characters; at most 255 are taken %n", n);
-      return latch(ctx);
+      ypmlog(705, 190, n);
+      return kFail;
     }
     std::memcpy(dir, qelcal, static_cast<size_t>(n));
   }
 
   if (kevr_init() == -1) {
-    ctx->calfailed = 1;
     ypmlog(705, 183);
-    xpslog("Error calling kevr_init() in kevr_qel_cal_open %n");
-    flush_library_text();
+    engkevr_take_library_text("kevr_qel_cal_open");
     return kFail;
   }
 
-  // The calendar directory, or the assigned database when that fails.
+  // The calendar directory, or the assigned database when that fails. A
+  // failure leaves the calendar root of the libraries before this one.
+  const int before = ctx->calkevrnum;
+  const char *own = state->asgargs != nullptr && state->asgargs->path != nullptr ? *state->asgargs->path : nullptr;
   const char *chosen = dir;
   ctx->calkevrnum = kevr_openroot(dir, "r");
   if (ctx->calkevrnum == -1) {
-    const char *own = state->asgargs != nullptr && state->asgargs->path != nullptr ? *state->asgargs->path : nullptr;
     kevr_set_config_dir(own);
     kevr_init_ref();
     chosen = own != nullptr ? own : "";
   }
   ctx->calkevrnum = kevr_openroot(chosen, "r");
   if (ctx->calkevrnum == -1) {
-    ctx->calfailed = 1;
-    xpslog("Error calling kevr_openroot() in kevr_qel_cal_open %n");
-    flush_library_text();
+    ctx->calkevrnum = before;
+    engkevr_take_library_text("kevr_qel_cal_open");
+    char where[kDirSize + 48];
+    if (qelcal != nullptr) std::snprintf(where, sizeof where, "%s (KEVRDB_QELCAL)", dir);
+    else std::snprintf(where, sizeof where, "the current directory (KEVRDB_QELCAL is not set)");
+    ypmlog(705, 184, where, own != nullptr ? own : "");
     return kFail;
   }
   const int root = ctx->calkevrnum;
@@ -141,35 +133,36 @@ int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state) {
   }
   state->gsetmod = setmod;
 
+  // Every calendar is loaded before any slot of `cal` is replaced, so that
+  // a calendar that cannot be read leaves the calendars as they were.
   calarr = static_cast<KEVR_CONFIG_CAL **>(r->caldesc.tab);
   const int ncals = r->caldesc.tabcount;
+  std::vector<KEVR_CAL *> loaded;
+  loaded.reserve(ncals > 0 ? static_cast<size_t>(ncals) : 0);
   for (int i = 0; i < ncals; ++i) {
     KEVR_CONFIG_CAL *entry = calarr != nullptr ? calarr[i] : nullptr;
     if (entry == nullptr) return kFail;
-    KEVR_CAL *loaded = kevr_cal_load(root, entry->calid, KEVR_CAL_ARR_DATE);
-    if (loaded == nullptr) {
-      xpslog("Error calling kevr_cal_load() in kevr_qel_cal_open %n");
-      flush_library_text();
+    KEVR_CAL *c = kevr_cal_load(root, entry->calid, KEVR_CAL_ARR_DATE);
+    if (c == nullptr) {
+      engkevr_take_library_text("kevr_qel_cal_open");
+      ypmlog(705, 189, entry->calid, chosen);
       return kFail;
     }
+    loaded.push_back(c);
+  }
+  for (KEVR_CAL *from : loaded) {
     // A calendar that is none of the five has no slot; the five stay as they are.
-    const int slot = my_kevr_calnum_search(loaded->calid);
+    const int slot = my_kevr_calnum_search(from->calid);
     if (slot < 1) continue;
     KEVR_CAL *c = &cal[slot];
     const bool had_dates = (c->caltype & KEVR_CAL_ARR_DATE) != 0;
-    if (kevr_cal_init(c, KEVR_CAL_ARR_DATE, loaded->maxarr) == -1) {
-      ctx->calfailed = 1;
-      xpslog("Error calling kevr_cal_init() in kevr_qel_cal_open %n");
-      flush_library_text();
-      return kFail;
-    }
+    const bool ok = kevr_cal_init(c, KEVR_CAL_ARR_DATE, from->maxarr) != -1;
     // The date array exists now: the object says so, so that the copy
     // releases it when it re-creates the arrays.
-    if (!had_dates && c->caldt != nullptr) c->caltype |= KEVR_CAL_ARR_DATE;
-    if (kevr_cal_copy(c, loaded) == -1) {
-      ctx->calfailed = 1;
-      xpslog("Error calling kevr_cal_copy() in kevr_qel_cal_open %n");
-      flush_library_text();
+    if (ok && !had_dates && c->caldt != nullptr) c->caltype |= KEVR_CAL_ARR_DATE;
+    if (!ok || kevr_cal_copy(c, from) == -1) {
+      engkevr_take_library_text("kevr_qel_cal_open");
+      ypmlog(705, 189, from->calid, chosen);
       return kFail;
     }
   }

@@ -437,5 +437,8 @@ int my_kevr_data_read_fnct(ENG_MEMBER *m) {
     ypmlog(705, 94);
     return KEVR_FAIL;
   }
-  return st->seqread != 0 ? read_in_sequence(m, st, c) : read_by_keys(m, st, c);
+  const int rc = st->seqread != 0 ? read_in_sequence(m, st, c) : read_by_keys(m, st, c);
+  // A key not found or without data leaves the library's report of it.
+  engkevr_take_library_text("my_kevr_data_read_fnct");
+  return rc;
 }

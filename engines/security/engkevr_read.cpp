@@ -6,7 +6,6 @@
 // with a new entity at the previous ("p") or current ("c") position.
 #include "engkevr_keyvalue.h"
 #include "engkevr_members.h"
-#include "storage/kevr_msg.h"
 
 int engred(ENG_MEMBER *m, void **obs) {
   ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
@@ -47,9 +46,9 @@ int engred(ENG_MEMBER *m, void **obs) {
       return ENG_RC_FAIL;
     }
     if (dr == ENG_RC_FAIL) {
-      // The fiscal calendar of the entity could not be built: the library's
-      // text says why, and the read fails rather than reading as no rows.
-      set_errmsg(str_error[0] != '\0' ? str_error : "KEVR_FAIL in kevr_date_restriction in ENGRED", m);
+      // The fiscal calendar of the entity could not be built (705/191): the
+      // read fails rather than reading as no rows.
+      set_errmsg("KEVR_FAIL in kevr_date_restriction in ENGRED", m);
       return ENG_RC_FAIL;
     }
     if (dr == 0) break;

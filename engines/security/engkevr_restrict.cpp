@@ -11,7 +11,6 @@
 #include "engkevr_keyvalue.h"
 #include "engkevr_members.h"
 #include "calendars/kevr_cal_fiscal.h"
-#include "storage/kevr_msg.h"
 
 namespace {
 
@@ -117,8 +116,9 @@ int restrict_series(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, cons
     KEVR_CAL *monthly = st->cals != nullptr ? &st->cals[2] : nullptr;
     if (kevr_obj_init_cal(&c->fiscalcal, ts->cal->maxarr, KEVR_CAL_ARR_LIST + KEVR_CAL_ARR_DATE, 1) == KEVR_FAIL ||
         kevr_cal_shift(monthly, perdes, ts->cal, c->fiscalcal) == KEVR_FAIL) {
-      str_error[0] = '\0';
-      kevr_errprintf(2, 0, 104, KEVR_DEST_BUFFER, str_error, KEVR_ERR_MSG_SIZE, "initializing annual fiscal calendar");
+      engkevr_take_library_text("initializing annual fiscal calendar");
+      KeyWords k(st, c);
+      ypmlog(705, 191, k.name, k.text);
       return ENG_RC_FAIL;
     }
     calc = c->fiscalcal;

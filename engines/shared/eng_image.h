@@ -96,7 +96,7 @@ struct ENG_CONTEXT {
   void *qelctx;
   int32_t calkevrnum;      // calendar root number, -1 until opened
   int32_t firstasg;        // 1 until the first root is counted
-  int32_t calfailed;       // 1 once a calendar open failed
+  int32_t calfailed;       // 0: a failed calendar open fails its own assign only
   int32_t walkpos;         // member definition last opened, described or read
   int32_t engine[300];     // the engine's own fields
 };

@@ -187,20 +187,41 @@ TEST_F(AssignTest, CalendarLibraryLoadsCalendarsOnly) {
   EXPECT_EQ(c.release(), 0);
 }
 
-TEST_F(AssignTest, CalendarFailureLatches) {
+// A calendar open that fails fails its own assign and nothing after it:
+// once the environment is set, the next assign reads the calendars.
+TEST_F(AssignTest, CalendarFailureFailsOnlyItsOwnAssign) {
   ENG_CONTEXT ctx = fresh_context();
   const std::string ulog = getenv("KEVR_ENV_ULOG");
   unsetenv("KEVR_ENV_ULOG");
   Library a(&ctx, db.stk, {O::n("SETID", 10)});
-  EXPECT_EQ(a.rc, kFail);
-  EXPECT_EQ(ctx.calfailed, 1);
-  EXPECT_EQ(count(185), 1);
-  // The environment is fixed: the engine does not try again.
   setenv("KEVR_ENV_ULOG", ulog.c_str(), 1);
-  host->messages().clear();
+  EXPECT_EQ(a.rc, kFail);
+  EXPECT_EQ(count(185), 1);
+  EXPECT_EQ(ctx.calkevrnum, -1);
   Library b(&ctx, db.stk, {O::n("SETID", 10)});
+  EXPECT_EQ(b.rc, 0) << out.str();
+  EXPECT_GT(cal[1].ndays, 0);
+  EXPECT_EQ(ctx.calfailed, 0);
+}
+
+// A calendar root that cannot be opened (the calendar directory and the
+// library's own directory both none) leaves the calendar root and the
+// calendars of the library before it.
+TEST_F(AssignTest, UnreadableCalendarsLeaveTheEarlierLibrarysCalendars) {
+  ENG_CONTEXT ctx = fresh_context();
+  Library a(&ctx, db.stk, {O::n("SETID", 10)});
+  ASSERT_EQ(a.rc, 0) << out.str();
+  const int calroot = ctx.calkevrnum;
+  const int ndays = cal[1].ndays;
+  const std::string qelcal = getenv("KEVRDB_QELCAL");
+  setenv("KEVRDB_QELCAL", (db.dir + "nocal/").c_str(), 1);
+  Library b(&ctx, db.dir + "nowhere/", {O::n("SETID", 10)}, "T");
+  setenv("KEVRDB_QELCAL", qelcal.c_str(), 1);
   EXPECT_EQ(b.rc, kFail);
-  EXPECT_TRUE(host->messages().records().empty());
+  EXPECT_EQ(count(184), 1);
+  EXPECT_EQ(ctx.calkevrnum, calroot);
+  EXPECT_EQ(cal[1].ndays, ndays);
+  EXPECT_EQ(a.st()->cals, cal);
 }
 
 TEST_F(AssignTest, LongCalendarDirectoryIsRefused) {
@@ -210,8 +231,9 @@ TEST_F(AssignTest, LongCalendarDirectoryIsRefused) {
   Library a(&ctx, db.stk, {O::n("SETID", 10)});
   setenv("KEVRDB_QELCAL", qelcal.c_str(), 1);
   EXPECT_EQ(a.rc, kFail);
-  EXPECT_EQ(ctx.calfailed, 1);
-  EXPECT_NE(log_text().find("KEVRDB_QELCAL"), std::string::npos);
+  EXPECT_EQ(count(190), 1);
+  Library b(&ctx, db.stk, {O::n("SETID", 10)});
+  EXPECT_EQ(b.rc, 0) << out.str();
 }
 
 TEST_F(AssignTest, WithoutCalendarDirectoryTheDatabaseGivesTheCalendars) {

@@ -3,6 +3,8 @@
 // is one ERROR naming what is wrong as the user wrote it, the libref is not
 // assigned and nothing is read; each key that yields nothing is one WARNING,
 // and the keys after it are read.
+#include <cstdlib>
+
 #include "db_fixture.h"
 
 namespace sectest {
@@ -148,6 +150,33 @@ TEST_F(MistakesTest, KeysAndMembersThatDoNotExistAreNamedAsWritten) {
   EXPECT_EQ(lines[2], "ERROR: Member PRCX is not defined for this library.");
   EXPECT_EQ(lines[3].rfind("ERROR: The members of library K are STKHEAD, NAMES, ", 0), 0u) << lines[3];
   EXPECT_TRUE(has(lines[3], ", PRC, ")) << lines[3];
+}
+
+// A libname to a directory that is no database, with no calendar directory
+// named, fails alone: one ERROR and no lines of the library's trace; the
+// library assigned before it still reads, and so does the next.
+TEST_F(MistakesTest, AFailedLibnameLeavesTheOthersWorking) {
+  const std::string qelcal = getenv("KEVRDB_QELCAL");
+  unsetenv("KEVRDB_QELCAL");
+  const int rc = run("libname a qelekevr '" + db.stk + "' SETID=10 PERMNO=10001;\n" +
+                     libname(db.dir + "nowhere/", "SETID=10 PERMNO=10001") +
+                     libname(db.stk, "SETID=10 PERMNO=10003") + "proc print data=k.stkhead;\nproc print data=a.stkhead;\n");
+  setenv("KEVRDB_QELCAL", qelcal.c_str(), 1);
+  EXPECT_EQ(rc, 1);
+  const std::string o = take();
+  EXPECT_EQ(engine_lines(o), std::vector<std::string>{
+                                 "ERROR: No trading-day calendars could be read: neither the current directory "
+                                 "(KEVRDB_QELCAL is not set) nor the library's directory " +
+                                 db.dir + "nowhere/ holds a KEVR database."})
+      << o;
+  EXPECT_EQ(permnos(o, "K.STKHEAD"), std::vector<std::string>{"10003"}) << o;
+  EXPECT_EQ(permnos(o, "A.STKHEAD"), std::vector<std::string>{"10001"}) << o;
+  // Every line the run wrote is QEL's: tagged, or a printed table.
+  std::istringstream in(o);
+  for (std::string l; std::getline(in, l);)
+    EXPECT_TRUE(l.rfind("ERROR: ", 0) == 0 || l.rfind("NOTE: ", 0) == 0 || l.rfind("Observations of ", 0) == 0 ||
+                l.rfind("Obs ", 0) == 0 || (!l.empty() && l[0] == ' '))
+        << l;
 }
 
 }  // namespace

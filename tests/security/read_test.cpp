@@ -305,7 +305,10 @@ TEST_F(FundReadTest, AFiscalCalendarFailureIsReported) {
   EXPECT_EQ(run_with_calendars(db.cal, libname("g", db.fund, "SETID=200 GVKEY=1013") + print("g.iaitems")), 1)
       << out.str();
   const std::string o = take();
-  EXPECT_TRUE(has(o, "initializing annual fiscal calendar")) << o;
+  EXPECT_TRUE(has(o, "ERROR: The fiscal calendar of GVKEY 1013 could not be built from the monthly trading-day "
+                     "calendar.\n"))
+      << o;
+  EXPECT_FALSE(has(o, "initializing annual fiscal calendar")) << o;
   EXPECT_TRUE(rows_of(o, "G.IAITEMS").empty()) << o;
 }
 

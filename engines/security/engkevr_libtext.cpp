@@ -1,0 +1,16 @@
+// The access library's held-back trace text. A failing library routine
+// reports its chain of messages to the library's default place, where the
+// text waits until someone takes it (and a held text that grows too long is
+// written to standard error). The engine tells the user what went wrong with
+// its own numbered messages, so it takes the text after each library call
+// that may leave one: the lines reach the user only when KEVR_TRACE asks the
+// library to print them as they come ("o" standard output, "r" standard
+// error), and the error log gets them when the init file asks for it.
+#include "engkevr.h"
+#include "storage/kevr_msg.h"
+
+const char *engkevr_take_library_text(const char *who) {
+  str_error[0] = '\0';
+  if (err_msg[0] != '\0') kevr_errprintf(2, 0, 104, KEVR_DEST_BUFFER, str_error, KEVR_ERR_MSG_SIZE, who);
+  return str_error;
+}
