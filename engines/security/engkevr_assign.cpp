@@ -133,6 +133,13 @@ int init_open_datapath(ENGKEVR_LIBSTATE *st, ENG_CONTEXT *ctx, int linkflag) {
 
 int engasg(ENG_CONTEXT *ctx, void **libstate, char *libref, char **path, int32_t *pathlen, int nnum,
            char **numnames, double **numvals, int nchar, char **charnames, char **charvals) {
+  // A library entry assigned again still holds the state of its earlier
+  // assign: that assign ends here, so that its sets and memory are released
+  // rather than lost.
+  if (*libstate != nullptr) {
+    engdas(ctx, *libstate);
+    *libstate = nullptr;
+  }
   auto *args = static_cast<ENG_ASGARGS *>(qel_block(sizeof(ENG_ASGARGS)));
   if (args == nullptr) {
     ypmlog(705, 10);
