@@ -1,5 +1,6 @@
 #include "db_fixture.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -129,6 +130,34 @@ const Databases &databases() {
   static const Databases d = make_databases();
   set_env(d);
   return d;
+}
+
+std::vector<std::string> rows_of(const std::string &out, const std::string &member) {
+  std::vector<std::string> rows;
+  size_t at = out.find("Observations of " + member + "\n");
+  if (at == std::string::npos) return rows;
+  std::istringstream in(out.substr(at));
+  std::string line;
+  std::getline(in, line);  // title
+  std::getline(in, line);  // heading
+  while (std::getline(in, line)) {
+    size_t b = line.find_first_not_of(' ');
+    if (b == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[b]))) break;
+    size_t e = line.find(' ', b);
+    std::string rest = line.substr(e);
+    // Columns separated by single blanks, for comparisons that ignore widths.
+    std::string packed;
+    std::istringstream words(rest);
+    for (std::string w; words >> w;) packed += (packed.empty() ? "" : " ") + w;
+    rows.push_back(packed);
+  }
+  return rows;
+}
+
+std::vector<std::string> first_column(const std::string &out, const std::string &member) {
+  std::vector<std::string> column;
+  for (const std::string &row : rows_of(out, member)) column.push_back(row.substr(0, row.find(' ')));
+  return column;
 }
 
 void DbTest::SetUp() {

@@ -63,6 +63,12 @@ class DbTest : public EngineTest {
   std::vector<std::string> extra_files;
 };
 
+// The rows an output prints of `member` (the lines after its heading that
+// begin with a row number), without the row numbers, their columns
+// separated by single blanks; and the first column of each.
+std::vector<std::string> rows_of(const std::string &out, const std::string &member);
+std::vector<std::string> first_column(const std::string &out, const std::string &member);
+
 // An in-process library of the engine: engasg with the options on a
 // directory, engdas at the end (unless done already).
 struct Library {

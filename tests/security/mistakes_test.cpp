@@ -28,24 +28,6 @@ std::vector<std::string> engine_lines(const std::string &out) {
   return lines;
 }
 
-// PERMNOs of the rows printed of a member.
-std::vector<std::string> permnos(const std::string &out, const std::string &member) {
-  std::vector<std::string> keys;
-  size_t at = out.find("Observations of " + member + "\n");
-  if (at == std::string::npos) return keys;
-  std::istringstream in(out.substr(at));
-  std::string line;
-  std::getline(in, line);
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream w(line);
-    std::string obs, permno;
-    if (!(w >> obs >> permno) || !std::isdigit(static_cast<unsigned char>(obs[0]))) break;
-    keys.push_back(permno);
-  }
-  return keys;
-}
-
 class MistakesTest : public DbTest {
  protected:
   std::string libname(const std::string &dir, const std::string &opts) {
@@ -123,7 +105,7 @@ TEST_F(MistakesTest, KeysOfTheOtherSetBetweenGoodKeys) {
             0)
       << out.str();
   const std::string o = take();
-  EXPECT_EQ(permnos(o, "K.STKHEAD"), (std::vector<std::string>{"10009", "10009", "10009"})) << o;
+  EXPECT_EQ(first_column(o, "K.STKHEAD"), (std::vector<std::string>{"10009", "10009", "10009"})) << o;
   EXPECT_EQ(engine_lines(o), (std::vector<std::string>{
                                  "WARNING: There are no data for PERMCO 500.",
                                  "WARNING: There are no data for SICCD 3571.",
@@ -142,7 +124,7 @@ TEST_F(MistakesTest, KeysAndMembersThatDoNotExistAreNamedAsWritten) {
                 "proc print data=k.stkhead;\nproc print data=k.prcx;\n"),
             1);
   const std::string o = take();
-  EXPECT_EQ(permnos(o, "K.STKHEAD"), std::vector<std::string>{"10003"}) << o;
+  EXPECT_EQ(first_column(o, "K.STKHEAD"), std::vector<std::string>{"10003"}) << o;
   const std::vector<std::string> lines = engine_lines(o);
   ASSERT_EQ(lines.size(), 4u) << o;
   EXPECT_EQ(lines[0], "WARNING: TICKER NOPE was not found.");
@@ -169,8 +151,8 @@ TEST_F(MistakesTest, AFailedLibnameLeavesTheOthersWorking) {
                                  "(KEVRDB_QELCAL is not set) nor the library's directory " +
                                  db.dir + "nowhere/ holds a KEVR database."})
       << o;
-  EXPECT_EQ(permnos(o, "K.STKHEAD"), std::vector<std::string>{"10003"}) << o;
-  EXPECT_EQ(permnos(o, "A.STKHEAD"), std::vector<std::string>{"10001"}) << o;
+  EXPECT_EQ(first_column(o, "K.STKHEAD"), std::vector<std::string>{"10003"}) << o;
+  EXPECT_EQ(first_column(o, "A.STKHEAD"), std::vector<std::string>{"10001"}) << o;
   // Every line the run wrote is QEL's: tagged, or a printed table.
   std::istringstream in(o);
   for (std::string l; std::getline(in, l);)

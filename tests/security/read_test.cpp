@@ -16,30 +16,6 @@ using O = Opt;
 
 bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-// The lines of an output that begin a table row of `member` (after its
-// heading), without the row numbers.
-std::vector<std::string> rows_of(const std::string &out, const std::string &member) {
-  std::vector<std::string> rows;
-  size_t at = out.find("Observations of " + member + "\n");
-  if (at == std::string::npos) return rows;
-  std::istringstream in(out.substr(at));
-  std::string line;
-  std::getline(in, line);  // title
-  std::getline(in, line);  // heading
-  while (std::getline(in, line)) {
-    size_t b = line.find_first_not_of(' ');
-    if (b == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[b]))) break;
-    size_t e = line.find(' ', b);
-    std::string rest = line.substr(e);
-    // Columns separated by single blanks, for comparisons that ignore widths.
-    std::string packed;
-    std::istringstream words(rest);
-    for (std::string w; words >> w;) packed += (packed.empty() ? "" : " ") + w;
-    rows.push_back(packed);
-  }
-  return rows;
-}
-
 class ReadTest : public DbTest {
  protected:
   std::string libname(const std::string &ref, const std::string &dir, const std::string &opts) {
@@ -222,13 +198,8 @@ TEST_F(ReadTest, GvkeyKeysReadThroughTheLinksTheSetidMayUse) {
             0)
       << out.str();
   const std::string o = take();
-  auto permnos = [&](const std::string &member) {
-    std::vector<std::string> r;
-    for (const std::string &row : rows_of(o, member)) r.push_back(row.substr(0, row.find(' ')));
-    return r;
-  };
-  EXPECT_EQ(permnos("D.STKHEAD"), (std::vector<std::string>{"10001", "10003"})) << o;
-  EXPECT_EQ(permnos("M.STKHEAD"), (std::vector<std::string>{"10002", "10001"})) << o;
+  EXPECT_EQ(first_column(o, "D.STKHEAD"), (std::vector<std::string>{"10001", "10003"})) << o;
+  EXPECT_EQ(first_column(o, "M.STKHEAD"), (std::vector<std::string>{"10002", "10001"})) << o;
   EXPECT_TRUE(has(o, "GVKEY 1013 has no usable link")) << o;
   EXPECT_TRUE(has(o, "GVKEY 1020 has no usable link")) << o;
   EXPECT_FALSE(has(o, "GVKEY 1004 has no usable link")) << o;
@@ -287,14 +258,9 @@ TEST_F(FundReadTest, ArrayRowsCarryTheirOwnCompany) {
             0)
       << out.str();
   const std::string o = take();
-  auto gvkeys = [&](const std::string &member) {
-    std::vector<std::string> r;
-    for (const std::string &row : rows_of(o, member)) r.push_back(row.substr(0, row.find(' ')));
-    return r;
-  };
-  EXPECT_EQ(gvkeys("F.LINK"), (std::vector<std::string>{"1004", "1013", "1013"})) << o;
-  EXPECT_EQ(gvkeys("F.QTNNAME"), (std::vector<std::string>{"1004", "1004", "1013"})) << o;
-  EXPECT_EQ(gvkeys("F.SEGPROD"), (std::vector<std::string>{"1004", "1004", "1013"})) << o;
+  EXPECT_EQ(first_column(o, "F.LINK"), (std::vector<std::string>{"1004", "1013", "1013"})) << o;
+  EXPECT_EQ(first_column(o, "F.QTNNAME"), (std::vector<std::string>{"1004", "1004", "1013"})) << o;
+  EXPECT_EQ(first_column(o, "F.SEGPROD"), (std::vector<std::string>{"1004", "1004", "1013"})) << o;
   EXPECT_EQ(count(48), 0) << o;
 }
 
