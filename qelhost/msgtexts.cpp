@@ -85,7 +85,7 @@ const Text kTexts[] = {
     {705, 186, "%2zThe %s key is kept although KEVRLINKPATH is given."},
     {705, 187, "%1zA %s key is not valid for this SETID."},
     {705, 188, "%1zA %s key needs KEVRLINKPATH for stock data."},
-    {705, 189, "%1zThe trading-day calendar %d of %s could not be read."},
+    {705, 189, "%1zThe trading-day calendar %d of %s could not be read: %s."},
     {705, 190, "%1zKEVRDB_QELCAL names a directory of %d characters; at most 255 are taken."},
     {705, 191, "%1zThe fiscal calendar of %s %s could not be built from the monthly trading-day calendar."},
     {705, 200, "%2zThe RANGE begins on %d, after its end %d: the two dates are swapped."},

@@ -256,6 +256,10 @@ extern ENG_CONTEXT *engkevr_context;
 // Takes the access library's held-back trace text into str_error, which it
 // returns, and empties it; `who` ends a text taken (engkevr_libtext.cpp).
 const char *engkevr_take_library_text(const char *who);
+// The same, giving back only the text's first report (the failure's cause,
+// without the lines of the callers that passed it on), for a message that
+// says why; empty when the library held none.
+const char *engkevr_library_reason(const char *who);
 
 // The engine's calendars (engkevr_calopen.cpp).
 extern KEVR_CAL cal[6];

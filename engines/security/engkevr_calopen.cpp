@@ -5,9 +5,10 @@
 // The calendar root is the directory in KEVRDB_QELCAL (the current directory
 // when it is unset); when it cannot be opened, the assigned database's own
 // calendars are used. A failure fails its own assign only, with a numbered
-// message (the library's trace lines of it are taken and dropped; KEVR_TRACE
-// shows them): the calendars and the calendar root of the libraries before
-// it stay as they were, and the next assign tries afresh.
+// message (a calendar that cannot be read with the library's first report of
+// why; the other trace lines are taken and dropped, KEVR_TRACE shows them):
+// the calendars and the calendar root of the libraries before it stay as
+// they were, and the next assign tries afresh.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -144,8 +145,7 @@ int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state) {
     if (entry == nullptr) return kFail;
     KEVR_CAL *c = kevr_cal_load(root, entry->calid, KEVR_CAL_ARR_DATE);
     if (c == nullptr) {
-      engkevr_take_library_text("kevr_qel_cal_open");
-      ypmlog(705, 189, entry->calid, chosen);
+      ypmlog(705, 189, entry->calid, chosen, engkevr_library_reason("kevr_qel_cal_open"));
       return kFail;
     }
     loaded.push_back(c);
@@ -161,8 +161,7 @@ int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state) {
     // releases it when it re-creates the arrays.
     if (ok && !had_dates && c->caldt != nullptr) c->caltype |= KEVR_CAL_ARR_DATE;
     if (!ok || kevr_cal_copy(c, from) == -1) {
-      engkevr_take_library_text("kevr_qel_cal_open");
-      ypmlog(705, 189, from->calid, chosen);
+      ypmlog(705, 189, from->calid, chosen, engkevr_library_reason("kevr_qel_cal_open"));
       return kFail;
     }
   }

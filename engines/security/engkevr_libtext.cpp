@@ -6,6 +6,8 @@
 // that may leave one: the lines reach the user only when KEVR_TRACE asks the
 // library to print them as they come ("o" standard output, "r" standard
 // error), and the error log gets them when the init file asks for it.
+#include <cstring>
+
 #include "engkevr.h"
 #include "storage/kevr_msg.h"
 
@@ -13,4 +15,14 @@ const char *engkevr_take_library_text(const char *who) {
   str_error[0] = '\0';
   if (err_msg[0] != '\0') kevr_errprintf(2, 0, 104, KEVR_DEST_BUFFER, str_error, KEVR_ERR_MSG_SIZE, who);
   return str_error;
+}
+
+const char *engkevr_library_reason(const char *who) {
+  static char reason[KEVR_ERR_MSG_SIZE];
+  const char *text = engkevr_take_library_text(who);
+  size_t n = std::strcspn(text, "\n");
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '.')) --n;
+  std::memcpy(reason, text, n);
+  reason[n] = '\0';
+  return reason;
 }
