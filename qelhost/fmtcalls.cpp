@@ -8,6 +8,7 @@
 
 #include "host.h"
 #include "internal.h"
+#include "ownformats.h"
 
 namespace qelhost {
 
@@ -58,7 +59,9 @@ bool parse_fmtspec(const std::string& text, FmtSpec& out, std::string& err) {
   size_t d = head.size();
   while (d > 0 && std::isdigit(static_cast<unsigned char>(head[d - 1]))) --d;
   std::string name = head.substr(0, d), width = head.substr(d);
-  bool ok = !name.empty() && name.size() <= 31 && (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+  // A name, or none for QEL's w.d, which then needs its width.
+  bool ok = name.empty() ? !width.empty()
+                         : name.size() <= 31 && (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
   for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
   for (char c : dec) ok = ok && std::isdigit(static_cast<unsigned char>(c));
   if (!ok || width.size() > 5 || dec.size() > 2) {
@@ -98,8 +101,17 @@ bool Host::find_routine(char kind, const std::string& name, RoutineRef& out, std
     }
     return false;
   };
+  // The library that has the name is started to call it; one that does not
+  // start cannot give the routine.
+  auto found = [&](FmtLib* lib) {
+    std::string e;
+    if (fmt_start(*lib, e)) return true;
+    out = RoutineRef{};
+    err = std::string(kind_word(kind)) + " " + upper(name) + " cannot be called: " + e;
+    return false;
+  };
   for (auto& lib : fmtlibs_)
-    if (search(lib.get())) return true;
+    if (search(lib.get())) return found(lib.get());
   std::string problems;
   for (const std::string& m : fmt_modules_) {
     if (!load) break;
@@ -107,12 +119,12 @@ bool Host::find_routine(char kind, const std::string& name, RoutineRef& out, std
     for (auto& lib : fmtlibs_) loaded = loaded || lib->module->name == m;
     if (loaded || module_file(m).empty()) continue;
     std::string e;
-    FmtLib* lib = fmtlib(m, e);
+    FmtLib* lib = fmt_table(m, e);
     if (!lib) {
       problems += "; " + e;
       continue;
     }
-    if (search(lib)) return true;
+    if (search(lib)) return found(lib);
   }
   err = std::string(kind_word(kind)) + " " + upper(name) + " is not known" + problems;
   return false;
@@ -157,6 +169,12 @@ int32_t Host::informat(const std::string& text, const FmtSpec& spec, double& res
 
 int32_t Host::format(double value, const FmtSpec& spec, std::string& field, std::string& err, bool load) {
   field.clear();
+  if (own_format(spec.name)) {
+    if (own_format_write(value, spec.name, spec.width, spec.decimals, field)) return 0;
+    err = "format " + (spec.name.empty() ? std::string("w.d") : spec.name) + " does not take width " +
+          std::to_string(spec.width) + " and " + std::to_string(spec.decimals) + " decimals";
+    return -1;
+  }
   RoutineRef ref;
   if (!find_routine('P', spec.name, ref, err, load)) return -1;
   const QEL_FMT_ROW* row = ref.lib->fmt_row(ref.row);

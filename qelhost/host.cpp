@@ -201,7 +201,7 @@ Engine* Host::engine(const std::string& engine_name, std::string& err) {
   return ep;
 }
 
-FmtLib* Host::fmtlib(const std::string& module, std::string& err) {
+FmtLib* Host::fmt_table(const std::string& module, std::string& err) {
   for (auto& f : fmtlibs_)
     if (f->module->name == module) return f.get();
   Module* m = load_module(module, err);
@@ -213,22 +213,36 @@ FmtLib* Host::fmtlib(const std::string& module, std::string& err) {
   }
   auto f = std::make_unique<FmtLib>();
   f->module = m;
-  auto fn = as<QEL_FMTLIB_ENTRY>(ent->entry);
-  f->descriptor = fn(1);
-  f->routines = fn(2);
-  if (!f->descriptor || !f->routines) {
-    err = "module " + module + " gave no descriptor table or routine vector";
-    return nullptr;
-  }
-  // Only what QEL's builders made is read: a table of known rows and a
-  // vector with one routine per row.
-  int rowsize = descriptor_rowsize(f->descriptor);
-  if (rowsize == 0 || routine_count(f->routines) != static_cast<const FmtDescriptor*>(f->descriptor)->count) {
-    err = "module " + module + " gave a descriptor or routine vector that QEL's builders did not make";
+  f->entry = ent->entry;
+  f->descriptor = as<QEL_FMTLIB_ENTRY>(ent->entry)(1);
+  // Only what QEL's builders made is read: a table of known rows.
+  if (!f->descriptor || descriptor_rowsize(f->descriptor) == 0) {
+    err = "module " + module + " gave no descriptor table that QEL's builders made";
     return nullptr;
   }
   fmtlibs_.push_back(std::move(f));
   return fmtlibs_.back().get();
+}
+
+bool Host::fmt_start(FmtLib& lib, std::string& err) {
+  if (lib.routines) return true;
+  lib.routines = as<QEL_FMTLIB_ENTRY>(lib.entry)(2);
+  if (!lib.routines) {
+    err = "the library module " + lib.module->name + " did not start (it gave no routine vector)";
+    return false;
+  }
+  // One routine per row of the table, from QEL's builder.
+  if (routine_count(lib.routines) != static_cast<const FmtDescriptor*>(lib.descriptor)->count) {
+    lib.routines = nullptr;
+    err = "module " + lib.module->name + " gave a routine vector that QEL's builders did not make";
+    return false;
+  }
+  return true;
+}
+
+FmtLib* Host::fmtlib(const std::string& module, std::string& err) {
+  FmtLib* f = fmt_table(module, err);
+  return f && fmt_start(*f, err) ? f : nullptr;
 }
 
 namespace {

@@ -48,8 +48,9 @@ struct Engine {
 // One function, informat or format library (kind 1).
 struct FmtLib {
   Module* module = nullptr;
+  QEL_ROUTINE entry = nullptr;      // the module's kind-1 entry routine
   void* descriptor = nullptr;       // what request type 1 returned
-  void* routines = nullptr;         // what request type 2 returned
+  void* routines = nullptr;         // what request type 2 returned; null until first needed
   // Rows of the descriptor table: count, and 56 (functions, from xfmuent)
   // or 54 (informats and formats, from xfmfent) bytes each; 0 for a
   // descriptor that no builder of this Host made.
@@ -138,6 +139,12 @@ class Host {
   // The entry routine of kind 1 of a module, with its descriptor (request 1)
   // and routine vector (request 2).
   FmtLib* fmtlib(const std::string& module, std::string& err);
+  // As QEL uses a library: its descriptor table when a name is looked up
+  // (request 1), its routine vector only when one of its routines is to be
+  // called (request 2, which may assign a library the routines need);
+  // fmt_start asks again after a request that gave none.
+  FmtLib* fmt_table(const std::string& module, std::string& err);
+  bool fmt_start(FmtLib& lib, std::string& err);
   // Calls routine `row` (0-based) of a library as QEL does, with QEL's call
   // blocks; -1 when the row is outside the library's table. A function gets
   // one or two argument values; an informat reads `text`; a format writes

@@ -1,5 +1,7 @@
 #include "listing.h"
 
+#include "ownformats.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -62,17 +64,9 @@ char qel_missing_kind(double v) {
 }
 
 std::string show_number(double v) {
-  char k = qel_missing_kind(v);
-  if (k == '.') return ".";
-  if (k) return std::string(".") + k;
-  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-  char buf[64];
-  if (v == std::floor(v) && std::fabs(v) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", v == 0 ? 0.0 : v);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-  }
-  return buf;
+  const std::string field = best_format(v, 12);
+  const size_t b = field.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : field.substr(b);
 }
 
 std::string list_members(const std::string& libref, const std::vector<std::pair<std::string, std::string>>& members) {

@@ -26,7 +26,8 @@ double qel_missing(char which);   // '.', '_', 'A'..'Z'
 // The character of a missing value ('.', '_', 'A'..'Z'), or 0 for a number.
 char qel_missing_kind(double v);
 
-// A numeric value as the runner shows it.
+// A numeric value as the runner shows it without a format: QEL's BEST12.
+// without its leading blanks.
 std::string show_number(double v);
 
 std::string list_members(const std::string& libref, const std::vector<std::pair<std::string, std::string>>& members);
@@ -38,7 +39,9 @@ std::string list_contents(const std::string& libref, const std::string& member, 
 using FormatFn = std::function<bool(double value, const std::string& format, std::string& text)>;
 
 // Rows are whole observations, `reclen` bytes each, back to back. Numeric
-// variables with a format are shown through `format` when one is given.
+// variables with a format are shown through `format` when one is given; a
+// numeric variable without one, or whose format `format` cannot apply, as
+// show_number shows it.
 std::string list_print(const std::string& libref, const std::string& member, const std::vector<VarInfo>& vars,
                        const std::vector<unsigned char>& rows, int64_t reclen, const FormatFn& format = nullptr);
 

@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "datastep.h"
@@ -81,12 +82,26 @@ bool run_one(Host& host, const Statement& s, std::ostream& out) {
           failed(out, "Member " + ref + "." + mem + " could not be read after " + std::to_string(n) + " observations", rc, err);
           ok = false;
         }
-        // Formats that a format library loaded so far offers show their
-        // values; printing loads no library.
+        // Each numeric variable through the format its description carries:
+        // QEL's own formats, or one of a library module, loaded on first use
+        // as QEL loads it. A format that cannot be applied is not tried again
+        // in this step; its values show as numbers.
+        std::vector<std::string> refused;
         auto format = [&](double v, const std::string& fmt, std::string& text) {
+          if (std::find(refused.begin(), refused.end(), fmt) != refused.end()) return false;
           FmtSpec spec;
           std::string ferr;
-          return parse_fmtspec(fmt, spec, ferr) && host.format(v, spec, text, ferr, false) >= 0;
+          // A character format ("$16.") shows no number.
+          if (fmt[0] == '$' || !parse_fmtspec(fmt, spec, ferr)) ferr = "no numeric format";
+          if (ferr.empty()) host.format(v, spec, text, ferr, true);
+          if (!ferr.empty()) {
+            refused.push_back(fmt);
+            return false;
+          }
+          // A routine that failed for this value may still have written its
+          // field ("." for an index outside the calendar); an untouched field
+          // shows the number.
+          return text.find_first_not_of(' ') != std::string::npos;
         };
         out << list_print(ref, mem, m->vars, rows, m->reclen, format);
       }

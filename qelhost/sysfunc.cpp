@@ -5,6 +5,7 @@
 
 #include "internal.h"
 #include "listing.h"
+#include "qel_fmtlib.h"
 
 namespace qelhost {
 
@@ -26,6 +27,25 @@ std::string hex(int32_t rc) {
   char b[16];
   std::snprintf(b, sizeof b, "0x%08X", uint32_t(rc));
   return b;
+}
+
+// A routine's result code with what QEL reads in it.
+std::string code_text(int32_t rc) {
+  struct Meaning {
+    int32_t rc;
+    const char* text;
+  };
+  static const Meaning meanings[] = {
+      {QEL_RC_FN_MISSING, "invalid argument: the function gives a missing value"},
+      {QEL_RC_IN_INVALID, "invalid data: the informat gives a missing value"},
+      {QEL_RC_CONVERT, "the value cannot be converted or does not fit the field"},
+      {int32_t(0x80000805), "the routine found no library of the engine it reads"},
+      {QEL_RC_DEF_NARROW, "the width is below the smallest the routine takes"},
+      {QEL_RC_DEF_WIDE, "the width is above the largest the routine takes"},
+  };
+  for (const Meaning& m : meanings)
+    if (m.rc == rc) return hex(rc) + ", " + m.text;
+  return hex(rc);
 }
 
 // The position of the ")" that closes the "(" at `open`, or npos. Quoted
@@ -159,7 +179,7 @@ class Expander {
         double v = 0;
         int32_t rc = host_.informat(args[0], spec, v, err);
         if (rc == -1 && !err.empty()) return false;
-        if (rc != 0) notes_.push_back("NOTE: Invalid data for informat " + shown + ": " + args[0] + " (code " + hex(rc) + ").");
+        if (rc != 0) notes_.push_back("NOTE: Invalid data for informat " + shown + ": " + args[0] + " (code " + code_text(rc) + ").");
         result = show_number(v);
         return true;
       }
@@ -171,7 +191,7 @@ class Expander {
       std::string field;
       int32_t rc = host_.format(v, spec, field, err);
       if (rc == -1 && !err.empty()) return false;
-      if (rc < 0) notes_.push_back("NOTE: Format " + shown + " could not show " + show_number(v) + " (code " + hex(rc) + ").");
+      if (rc < 0) notes_.push_back("NOTE: Format " + shown + " could not show " + show_number(v) + " (code " + code_text(rc) + ").");
       result = field;
       return true;
     }
@@ -187,7 +207,7 @@ class Expander {
     double v = 0;
     int32_t rc = host_.function(name, nums, v, err);
     if (rc == -1 && !err.empty()) return false;
-    if (rc != 0) notes_.push_back("NOTE: Function " + name + " returned code " + hex(rc) + ".");
+    if (rc != 0) notes_.push_back("NOTE: Function " + name + " returned code " + code_text(rc) + ".");
     result = show_number(v);
     return true;
   }

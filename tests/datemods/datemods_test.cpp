@@ -122,10 +122,10 @@ TEST_F(DateModulesTest, FunctionsOverTheCalendarLibrary) {
   EXPECT_EQ(lines[0], ". 6 5 6 300") << out.str();
   EXPECT_EQ(lines[1], "19950102 " + std::to_string(c.months.back()));
   EXPECT_EQ(lines[2], ".");
-  EXPECT_TRUE(noted("Function KEVRDCIM returned code 0x8001D84A.")) << out.str();
+  EXPECT_TRUE(noted("Function KEVRDCIM returned code 0x8001D84A, invalid argument")) << out.str();
   EXPECT_EQ(lines[3], "200 " + std::to_string(c.months[1]));
   EXPECT_EQ(lines[4], "20000615 .");
-  EXPECT_TRUE(noted("Function KEVRDF2C returned code 0x8001D84A.")) << out.str();
+  EXPECT_TRUE(noted("Function KEVRDF2C returned code 0x8001D84A, invalid argument")) << out.str();
   EXPECT_TRUE(noted("The calendar library has no SETID")) << out.str();
 }
 
@@ -137,8 +137,8 @@ TEST_F(DateModulesTest, WithoutALibraryTheCalendarFunctionsAreMissing) {
   ASSERT_EQ(lines.size(), 2u) << out.str();
   EXPECT_EQ(lines[0], "19950102");
   EXPECT_EQ(lines[1], ". . 1 19600102 20000615") << out.str();
-  EXPECT_TRUE(noted("Function KEVRDCID returned code 0x8001D84A.")) << out.str();
-  EXPECT_TRUE(noted("Function KEVRDICD returned code 0x8001D84A.")) << out.str();
+  EXPECT_TRUE(noted("Function KEVRDCID returned code 0x8001D84A, invalid argument")) << out.str();
+  EXPECT_TRUE(noted("Function KEVRDICD returned code 0x8001D84A, invalid argument")) << out.str();
 }
 
 TEST_F(DateModulesTest, InformatsReadYearsInTheCutoffWindow) {
@@ -195,7 +195,7 @@ TEST_F(DateModulesTest, FormatsPrintDatesAndSpans) {
   // A span from the day after the previous period; a day after a trading day is one date.
   EXPECT_EQ(lines[2], "[19950201-19950228] [  950201-950228] [         19950103]");
   EXPECT_EQ(lines[3], "[.                ] [.       ] [.       ]");
-  EXPECT_TRUE(noted("could not show 1 (code 0x8000200D)")) << out.str();
+  EXPECT_TRUE(noted("could not show 1 (code 0x8000200D, the value cannot be converted")) << out.str();
 }
 
 TEST_F(DateModulesTest, TwoLibrariesConvertWithTheLaterCalendars) {

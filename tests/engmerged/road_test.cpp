@@ -68,12 +68,12 @@ TEST_F(RoadTest, ATreasuryLibraryByKeyAndInSequence) {
   for (const char *member : {"TRS_MASTER", "TRS_ISSUE", "TRS_IDX", "TRS_PAYMENTS", "TRS_MONTHLY"})
     EXPECT_TRUE(has(o, member)) << member << "\n" << o;
   // Keyed by TCUSIP; the bill has neither monthly data nor payments.
-  EXPECT_TRUE(has(o, "  1  912827AB  TRS         13909   5.47")) << o;
-  EXPECT_TRUE(has(o, "  2  912827AB  TRS         13937   5.43")) << o;
-  EXPECT_TRUE(has(o, "  1  912827AB  TRS          13925    2.875")) << o;
+  EXPECT_TRUE(has(o, "  1  912827AB  TRS         19980130  5.470000")) << o;
+  EXPECT_TRUE(has(o, "  2  912827AB  TRS         19980227  5.430000")) << o;
+  EXPECT_TRUE(has(o, "  1  912827AB  TRS         19980215  2.875000")) << o;
   EXPECT_FALSE(has(o, "ERROR")) << o;
   // In sequence: the first daily row of 2004001, then both masters.
-  EXPECT_TRUE(has(o, "  1     2004001  TRS         13881   5.52")) << o;
+  EXPECT_TRUE(has(o, "  1     2004001  TRS         19980102  5.520000")) << o;
   EXPECT_TRUE(has(o, "912795AC  204002")) << o;
   EXPECT_TRUE(has(o, "Libref S was de-assigned.")) << o;
 }
@@ -85,9 +85,9 @@ TEST_F(RoadTest, AMonthlyIndexGroupLibrary) {
       << out.str();
   const std::string o = take();
   EXPECT_TRUE(has(o, "MONTHLY GROUP")) << o;
-  // The month ends of January to March 1998 as QEL day numbers.
-  for (const char *row : {"  1  1000080  IND400      13909   100", "  2  1000080  IND400      13937   -99",
-                          "  3  1000080  IND400      13969   102"})
+  // The month ends of January to March 1998 through their YYMMDDN8. format.
+  for (const char *row : {"  1  1000080  IND400      19980130  100.000000", "  2  1000080  IND400      19980227  -99.000000",
+                          "  3  1000080  IND400      19980331  102.000000"})
     EXPECT_TRUE(has(o, row)) << row << "\n" << o;
   EXPECT_FALSE(has(o, "ERROR")) << o;
 }
@@ -103,11 +103,12 @@ TEST_F(RoadTest, AMergedLibraryByCompanyAndBySecurity) {
   EXPECT_TRUE(has(o, "Libref Z was assigned with engine QELEXZMB.")) << o;
   EXPECT_TRUE(has(o, "1  MASTER  DATA\n2  ANNUAL  DATA")) << o;
   EXPECT_TRUE(has(o, "GVKEY 3999 was not found.")) << o;
-  // Master dates 19991231 and 99999999 as QEL day numbers; -88 as a number, blanks and ".".
-  EXPECT_TRUE(has(o, "  1     3001  STD          3001        .     1999     2000        .        .   14609   51134")) << o;
-  EXPECT_TRUE(has(o, "  1     3001  STD         14609     .         310.25   .      .  -88   .")) << o;
-  EXPECT_TRUE(has(o, "  1  02     02          14609    -88      .")) << o;
-  EXPECT_TRUE(has(o, "  3  02     02          14669   14.5      .")) << o;
+  // Master dates 19991231 and 99999999 (QEL's 20991231) through YYMMDDN8.; -88 as a number,
+  // blanks and ".".
+  EXPECT_TRUE(has(o, "  1     3001  STD          3001        .     1999     2000        .        .  19991231  20991231")) << o;
+  EXPECT_TRUE(has(o, "  1     3001  STD         19991231     .         310.250000   .      .  -88.000000   .")) << o;
+  EXPECT_TRUE(has(o, "  1  02     02          19991231  -88.000000            .")) << o;
+  EXPECT_TRUE(has(o, "  3  02     02          20000229   14.500000            .")) << o;
   EXPECT_FALSE(has(o, "ERROR")) << o;
 }
 

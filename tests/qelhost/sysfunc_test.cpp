@@ -34,8 +34,8 @@ TEST_F(SysfuncFixture, FunctionsTakeNumbersAndNest) {
       {"x=%sysfunc( tdouble ( 1.25 ) ), y", "x=2.5, y\n"},
       {"%sysfunc(TSUM(1.5, %sysfunc(TDOUBLE(2))))", "5.5\n"},
       {"%sysfunc(TQDATE(19600101)) %sysfunc(TQDATE(20000229))", "0 14669\n"},
-      {"%sysfunc(TDOUBLE(.A))", "NOTE: Function TDOUBLE returned code 0x8001D84A.\n.\n"},
-      {"%sysfunc(TQDATE(20230229))", "NOTE: Function TQDATE returned code 0x8001D84A.\n.\n"},
+      {"%sysfunc(TDOUBLE(.A))", "NOTE: Function TDOUBLE returned code 0x8001D84A, invalid argument: the function gives a missing value.\n.\n"},
+      {"%sysfunc(TQDATE(20230229))", "NOTE: Function TQDATE returned code 0x8001D84A, invalid argument: the function gives a missing value.\n.\n"},
       {"no calls at all", "no calls at all\n"},
       {"", "\n"},
   };
@@ -98,7 +98,7 @@ TEST_F(SysfuncFixture, InformatsReadTextsUnderYearcutoff) {
     EXPECT_EQ(status, 0);
     if (c.y == 0) {
       EXPECT_NE(out.find("NOTE: Invalid data for informat TYMD"), std::string::npos) << out;
-      EXPECT_NE(out.find("(code 0x8001D814).\n.\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("(code 0x8001D814, invalid data: the informat gives a missing value).\n.\n"), std::string::npos) << out;
     } else {
       EXPECT_EQ(out, qdate(c.y, c.m, c.d) + "\n");
     }
@@ -117,7 +117,7 @@ TEST_F(SysfuncFixture, FormatsWriteTheirFields) {
       {"[%sysfunc(putn(" + e + ", TYMD6.))]", "[000131]\n"},
       {"[%sysfunc(putn(" + f + ", TWEEK17.))]", "[19950222-19950228]\n"},   // a positive result: characters placed
       {"[%sysfunc(putn(" + f + ", TWEEK15.))]", "[  950222-950228]\n"},
-      {"[%sysfunc(putn(., TYMD8.))]", "NOTE: Format TYMD8. could not show . (code 0x8000200D).\n[.       ]\n"},
+      {"[%sysfunc(putn(., TYMD8.))]", "NOTE: Format TYMD8. could not show . (code 0x8000200D, the value cannot be converted or does not fit the field).\n[.       ]\n"},
       {"%sysfunc(putn(%sysfunc(inputn(19950131, TYMD8.)), TYMD6.))", "950131\n"},
   };
   for (const Case& c : cases) {
@@ -183,3 +183,35 @@ TEST(QelCommand, LibraryModulesGivenWithL) {
 }
 
 }  // namespace
+
+// QEL's own formats need no library: w.d, BESTw. (also what a number
+// without a format shows) and YYMMDDNw. on QEL dates.
+TEST_F(SysfuncFixture, QelsOwnFormatsWriteTheirFields) {
+  const std::string d = qdate(1998, 1, 2);
+  struct Case {
+    std::string text;
+    const char* out;
+  } cases[] = {
+      {"[%sysfunc(putn(10.5, 14.6))]", "[     10.500000]\n"},
+      {"[%sysfunc(putn(-0.0001, 6.2))]", "[  0.00]\n"},
+      {"[%sysfunc(putn(123456789012.5, 10.2))]", "[1.23457E11]\n"},  // too wide: as BEST10. writes it
+      {"[%sysfunc(putn(., 8.2))]", "[       .]\n"},
+      {"[%sysfunc(putn(.A, BEST6.))]", "[    .A]\n"},
+      {"[%sysfunc(putn(0.0500000001, BEST12.))]", "[0.0500000001]\n"},
+      // The double a 4-byte 0.05 widens to shows as the float it was.
+      {"[%sysfunc(putn(0.05000000074505806, BEST12.))]", "[        0.05]\n"},
+      {"[%sysfunc(putn(0.05000000074505806, 14.12))]", "[0.050000000745]\n"},
+      {"[%sysfunc(putn(1e-12, BEST.))]", "[       1E-12]\n"},
+      {"[%sysfunc(putn(" + d + ", YYMMDDN8.))]", "[19980102]\n"},
+      {"[%sysfunc(putn(" + d + ", YYMMDDN6.))]", "[980102]\n"},
+      {"[%sysfunc(putn(., YYMMDDN8.))]", "[       .]\n"},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    EXPECT_EQ(put(c.text, status), c.out) << c.text;
+    EXPECT_EQ(status, 0) << c.text;
+  }
+  int status = -1;
+  EXPECT_NE(put("%sysfunc(putn(1, YYMMDDN4.))", status).find("does not take width 4"), std::string::npos);
+  EXPECT_EQ(status, 1);
+}

@@ -97,12 +97,11 @@ TEST_F(ReadTest, EventArraysByTheirDates) {
   EXPECT_TRUE(has(names[0], "ALPHA CORP")) << o;
   EXPECT_TRUE(rows_of(o, "S.DISTS").empty()) << o;
   EXPECT_EQ(rows_of(o, "T.DISTS").size(), 1u) << o;
-  // An open delisting date (99999999) is the QEL date of 31 December 2099; a
-  // date 0 is missing.
+  // An open delisting date (99999999) is the QEL date of 31 December 2099,
+  // which its YYMMDDN8. format prints; a date 0 is missing.
   const auto delist = rows_of(o, "U.DELIST");
   ASSERT_EQ(delist.size(), 1u) << o;
-  const int open_end = static_cast<int>(zdatjul(zjulymd(2099, 12, 31)));
-  EXPECT_EQ(delist[0].rfind("10001 " + std::to_string(open_end) + " 100 0 0 .", 0), 0u) << delist[0];
+  EXPECT_EQ(delist[0].rfind("10001 20991231 100 0 0 .", 0), 0u) << delist[0];
 }
 
 TEST_F(ReadTest, HeaderRowsOnePerEntity) {

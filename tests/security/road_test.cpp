@@ -148,6 +148,20 @@ TEST_F(RoadTest, CalendarLibraryHasNoMembers) {
   EXPECT_TRUE(has(o, "is not defined for this library.")) << o;
 }
 
+// A print is the program's first use of the date formats: the format module
+// is loaded for it. Record dates print through YYMMDDN8., trading days
+// through KEVRDTD8., and a 4-byte float return as the float it is.
+TEST_F(RoadTest, PrintShowsEachVariableThroughItsFormat) {
+  EXPECT_EQ(run(libname("s", db.stk, "SETID=10 PERMNO=10001 RANGE='19980105-19980107'") + "proc print data=s.ret;\n" +
+                "proc print data=s.stkhead;\n"),
+            0)
+      << out.str();
+  const std::string o = take();
+  for (const char *line : {"Obs  PERMNO     CALDT        RET\n", "  1   10001  19980105       0.05\n",
+                           "  3   10001  19980107  0.0487805\n", "     BEGDT     ENDDT", "  19980102  19980212"})
+    EXPECT_TRUE(has(o, line)) << line << "\n" << o;
+}
+
 TEST_F(RoadTest, AssignFailuresAreReported) {
   EXPECT_EQ(run(libname("s", db.stk, "PERMNO=1") + libname("t", db.stk, "SETID=440 PERMNO=1") +
                 libname("u", db.dir + "nothere", "SETID=10")),

@@ -265,7 +265,8 @@ int engred(ENG_MEMBER* m, void** obs) {
   if (name == "PRICES") {
     put_num(o, 0, double(10000 + i));
     put_text(o, 8, 8, kTickers[i % 7]);
-    put_num(o, 16, double(20240102 + i));
+    // QEL dates from 2 January 2024, which the DATE variable's YYMMDDN8. shows.
+    put_num(o, 16, qel_svc->zdatjul(qel_svc->zjulymd(2024, 1, 2)) + double(i));
     // Rows 2, 4 and 5 carry QEL's missing values .A, . and .Z.
     double prc = 10.5 * double(i + 1) + 0.25;
     if (i == 1) prc = qel_svc->missing[1];
