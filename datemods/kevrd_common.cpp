@@ -24,7 +24,19 @@ bool kevrd_ensure_library() {
   }
   const int len = value != nullptr ? wzstlen(value) : 0;
   if (len > 0) std::memcpy(dir, value, static_cast<size_t>(len));
-  return yhlasn2(qel_assign_context(), kCalLibref, kEngine, dir, len, 0) >= 0;
+  if (yhlasn2(qel_assign_context(), kCalLibref, kEngine, dir, len, 0) >= 0) return true;
+  // The engine has said why the assign failed; this line says what the date
+  // routines wanted of it.
+  if (value == nullptr)
+    xpslog("%1zThe date functions, informats and formats need the trading-day calendars of a QELEKEVR library: "
+           "assign one first, or set KEVRDB_QELCAL to a database root that holds the calendars "
+           "(it is not set).%n");
+  else
+    xpslog("%1zThe date functions, informats and formats need the trading-day calendars of a QELEKEVR library: "
+           "assign one first, or set KEVRDB_QELCAL to a database root that holds the calendars "
+           "(it names %s).%n",
+           dir);
+  return false;
 }
 
 double kevrd_missing() { return qel_svc->missing[0]; }

@@ -14,8 +14,9 @@ QEL_LIBHANDLE *kevrd_library();
 // Makes sure a library of engine QELEKEVR exists: when there is none, asks
 // QEL to assign libref _KEVRDTM with that engine on the directory named by
 // KEVRDB_QELCAL (no options: the engine loads its calendars only). False when
-// QEL refuses, or when the directory name is longer than the 255 characters
-// QEL's buffer holds (it is never cut to fit).
+// QEL refuses, after an ERROR line that names KEVRDB_QELCAL, or when the
+// directory name is longer than the 255 characters QEL's buffer holds (it is
+// never cut to fit).
 bool kevrd_ensure_library();
 
 // QEL's standard missing value.

@@ -81,7 +81,7 @@ const Text kTexts[] = {
     {705, 153, "%1zComputed value %d of a variable is not known."},
     {705, 183, "%1zThe KEVR access library could not be initialised for the calendars."},
     {705, 184, "%1zNo trading-day calendars could be read: neither %s nor the library's directory %s holds a KEVR database."},
-    {705, 185, "%1zThe environment variables KEVR_LIB, KEVR_ENV_ROOT, KEVR_ENV_ELOG and KEVR_ENV_ULOG must be set."},
+    {705, 185, "%1zThe environment variable %s is not set; the KEVR access library takes its directories from KEVR_LIB, KEVR_ENV_ROOT, KEVR_ENV_ELOG and KEVR_ENV_ULOG."},
     {705, 186, "%2zThe %s key is kept although KEVRLINKPATH is given."},
     {705, 187, "%1zA %s key is not valid for this SETID."},
     {705, 188, "%1zA %s key needs KEVRLINKPATH for stock data."},

@@ -344,7 +344,8 @@ int kevr_file_getenv(void) {
   if (ovu_initdir[0] == '\0') {
     const char* v = std::getenv("KEVR_LIB");
     if (v == nullptr) {
-      std::fputs("Unable to find error message directory, check environment variable KEVR_LIB", stderr);
+      // A line of its own: kevr_init's line follows on the same stream.
+      std::fputs("Unable to find error message directory, check environment variable KEVR_LIB\n", stderr);
       return -1;
     }
     set_dir(ovu_initdir, v);

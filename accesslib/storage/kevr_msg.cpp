@@ -380,7 +380,7 @@ int kevr_errprintf_v(int errnum, int msgnum, int msgclass, int dest,
     ~ErrnoKeeper() { errno = e; }
   } keep{saved_errno};
   if (kevr_init() != 0) {
-    std::fputs("error calling kevr_init() from kevr_errprintf()", stderr);
+    std::fputs("error calling kevr_init() from kevr_errprintf()\n", stderr);
     return -1;
   }
   if (args == nullptr) nargs = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "eng_env.h"
 #include "engxzmb.h"
 #include "items/kevr_itm.h"
 #include "items/kevr_itm_load.h"
@@ -158,6 +159,11 @@ int init_open_datapath(ENGXZMB_LIBSTATE *st, ENG_CONTEXT *ctx) {
     ypmlog(939, 14, dir, st->setid);
     return kFail;
   }
+  // The library takes its configuration from the assigned directory, so it
+  // does not read KEVR_ENV_ROOT; the other variables it needs are checked
+  // here, each named in one line when it is missing.
+  static const char *const kLibFiles[] = {"kevr_error_msg.dat", nullptr};
+  if (!eng_env_ready(false, kLibFiles)) return kFail;
   err_msg[0] = '\0';
   kevr_set_config_dir(dir);
   kevr_init_ref();

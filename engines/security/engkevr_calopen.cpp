@@ -15,6 +15,7 @@
 
 #include "engkevr.h"
 #include "engkevr_dates.h"
+#include "eng_env.h"
 #include "kevr_root_table.h"
 #include "roots/kevr_config.h"
 
@@ -46,13 +47,10 @@ int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state) {
   char dir[kDirSize];
   std::memset(dir, 0, sizeof dir);
 
-  if (std::getenv("KEVR_LIB") == nullptr) ypmlog(705, 185);
-  for (const char *name : {"KEVR_ENV_ROOT", "KEVR_ENV_ELOG", "KEVR_ENV_ULOG", "KEVR_LIB"}) {
-    if (std::getenv(name) == nullptr) {
-      ypmlog(705, 185);
-      return kFail;
-    }
-  }
+  // The four variables, each named on its own when it is missing (one line,
+  // also when KEVR_LIB is the one), and the library directory's two files.
+  static const char *const kLibFiles[] = {"kevr_error_msg.dat", "kevrdb_init.dat", nullptr};
+  if (!eng_env_ready(true, kLibFiles)) return kFail;
   const char *qelcal = std::getenv("KEVRDB_QELCAL");
   if (qelcal != nullptr) {
     const int n = wzstlen(qelcal);

@@ -420,7 +420,7 @@ TEST_F(GetenvTest, TheFirstMissingVariableEndsTheFill) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(kevr_file_getenv(), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Unable to find error message directory, check environment variable KEVR_LIB");
+            "Unable to find error message directory, check environment variable KEVR_LIB\n");
   EXPECT_STREQ(ovu_pathdir, "");
 }
 
