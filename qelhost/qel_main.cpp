@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
       std::cout << qelhost::qel_help();
       return 0;
     }
+    if (a == "--version") {
+      std::cout << "qel " << KEVR_VERSION << " (the QEL stand-in of KEVR access)\n";
+      return 0;
+    }
     if (a == "-m" || a == "-c" || a == "-l") {
       if (i + 1 >= argc) {
         std::cerr << "qel: " << a << (a == "-l" ? " needs a module name\n" : " needs a directory\n");

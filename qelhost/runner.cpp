@@ -175,7 +175,7 @@ int run_program(Host& host, const std::string& text, std::ostream& out) {
 const char* qel_help() {
   return R"HELP(Usage: qel [-m DIR]... [-l MODULE]... [-c DIR] PROGRAM
        qel [-m DIR]... [-l MODULE]... [-c DIR] -
-       qel --help
+       qel --help | --version
 
 Runs a small QEL program against the engine modules, as QEL would: each
 statement ends in ";" and comments are written /* ... */.

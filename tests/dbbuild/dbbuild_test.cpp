@@ -87,6 +87,16 @@ TEST(Describe, RefusesMalformedDescriptionsNamingTheLine) {
        "line 2: day 19971231 is not a trading day"},
       {"no such calendar date", "calendar 19980102 19980230\n", "line 1: bad date 19980230"},
       {"weekdays from no date", "weekdays 19981301 5\n", "line 1: expected weekdays FIRSTDATE COUNT"},
+      // A line of no kind, with the kind it is nearest to; a date that is none.
+      {"misspelt kind", "weekdays 19980102 5\nsecrity 10003\nend\n",
+       "line 2: \"secrity\" is no kind of line of a description (security?)"},
+      {"no kind near", "zebra 1\n", "line 1: \"zebra\" is no kind of line of a description"},
+      {"no such day", "weekdays 19980102 50\nsecurity 1\nday 19980227\nday 19980230 prc=1\nend\n",
+       "line 4: day 19980230: 19980230 is not a date (YYYYMMDD)"},
+      {"day of seven digits", "weekdays 19980102 5\nsecurity 1\nday 19980102\nday 1998010 prc=1\nend\n",
+       "line 4: day 1998010: 1998010 is not a date"},
+      {"treasury field by its offset", "issue 1\nmaster int_0=1\nend\n",
+       "line 2: unknown field int_0 (the treasury fields have names now: treasnox"},
   };
   for (const Case& c : cases) {
     kevr_dbb::Description d;
@@ -358,6 +368,20 @@ TEST_F(BuildTest, RefusesADayOffTheCalendarAndAnExistingSet) {
   EXPECT_NE(err.find("19980103 is not a trading day"), std::string::npos) << err;
   EXPECT_EQ(kevr_dbb::build(root, d, 10, &err), -1);
   EXPECT_NE(err.find("exists already"), std::string::npos) << err;
+}
+
+
+// The library is configured for 400 daily periods: a calendar of 401 is
+// refused when it would be stored, not written past its places.
+TEST_F(BuildTest, RefusesACalendarLongerThanItsConfiguration) {
+  init_db_library();
+  kevr_dbb::Description d;
+  std::string err;
+  ASSERT_EQ(kevr_dbb::parse("weekdays 19980102 401\nsecurity 1\nday 19980105 prc=1\nend\n", &d, &err), 0) << err;
+  EXPECT_EQ(kevr_dbb::build(root, d, 10, &err), -1);
+  EXPECT_NE(err.find("calendar 100 would hold 401 periods, more than the 400 its configuration gives it"),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace

@@ -198,13 +198,20 @@ TEST_F(ToolTest, HelpAndMisuse) {
       {{"--lib", "l", "--root", "r", "--generate", "ten", "5"}, "--generate takes whole numbers"},
       {{"--lib", "l", "--root", "r", "--generate", "5", "5", "-3"}, "unknown argument -3"},
   };
+  // Each misuse is one line that says what is wrong and where help is.
   for (const Case& c : cases) {
     const Result r = tool(c.args);
     EXPECT_EQ(r.status, 2) << c.expect;
     EXPECT_EQ(r.out, "") << c.expect;
+    EXPECT_EQ(r.err.rfind("kevr_dbbuild: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("usage: kevr_dbbuild"), std::string::npos) << c.expect;
+    const std::string tail = " (see kevr_dbbuild --help)\n";
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(r.err.rfind(tail), r.err.size() - tail.size()) << r.err;
   }
+  const Result v = tool({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "kevr_dbbuild 3.23.0 (KEVR access library ver323 version 3.23.0 of 20120620)\n");
   EXPECT_FALSE(fs::exists(dir + "/l"));
   EXPECT_FALSE(fs::exists(dir + "/r"));
 }
@@ -289,6 +296,56 @@ TEST_F(ToolTest, ExistingRootIsRefusedExtendedOrBuiltAnew) {
   // Nothing left beside the directories.
   for (const auto& e : fs::directory_iterator(dir + "/db"))
     EXPECT_TRUE(e.path().filename() == "lib" || e.path().filename() == "stocks") << e.path();
+}
+
+// What the builder says of a root it cannot extend as asked, and of a
+// description whose securities give an index nothing: the real reason, and
+// nothing changed.
+TEST_F(ToolTest, ExtendingAfterOtherSetsAndTheReasonsARootIsRefused) {
+  ASSERT_EQ(build(kSamples + "sample_stocks.txt").status, 0);
+  // The library directory has served a treasury and a merged set since.
+  ASSERT_EQ(tool({"--lib", lib, "--root", dir + "/db/trs", "--setid", "100", "--describe", kSamples + "sample_treasury.txt"})
+                .status,
+            0);
+  ASSERT_EQ(tool({"--lib", lib, "--root", dir + "/db/zmb", "--setid", "250", "--describe", kSamples + "sample_zmb.txt"})
+                .status,
+            0);
+  Snapshot before = snapshot(dir);
+  Result r = build(kSamples + "sample_stocks.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(root + " holds set 10 already; give --replace to build the root anew"), std::string::npos) << r.err;
+  EXPECT_TRUE(snapshot(dir) == before);
+  r = build(kSamples + "sample_indexes.txt", {"--setid", "440"});
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  // A root without its reference file: its sets cannot be carried over.
+  fs::remove(root + "/kevr_ca_ref_2.bin");
+  before = snapshot(dir);
+  r = build(kSamples + "sample_fundamentals.txt", {"--setid", "200"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(root + " is a database root without its reference file kevr_ca_ref_2.bin, so its sets cannot "
+                       "be carried over; build set 200 into another root, or give --replace"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(snapshot(dir) == before);
+
+  // Securities whose index fields are all missing.
+  const std::string header = "weekdays 19980102 5\nsecurity 1\nheader permco=1 begdt=19980102 enddt=19980108";
+  struct Case {
+    std::string text;
+    const char* expect;
+  } cases[] = {
+      {header + " ticker=A\nday 19980102 prc=1\nend\n",
+       "no security's header gives a cusip=, of which the CUSIP index is made (the first security is on line 2)"},
+      {header + " cusip=11111110 ticker=A\nday 19980102 prc=1\nend\n",
+       "no security has a name line with an ncusip=, of which the HCUSIP index is made (the first security is on line 2)"},
+  };
+  for (const Case& c : cases) {
+    r = tool({"--lib", lib, "--root", dir + "/db/new", "--describe", file("d.txt", c.text)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/db/new"));
+  }
 }
 
 // A fundamentals set joins a stock root and a stock set a fundamentals root;

@@ -74,7 +74,7 @@ TEST(DescribeTreasury, RefusesMalformedTreasuryDescriptions) {
       {"payments out of range", "treasury 100 payments=1\n", "payments must be 2 to 100000"},
       {"an issue number below 2000000", "issue 204001\nend\n", "expected issue TREASNOX (a whole number of 2000000 or more)"},
       {"treasury after an issue", "issue 2000001\nend\ntreasury 100\n", "before the first issue"},
-      {"issue without end", "issue 2000001\nmaster int_0=1\n", "line 1: issue without end"},
+      {"issue without end", "issue 2000001\nmaster treasnox=1\n", "line 1: issue without end"},
       {"security inside an issue", "issue 2000001\nsecurity 2\n", "line 2: issue without end"},
       {"issue inside a company", "company 1\nissue 2000002\n", "line 2: company without end"},
       {"global inside a company", "company 1\nglobal daily 19980102 s1=1\n", "global inside a block"},
@@ -94,8 +94,8 @@ TEST(DescribeTreasury, RefusesMalformedTreasuryDescriptions) {
       {"global of no calendar", "global weekly 19980102 s1=1\n", "expected global daily DATE"},
       {"reversed daily range", "issue 2000001\nmaster dlybegdt=19980105 dlyenddt=19980102\nend\n",
        "dlybegdt=19980105 is after dlyenddt=19980102"},
-      {"text wider than its field", "issue 2000001\nmaster text_24=" + std::string(16, 'X') + "\nend\n",
-       "bad value of text_24"},
+      {"text wider than its field", "issue 2000001\nmaster tcusip=" + std::string(16, 'X') + "\nend\n",
+       "bad value of tcusip"},
   };
   for (const Case& c : cases) {
     Description d;

@@ -46,18 +46,18 @@ const char kTrsxDescription[] = R"(weekdays 19980102 10
 treasury 100 payments=20
 
 issue 2000011
-master int_0=2000011 int_4=1 dlybegdt=19980102 dlyenddt=19980109 text_24="912828XA" text_40="204011"
-terms int=2000011,19990115,19980102,1 dbl_64=500
-indexrec int=2000011,1,1 bytes_12=TRSA text_16="BILL" text_32="Bill January 1999"
+master treasnox=2000011 tseq=1 dlybegdt=19980102 dlyenddt=19980109 tcusip="912828XA" treasno="204011"
+terms itreasnox=2000011 tmatdt=19990115 tdatdt=19980102 titype=1 tpubout=500
+indexrec tidxno=2000011 tidxtype=1 tidxsub=1 tidxtag=TRSA tidxcd="BILL" tidxname="Bill January 1999"
 value yield_dly 19980102 s1=4.50
 value yield_dly 19980107 s1=4.55
 value yield_dly 19980109 s1=4.60
 end
 
 issue 2000022
-master int_0=2000022 int_4=2 dlybegdt=19980106 dlyenddt=19980108 text_24="912828XB" text_40="204022"
-terms int=2000022,20030115,19980106,2,475 dbl_56=4.75 dbl_64=2000 text_72="NOTE"
-indexrec int=2000022,2,1 bytes_12=TRSB text_16="NOTE" text_32="Note January 2003"
+master treasnox=2000022 tseq=2 dlybegdt=19980106 dlyenddt=19980108 tcusip="912828XB" treasno="204022"
+terms itreasnox=2000022 tmatdt=20030115 tdatdt=19980106 titype=2 ints=475 tcouprt=4.75 tpubout=2000 tissuer="NOTE"
+indexrec tidxno=2000022 tidxtype=2 tidxsub=1 tidxtag=TRSB tidxcd="NOTE" tidxname="Note January 2003"
 value yield_dly 19980106 s1=5.01
 value yield_dly 19980108 s1=5.03
 end

@@ -11,6 +11,7 @@
 #include "dbb_shared.h"
 #include "dbb_catalog.h"
 #include "kevr_dbbuild.h"
+#include "kevr_root_table.h"      // conf_init: the calendar capacities
 #include "roots/kevr_rootio.h"
 #include "roots/kevr_scd.h"
 
@@ -40,6 +41,18 @@ bool fill_series(KEVR_TIMESERIES* ts, const std::vector<int>& index, const std::
 int detail::save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail,
                           const std::string& name) {
   if (fail.stopped("store calendar " + std::to_string(calid))) return -1;
+  // The places the configuration gives calendars of this id (period 0 among
+  // them): a longer calendar is refused, not stored past them.
+  const int n_dates = int(days.size());
+  for (int i = 0; i < conf_init.numcalids; ++i) {
+    if (conf_init.calids[i].id != calid) continue;
+    for (int t = 0; t < conf_init.numcaltypes; ++t) {
+      const int places = conf_init.caltypes[t].maxarr;
+      if (conf_init.caltypes[t].caltype == conf_init.calids[i].type && n_dates + 1 > places)
+        return fail("calendar " + std::to_string(calid) + " would hold " + std::to_string(n_dates) +
+                    " periods, more than the " + std::to_string(places - 1) + " its configuration gives it");
+    }
+  }
   const int k = kevr_openroot(root.c_str(), "RW");
   if (k < 0) return fail("cannot open the root for its calendar");
   KEVR_CAL* cal = nullptr;
@@ -217,6 +230,18 @@ int detail::build_stock(const std::string& root, const Description& d, int setid
     KEVR_ARRAY a{KEVR_OBJ_ARR, type, 0, size, int(count), int(count), 0, rows};
     return kevr_second_add(k, id, &a);
   };
+  // The text indexes hold one key at least: the fields they are made of.
+  const std::string where =
+      d.security_line > 0 ? " (the first security is on line " + std::to_string(d.security_line) + ")" : "";
+  const char* lacking = cusips.empty()    ? "no security's header gives a cusip=, of which the CUSIP index is made"
+                        : hcusips.empty() ? "no security has a name line with an ncusip=, of which the HCUSIP index is made"
+                        : tickers.empty() ? "no security gives a ticker= (on its name lines, or on its header when it has "
+                                            "none), of which the TICKER index is made"
+                                          : nullptr;
+  if (lacking != nullptr) {
+    close();
+    return fail(lacking + where);
+  }
   if (fail.stopped("build the secondary indexes")) {
     close();
     return -1;

@@ -136,7 +136,13 @@ class Fields {
   bool finish(std::string* err) {
     if (ok && !kv.empty()) {
       ok = false;
-      bad = "unknown field " + kv.begin()->first;
+      const std::string& k = kv.begin()->first;
+      bad = "unknown field " + k;
+      // The treasury lines' fields were once named by their byte offsets.
+      if (k == "int" || k.rfind("int_", 0) == 0 || k.rfind("text_", 0) == 0 || k.rfind("dbl_", 0) == 0 ||
+          k.rfind("bytes_", 0) == 0)
+        bad += " (the treasury fields have names now: treasnox, tseq, tcusip, treasno on the master line, "
+               "itreasnox, tmatdt, ... on the terms line, as the description format lists them)";
     }
     if (!ok) *err = bad;
     return ok;
@@ -159,8 +165,11 @@ bool range_ok(const char* bk, int b, const char* ek, int e, std::string* why) {
 
 // The date that follows the word of a line such as "day DATE ...".
 bool line_date(const std::vector<std::string>& tok, int* date, std::string* why) {
-  if (tok.size() >= 2 && to_int(tok[1], date)) return true;
-  *why = "expected " + tok[0] + " DATE ..., not " + tok[0] + " " + (tok.size() < 2 ? std::string() : tok[1]);
+  if (tok.size() >= 2 && to_int(tok[1], date) && real_date(*date)) return true;
+  if (tok.size() >= 2 && to_int(tok[1], date))
+    *why = tok[0] + " " + tok[1] + ": " + tok[1] + " is not a date (YYYYMMDD)";
+  else
+    *why = "expected " + tok[0] + " DATE ..., not " + tok[0] + " " + (tok.size() < 2 ? std::string() : tok[1]);
   return false;
 }
 
@@ -390,37 +399,42 @@ void segment_fields(V& v, X& x) {
 }
 
 // Treasury issues: the master, terms and indexrec lines of an issue, and
-// its payments.
+// its payments. The fields are named after the items the builder's catalog
+// reads at their places (TREASNOX at byte 0 of the master, TMATDT at byte 4
+// of the terms ...); `ints` are the terms' integers at bytes 16 to 55.
 template <class V, class X>
 void issue_master_fields(V& v, X& x) {
-  static const char* const kI[6] = {"int_0", "int_4", "mthbegdt", "mthenddt", "dlybegdt", "dlyenddt"};
+  static const char* const kI[6] = {"treasnox", "tseq", "mthbegdt", "mthenddt", "dlybegdt", "dlyenddt"};
   for (int i = 0; i < 6; ++i) v.i(kI[i], x.master[i]);
-  v.s("text_24", x.master_text[0], 16);
-  v.s("text_40", x.master_text[1], 16);
+  v.s("tcusip", x.master_text[0], 16);
+  v.s("treasno", x.master_text[1], 16);
 }
 template <class V, class X>
 void issue_terms_fields(V& v, X& x) {
-  v.ints("int", x.terms, 14);
-  v.d("dbl_56", x.terms_dbl[0]);
-  v.d("dbl_64", x.terms_dbl[1]);
-  v.s("text_72", x.terms_text[0], 16);
-  v.s("text_88", x.terms_text[1], 16);
-  v.s("text_104", x.terms_text[2], 4);
-  v.s("text_108", x.terms_text[3], 4);
+  static const char* const kI[4] = {"itreasnox", "tmatdt", "tdatdt", "titype"};
+  for (int i = 0; i < 4; ++i) v.i(kI[i], x.terms[i]);
+  v.ints("ints", x.terms + 4, 10);
+  v.d("tcouprt", x.terms_dbl[0]);
+  v.d("tpubout", x.terms_dbl[1]);
+  v.s("tissuer", x.terms_text[0], 16);
+  v.s("tdesc", x.terms_text[1], 16);
+  v.s("tcurcd", x.terms_text[2], 4);
+  v.s("tclass", x.terms_text[3], 4);
 }
 template <class V, class X>
 void issue_index_fields(V& v, X& x) {
-  v.ints("int", x.index, 3);
-  v.s("bytes_12", x.index_code, 5);
-  v.s("text_16", x.index_text[0], 16);
-  v.s("text_32", x.index_text[1], 64);
-  v.s("text_96", x.index_text[2], 256);
-  v.s("text_352", x.index_text[3], 256);
+  static const char* const kI[3] = {"tidxno", "tidxtype", "tidxsub"};
+  for (int i = 0; i < 3; ++i) v.i(kI[i], x.index[i]);
+  v.s("tidxtag", x.index_code, 5);
+  v.s("tidxcd", x.index_text[0], 16);
+  v.s("tidxname", x.index_text[1], 64);
+  v.s("tidxnote", x.index_text[2], 256);
+  v.s("tidxtext", x.index_text[3], 256);
 }
 template <class V, class X>
 void payment_fields(V& v, X& x) {
   v.i("paydt", x.paydt);
-  v.i("int_4", x.int_4);
+  v.i("seq", x.int_4);
   v.d("value", x.value);
 }
 
@@ -1051,6 +1065,47 @@ std::vector<int> month_ends_of(const std::vector<int>& days) {
   return out;
 }
 
+namespace {
+
+// The kinds of line a description has (the first word of each line).
+const char* const kLineKinds[] = {
+    "annual",  "calendar", "company",  "curcd",    "currency", "day",      "delist", "dist",  "end",
+    "exrate",  "global",   "header",   "index",    "indexrec", "indexset", "issue",  "item",  "link",
+    "list",    "master",   "merged",   "name",     "payment",  "qtnset",   "quarter", "rebal", "refcode",
+    "refnum",  "seccurcd", "security", "seg",      "share",    "terms",    "treasury", "value", "weekdays"};
+
+// Edits (insertions, deletions, changes) from a to b.
+size_t edits(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diag = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// Why a line's first word is no line kind, with the kind it is nearest to.
+std::string unknown_kind(const std::string& word) {
+  std::string near;
+  size_t best = 3;
+  for (const char* k : kLineKinds) {
+    const size_t e = edits(word, k);
+    if (e < best) {
+      best = e;
+      near = k;
+    }
+  }
+  return "\"" + word + "\" is no kind of line of a description" + (near.empty() ? "" : " (" + near + "?)");
+}
+
+}  // namespace
+
 int parse(const std::string& text, Description* out, std::string* err) {
   *out = Description{};
   std::istringstream in(text);
@@ -1095,6 +1150,8 @@ int parse(const std::string& text, Description* out, std::string* err) {
     if (!tokenize(line, &tok)) return fail("unclosed quote: " + line);
     if (tok.empty()) continue;
     const std::string& item = tok[0];
+    if (std::find(std::begin(kLineKinds), std::end(kLineKinds), item) == std::end(kLineKinds))
+      return fail(unknown_kind(item));
     Fields fl;
     ReadFields rd{fl};
     size_t first_kv = 1;

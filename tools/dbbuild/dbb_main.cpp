@@ -13,6 +13,7 @@
 
 #include "dbb_run.h"
 #include "kevr_dbbuild.h"
+#include "storage/kevr_files.h"  // kevr_lib_version
 
 namespace {
 
@@ -20,7 +21,7 @@ const char kUsage[] =
     "usage: kevr_dbbuild --lib DIR --root DIR [--setid ID] [--replace] [--msgfile FILE]\n"
     "                    (--describe FILE | --generate COUNT PERIODS [SEED])\n"
     "                    [--write-description FILE]\n"
-    "       kevr_dbbuild --help\n"
+    "       kevr_dbbuild --help | --version\n"
     "\n"
     "Builds one set of a test database and the library directory programs read it\n"
     "with, all or nothing: a failed run leaves both directories as they were.\n"
@@ -42,8 +43,8 @@ const char kUsage[] =
     "                   kevr_error_msg.dat next to this program, which the build\n"
     "                   puts there)\n"
     "  --describe FILE  the securities, index series, companies or treasury issues\n"
-    "                   of a text description\n"
-    "                   (the format is in tools/dbbuild/kevr_dbbuild.h)\n"
+    "                   of a text description (its format: docs/reference.md,\n"
+    "                   \"The builder's description format\")\n"
     "  --generate COUNT PERIODS [SEED]\n"
     "                   COUNT generated securities (index series for an index set,\n"
     "                   merged records for the ZMB set, treasury issues for the\n"
@@ -57,12 +58,13 @@ const char kUsage[] =
     "  --write-description FILE\n"
     "                   also write the description built from, as text\n"
     "  --help           this text\n"
+    "  --version        the version of the builder and of its access library\n"
     "\n"
     "Programs that read the database set KEVR_LIB to the library directory.\n"
     "Exit status: 0 built, 1 not built (the reason on standard error), 2 misuse.\n";
 
 int misuse(const std::string& why) {
-  std::fprintf(stderr, "kevr_dbbuild: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "kevr_dbbuild: %s (see kevr_dbbuild --help)\n", why.c_str());
   return 2;
 }
 
@@ -96,6 +98,12 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      const KEVR_LIB_VERSION v = kevr_lib_version();
+      std::printf("kevr_dbbuild %s (KEVR access library %s version %d.%d.%d of %d)\n", KEVR_VERSION, v.tag, v.major,
+                  v.minor, v.patch, v.date);
       return 0;
     }
     auto value = [&](std::string* out, bool* given = nullptr) {

@@ -274,6 +274,7 @@ void widen(InitOptions* base, const InitOptions& other, int own) {
 // The options of the init file at `path`, read with the library's reader.
 bool options_of_init_file(const std::string& path, InitOptions* out) {
   KEVR_INIT_CONFIG cfg{};
+  const int init_flag = root_init_flag;
   const bool ok = kevr_init_config_from_file(&cfg, path.c_str()) == 0;
   if (ok) {
     kevr_link_config(&cfg);
@@ -281,7 +282,7 @@ bool options_of_init_file(const std::string& path, InitOptions* out) {
   }
   kevr_freeconfig(&cfg);
   tables_on_conf_init();
-  root_init_flag = 1;  // the reader clears it on failure
+  root_init_flag = init_flag;  // the reader clears it on failure
   err_msg[0] = 0;
   return ok;
 }
@@ -490,8 +491,17 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
     return -1;
   }
   const bool extend = rs == State::Root && !o.replace;
-  if (extend && ::access((root + "/" KEVR_REF_FILENAME).c_str(), R_OK) != 0) {
-    *err = root + " holds no " KEVR_REF_FILENAME "; give --replace to build it anew";
+  // An extended root keeps its sets, which its reference describes; without
+  // it they cannot be carried over (and --replace drops them).
+  const std::string root_ref = root + "/" KEVR_REF_FILENAME;
+  if (extend && ::access(root_ref.c_str(), R_OK) != 0) {
+    const int e = errno;
+    if (e == ENOENT)
+      *err = root + " is a database root without its reference file " KEVR_REF_FILENAME
+             ", so its sets cannot be carried over; build set " + std::to_string(o.setid) +
+             " into another root, or give --replace to build this one anew without them";
+    else
+      *err = "cannot read " + root_ref + ": " + why_errno(e) + "; the root's sets cannot be carried over without it";
     return -1;
   }
 
@@ -507,14 +517,24 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   st.lib_stage = lib_is_root ? st.root_stage : make_stage(lib, err);
   if (st.lib_stage.empty()) return -1;
   // ---- The library directory, and the library initialised from it. ----
+  // The configuration also serves what the library directory and the
+  // extended root described before: an extended root must open under it
+  // (a fundamentals set among its sets), and the old root with the new
+  // library directory. It is settled before the library starts, which it
+  // then does once.
   InitOptions opt = options_for(d);
-  // An extended root must open under the configuration written here: it
-  // serves the sets the root holds already (a fundamentals set among them).
+  const int own = is_index_setid(o.setid) || o.setid == kTrsSetid ? o.setid : 0;
+  InitOptions seen;
   if (extend) {
-    InitOptions held;
-    if (options_of_reference(root + "/" KEVR_REF_FILENAME, &held))
-      widen(&opt, held, is_index_setid(o.setid) ? o.setid : 0);
+    if (!options_of_reference(root_ref, &seen)) {
+      *err = root_ref + " cannot be read; give --replace to build the root anew without its sets";
+      return -1;
+    }
+    widen(&opt, seen, own);
   }
+  if (ls != State::Missing && ::access((lib + "/" + kLibFiles[0]).c_str(), R_OK) == 0 &&
+      options_of_init_file(lib + "/" + kLibFiles[0], &seen))
+    widen(&opt, seen, own);
   const std::string init_path = st.lib_stage + "/" + kLibFiles[0];
   if (stopped("write " + std::string(kLibFiles[0]))) return -1;
   if (write_file(init_path, init_file_text(opt), err) != 0) return -1;
@@ -553,34 +573,6 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
     err_msg[0] = 0;
     if (stopped("copy the root")) return -1;
     if (copy_root(root, st.root_stage, err) != 0) return -1;
-  }
-
-  // The configuration also serves what the library directory and the
-  // extended root described before.
-  InitOptions wide = opt;
-  InitOptions seen;
-  const int own = is_index_setid(o.setid) || o.setid == kTrsSetid ? o.setid : 0;
-  if (ls != State::Missing && ::access((lib + "/" + kLibFiles[0]).c_str(), R_OK) == 0 &&
-      options_of_init_file(lib + "/" + kLibFiles[0], &seen))
-    widen(&wide, seen, own);
-  if (extend) {
-    if (!options_of_reference(st.root_stage + "/" KEVR_REF_FILENAME, &seen)) {
-      *err = root + "/" KEVR_REF_FILENAME " cannot be read; give --replace to build the root anew";
-      return -1;
-    }
-    widen(&wide, seen, own);
-  }
-  if (init_file_text(wide) != init_file_text(opt)) {
-    opt = wide;
-    if (stopped("write " + std::string(kLibFiles[0]))) return -1;
-    if (write_file(init_path, init_file_text(opt), err) != 0) return -1;
-    if (kevr_deinit() != 0 || kevr_init() != 0) {
-      *err = "the library does not initialise from the new library directory";
-      if (err_msg[0] != 0) *err += ": " + std::string(err_msg);
-      return -1;
-    }
-    conf_init.errprintflag = 5;
-    err_msg[0] = 0;
   }
 
   for (const char* f : kFallbackReferences) {

@@ -97,12 +97,13 @@
 // Treasury issues (set 100, set type 5) in the same text:
 //   treasury 100 payments=200     the set: rows of an issue's payment array
 //   issue 2004001                 the issue's key, its TREASNOX: 2000000 or more
-//   master int_0=... int_4=... mthbegdt=... mthenddt=... dlybegdt=... dlyenddt=...
-//          text_24="912810AB" text_40="204001"    (TCUSIP and TREASNO texts)
-//   terms int=1,2,3 (at most 14) dbl_56=... dbl_64=... text_72="..." text_88="..."
-//         text_104=.. text_108=..
-//   indexrec int=1,2,3 bytes_12=ABCD text_16="..." text_32="..." text_96="..." text_352="..."
-//   payment paydt=... int_4=... value=...
+//   master treasnox=... tseq=... mthbegdt=... mthenddt=... dlybegdt=... dlyenddt=...
+//          tcusip="912810AB" treasno="204001"    (the keys of indexes 21 and 20)
+//   terms itreasnox=... tmatdt=... tdatdt=... titype=... ints=1,2 (at most 10)
+//         tcouprt=... tpubout=... tissuer="..." tdesc="..." tcurcd=USD tclass=C
+//   indexrec tidxno=... tidxtype=... tidxsub=... tidxtag=ABCD tidxcd="..." tidxname="..."
+//            tidxnote="..." tidxtext="..."
+//   payment paydt=... seq=... value=...
 //   value yield_dly 19980102 s1=5.12 s2=4.7
 //   end
 //   global daily 19980102 s1=4.9        (or global monthly DATE s1=...)
