@@ -115,9 +115,9 @@ TEST_F(ItmDbTest, HandleOnAStockDatabase) {
   EXPECT_EQ(ovu_altinitfile[0], '\0');
 
   // The application's groups in group order, the header group first.
-  ASSERT_EQ(h->itm_grp_arr->num, 9);
+  ASSERT_EQ(h->itm_grp_arr->num, 12);
   EXPECT_STREQ(h->itm_grp[0].grp_info->grp_name, "STKHDR_ALL");
-  for (int g = 1; g < 9; ++g)
+  for (int g = 1; g < 12; ++g)
     EXPECT_LT(h->itm_grp[g - 1].grp_info->grp_seq_num, h->itm_grp[g].grp_info->grp_seq_num);
   // Available items sorted by name, each in its group.
   ASSERT_GT(h->itm_avail_arr->num, 40);

@@ -29,6 +29,8 @@
 //   TLVL           LEVELS    RET, PRC             basedate (1, required), baseamt (2)
 //   ALVL           LEVELS    RETX, PRC            basedate (1, required), baseamt (2)
 //   CRET           RETURNS   DISTS, NAMES, PRC    validexch (1), gapwindow (2)
+// and those of add_stock_derived below; the treasury set's month ends of its
+// daily data (PRIC1R, PRIC2R from TBID, TASK; TMDYLD from TDYLD).
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -43,6 +45,8 @@ namespace kevr_dbb {
 namespace {
 
 constexpr int kDate = 26;  // display type of a YYYYMMDD date
+// Rows of a security's raw share observations (those of its shares array).
+constexpr int kRawShareRows = 1000;
 
 // ---- Items ------------------------------------------------------------------------
 
@@ -148,8 +152,8 @@ const std::vector<Structure>& stock_structures() {
         {num("ACCOMP", 2, 4, "Acquiring PERMCO"), AT(KEVR_STK_DIST, accomp), 0}}},
       {"SHARES",
        record("SHARES", KEVR_STK_SHARE_NUM, int(sizeof(KEVR_STK_SHARE)), "Shares outstanding"),
-       {{date("SHRSDT", "Shares date", "EB"), AT(KEVR_STK_SHARE, shrsdt), 1},
-        {date("SHRENDDT", "Shares ending date", "EE"), AT(KEVR_STK_SHARE, shrsenddt), 2},
+       {{date("SHRSDT", "Shares date", "EB"), int(offsetof(KEVR_STK_SHARE, shrsdt)), 1},
+        {date("SHRENDDT", "Shares ending date", "EE"), int(offsetof(KEVR_STK_SHARE, shrsenddt)), 2},
         {num("SHROUT", 2, 4, "Shares outstanding"), AT(KEVR_STK_SHARE, shrout), 0},
         {num("SHRFLG", 2, 4, "Shares flag"), AT(KEVR_STK_SHARE, shrflg), 0}}},
       {"DELIST",
@@ -424,11 +428,11 @@ struct Adder {
   // A derived series item of `keyset` on calendar `calid`, computed by
   // derivation `dervcd` from its sources, with its parameters in text order.
   void derived(CatItem i, int keyset, int dervcd, int calid, const std::vector<const char*>& sources,
-               const std::vector<const char*>& params) {
+               const std::vector<const char*>& params, int kind = KEVR_OBJ_TS, int maxarr = 0) {
     i.derived = "Y";
     const std::string name = i.name;
     item(std::move(i));
-    c.derived.push_back({name, keyset, 2, dervcd, calid});
+    c.derived.push_back({name, keyset, kind, dervcd, calid, maxarr});
     for (const char* src : sources) c.sources.push_back({name, keyset, src, keyset});
     int pos = 0;
     for (const char* p : params) c.paramrefs.push_back({name, keyset, p, ++pos});
@@ -457,6 +461,41 @@ CatItem key_text(const char* name, int len, const char* label) {
   CatItem i = text(name, len, label);
   i.itm_type = "KY";
   return i;
+}
+
+// The derived items of the daily stock set beyond returns and levels: the
+// shares outstanding and capitalisation on the daily calendar, computed from
+// the share observations, distributions, names, delistings and header
+// record with the prices; the raw share observations; the average and
+// median daily volume of each month of the monthly calendar 101, which a
+// root holding a monthly set (20) beside the daily one has.
+//
+//   derived item   group     code    sources                                      parameters
+//   DSHROUT        SHRCAP    50004   SHARES, DISTS, NAMES, DELIST, HEADER, PRC    rightsrule
+//   CAP, CAPL      SHRCAP    50011, 50012 (lagged one period), as DSHROUT         rightsrule
+//   RSHARES        RSHARES   50007   SHARES
+//   VOLAVG         VOLSTATS  50009   VOL
+//   VOLMED         VOLSTATS  50010   VOL
+void add_stock_derived(Adder& a, int app, int setid, int header_module, const std::vector<Structure>& st) {
+  // The header record whole, under the name the share imputation takes it by.
+  a.structure(Structure{"HEADER", record("HEADER", KEVR_STK_HEADER_NUM, KEVR_STK_HEADER_SIZE, "Security header record"), {}},
+              setid, header_module, 501);
+  const std::vector<const char*> shr_sources = {"SHARES", "DISTS", "NAMES", "DELIST", "HEADER", "PRC"};
+  a.derived(num("DSHROUT", 2, 4, "Shares outstanding, daily"), setid, 50004, KEVR_CALID_DAILY, shr_sources, {"rightsrule"});
+  a.derived(num("CAP", 4, 8, "Market capitalisation", 30), setid, 50011, KEVR_CALID_DAILY, shr_sources, {"rightsrule"});
+  a.derived(num("CAPL", 4, 8, "Capitalisation, lagged", 30), setid, 50012, KEVR_CALID_DAILY, shr_sources, {"rightsrule"});
+  a.derived(num("VOLAVG", 2, 4, "Average daily volume", 6), setid, 50009, KEVR_CALID_MONTHLY, {"VOL"}, {});
+  a.derived(num("VOLMED", 2, 4, "Median daily volume", 6), setid, 50010, KEVR_CALID_MONTHLY, {"VOL"}, {});
+  // The raw share observations: share records, as the SHARES array holds
+  // them, of the observations alone.
+  a.derived(record("RSHARES", KEVR_STK_SHARE_NUM, int(sizeof(KEVR_STK_SHARE)), "Raw share observations"), setid,
+            50007, 0, {"SHARES"}, {}, KEVR_OBJ_ARR, kRawShareRows);
+  add_groups(a.c, app, setid, "SEC", st,
+             {{"SHRCAP", "", nullptr, "Shares and capitalisation", {"DSHROUT", "CAP", "CAPL"}},
+              {"VOLSTATS", "", nullptr, "Monthly volume statistics", {"VOLAVG", "VOLMED"}},
+              {"RAWSHARES", "", nullptr, "Raw share observations", {"RSHARES"}}},
+             9);
+  a.c.itemcals.push_back({app, 2, "M", "C", "CALDT"});
 }
 
 void add_stock(Adder& a, int app, int setid) {
@@ -493,6 +532,7 @@ void add_stock(Adder& a, int app, int setid) {
   // The index levels need a base date; they are a group of their own, so a
   // list naming the returns does not need one.
   if (daily) add_groups(a.c, app, setid, "SEC", st, {{"LEVELS", "", nullptr, "Index levels", {"TLVL", "ALVL"}, "pl"}}, 8);
+  if (daily) add_stock_derived(a, app, setid, header, st);
   if (daily) {
     a.elements(app, "PRCRET", "R", "SEC", {"PRICES", "RETURNS"});
     a.elements(app, "DAILYALL", "R", "SEC", {"PRCRET", "VOL", "NAMES"});
@@ -542,13 +582,21 @@ void add_treasury(Adder& a) {
   const std::vector<Structure>& st = treasury_structures();
   for (size_t i = 0; i < st.size(); ++i) a.structure(st[i], setid, 6001, 3000 + int(i));  // 3000 .. 3003
   for (const Series& s : treasury_series()) a.series(s, setid, s.modid, s.calid);
+  // The month-end bid and ask take the daily quotes by these names; the
+  // last daily yield of each month is the daily yield translated.
+  a.series({money(num("TBID", 4, 8, "Bid"), "MKT", ""), 6020, 3005, 1, KEVR_CALID_DAILY}, setid, 6020, KEVR_CALID_DAILY);
+  a.series({money(num("TASK", 4, 8, "Ask"), "MKT", ""), 6020, 3005, 2, KEVR_CALID_DAILY}, setid, 6020, KEVR_CALID_DAILY);
+  a.derived(money(num("PRIC1R", 4, 8, "Month-end bid"), "MKT", ""), setid, 50008, KEVR_CALID_MONTHLY, {"TBID"}, {});
+  a.derived(money(num("PRIC2R", 4, 8, "Month-end ask"), "MKT", ""), setid, 50008, KEVR_CALID_MONTHLY, {"TASK"}, {});
+  a.derived(num("TMDYLD", 4, 8, "Last daily yield of the month"), setid, 51001, KEVR_CALID_MONTHLY, {"TDYLD"}, {});
   add_groups(a.c, app, setid, "TRS", st,
              {{"TRS_MASTER", "S", "TRSMASTER", "Issue master", {}},
               {"TRS_ISSUE", "S", "TRSISSUE", "Issue terms", {}},
               {"TRS_IDX", "S", "TRSINDEX", "Issue index", {}},
               {"TRS_PAYMENTS", "S", "TRSPAY", "Payments", {}},
               {"TRS_DAILY", "", nullptr, "Daily quotes and yields", {"TDBID", "TDASK", "TDYLD", "TDDURATN", "TDIDXRET"}},
-              {"TRS_MONTHLY", "", nullptr, "Monthly quotes and yields", {"TMBID", "TMASK", "TMYLD", "TMIDXRET"}}});
+              {"TRS_MONTHLY", "", nullptr, "Monthly quotes and yields", {"TMBID", "TMASK", "TMYLD", "TMIDXRET"}},
+              {"TRS_MONTHEND", "", nullptr, "Month ends of the daily data", {"PRIC1R", "PRIC2R", "TMDYLD"}}});
   a.keytype(app, "treasnox", "TREASNOX", "TRS", 230, 0, {{"KYTREASNOX", 0}}, {{"KYTREASNOX", 0}});
   a.keytype(app, "treasno", "TREASNO", "TRS", 231, 20, {{"KYTREASNO", 0}}, {{"KYTREASNO", 0}});
   a.keytype(app, "tcusip", "TCUSIP", "TRS", 231, 21, {{"KYTCUSIP", 0}}, {{"KYTCUSIP", 0}});
@@ -760,7 +808,8 @@ void add_item_rows(Catalog& c, const InitOptions& opt) {
   c.params = {{"basedate", KEVR_ELEM_INT, "ex_caldt", "REQ", "19250101", "20991231"},
               {"baseamt", KEVR_ELEM_DOUBLE, "base_amt", "100", "0", "1000000"},
               {"validexch", KEVR_ELEM_INT, "validexch", "7", "1", "7"},
-              {"gapwindow", KEVR_ELEM_INT, "gapwindow", "10", "0", "100"}};
+              {"gapwindow", KEVR_ELEM_INT, "gapwindow", "10", "0", "100"},
+              {"rightsrule", KEVR_ELEM_INT, "rightsrule", "0", "0", "30"}};
 }
 
 }  // namespace kevr_dbb
