@@ -1,6 +1,7 @@
 // The `qel` command: runs a program of LIBNAME and PROC statements through the
 // stand-in, as QEL would.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,14 +49,26 @@ bool read_program(const std::string& path, std::string* text) {
   return true;
 }
 
+// The directory `rel` names relative to this program's directory, when it
+// exists (an installed qel), else `built` (the build's own directory).
+std::string installed_or(const char* rel, const char* built) {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string dir(self, size_t(n));
+    dir.erase(dir.rfind('/') + 1);
+    const std::string there = dir + rel;
+    struct stat st;
+    if (::stat(there.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return there;
+  }
+  return built;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> dirs, libs;
-  std::string catalogs;
-#ifdef QEL_DEFAULT_CATALOG_DIR
-  catalogs = QEL_DEFAULT_CATALOG_DIR;
-#endif
+  std::string catalogs = installed_or(QEL_INSTALLED_CATALOG_DIR, QEL_DEFAULT_CATALOG_DIR);
   std::string program;
   bool have_program = false;
   for (int i = 1; i < argc; ++i) {
@@ -65,7 +78,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (a == "--version") {
-      std::cout << "qel " << KEVR_VERSION << " (the QEL stand-in of KEVR access)\n";
+      std::cout << "qel " << KEVR_VERSION << " (the QEL stand-in of KEVR access)\n"
+                << "modules: " << installed_or(QEL_INSTALLED_MODULE_DIR, QEL_DEFAULT_MODULE_DIR) << "\n"
+                << "catalog: " << catalogs << "\n";
       return 0;
     }
     if (a == "-m" || a == "-c" || a == "-l") {
@@ -108,9 +123,7 @@ int main(int argc, char** argv) {
       b = e + 1;
     }
   }
-#ifdef QEL_DEFAULT_MODULE_DIR
-  dirs.push_back(QEL_DEFAULT_MODULE_DIR);
-#endif
+  dirs.push_back(installed_or(QEL_INSTALLED_MODULE_DIR, QEL_DEFAULT_MODULE_DIR));
   int rc;
   {
     qelhost::Host host(&std::cout);

@@ -216,10 +216,12 @@ statement ends in ";" and comments are written /* ... */.
 PROGRAM is a file; "-" reads the program from standard input. Modules are
 looked up in the directories given with -m, then in those of the
 QEL_MODULE_PATH environment variable (separated by ":"), then in the
-modules directory of the build that made this qel. -l adds a function,
-informat or format library module to those searched. Catalogs (LIBREF.CAT)
-are the directories LIBREF/CAT under the catalog directory -c (by default
-the catalog directory of the build); those of WORK last as long as the run.
+installed modules beside this qel (PREFIX/lib/kevr/modules), or in the
+modules directory of the build that made it. -l adds a function, informat
+or format library module to those searched. Catalogs (LIBREF.CAT) are the
+directories LIBREF/CAT under the catalog directory -c (by default the
+installed PREFIX/share/kevr/catalog, or the catalog directory of the build);
+those of WORK last as long as the run.
 
 An error prints the QEL message and the engine's text and the program goes
 on with the next statement. The exit status is 0 when every statement

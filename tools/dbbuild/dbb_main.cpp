@@ -77,14 +77,17 @@ bool to_long(const char* s, long lo, long hi, long* out) {
   return true;
 }
 
-// The message file the build put next to this program.
+// The message file the build put next to this program, or the installed
+// one among the library files.
 std::string default_msgfile() {
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return "";
   std::string dir(self, size_t(n));
   dir.erase(dir.rfind('/') + 1);
-  return dir + "kevr_error_msg.dat";
+  const std::string beside = dir + "kevr_error_msg.dat";
+  const std::string installed = dir + KEVR_INSTALLED_DATA_DIR + "/kevr_error_msg.dat";
+  return ::access(beside.c_str(), R_OK) != 0 && ::access(installed.c_str(), R_OK) == 0 ? installed : beside;
 }
 
 }  // namespace
