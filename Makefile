@@ -13,16 +13,23 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo builds quietly: its output goes to a log file, named (with its
-# last lines) only when the build fails.
+# The demo builds quietly: the build's output goes to a log file that is
+# kept, and standard error gets a line per tenth of the build done; when the
+# build fails, its last lines and the log's name.
+SHELL := /bin/bash
 demo:
 	@mkdir -p $(BUILD)
-	@if ! { cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build $(BUILD) -j $(JOBS); } \
-	    > $(DEMO_LOG) 2>&1; then \
+	@echo "make demo: building in $(BUILD); the build's output goes to $(DEMO_LOG)" >&2
+	@set -o pipefail; \
+	if ! { cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build $(BUILD) -j $(JOBS); } 2>&1 \
+	    | tee $(DEMO_LOG) \
+	    | awk 'BEGIN { next_p = 10 } match($$0, /^\[ *[0-9]+%\]/) { p = substr($$0, RSTART + 1, RLENGTH - 3) + 0; \
+	             if (p >= next_p) { printf "make demo: %d%% built\n", p; next_p = p - p % 10 + 10; fflush() } }' >&2; then \
 	  tail -n 20 $(DEMO_LOG) >&2; \
 	  echo "make demo: the build failed; its whole output is in $(DEMO_LOG)" >&2; \
 	  exit 1; \
 	fi
+	@echo "make demo: built; the demo's databases are made in $(BUILD)/demo" >&2
 	@./demo/run.sh $(BUILD)
 
 test: build
@@ -49,5 +56,7 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kevr_fuzz_all
 	./fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Removes every build tree (build/), the demo's databases in build/main/demo
+# among them; databases made elsewhere (db/ of the README) stay.
 clean:
 	rm -rf build
