@@ -95,7 +95,7 @@ TEST(Describe, RefusesMalformedDescriptionsNamingTheLine) {
        "line 4: day 19980230: 19980230 is not a date (YYYYMMDD)"},
       {"day of seven digits", "weekdays 19980102 5\nsecurity 1\nday 19980102\nday 1998010 prc=1\nend\n",
        "line 4: day 1998010: 1998010 is not a date"},
-      {"treasury field by its offset", "issue 1\nmaster int_0=1\nend\n",
+      {"treasury field by its offset", "issue 2000001\nmaster int_0=1\nend\n",
        "line 2: unknown field int_0 (the treasury fields have names now: treasnox"},
   };
   for (const Case& c : cases) {

@@ -56,8 +56,8 @@ const char kMonths[] =
 const char kTreasury[] =
     "weekdays 19980102 41\n"
     "treasury 100 payments=2\n"
-    "issue 204001\n"
-    "master treasnox=204001 tseq=1 mthbegdt=19980130 mthenddt=19980227 dlybegdt=19980102 dlyenddt=19980227 "
+    "issue 2004001\n"
+    "master treasnox=2004001 tseq=1 mthbegdt=19980130 mthenddt=19980227 dlybegdt=19980102 dlyenddt=19980227 "
     "tcusip=\"912827AB\" treasno=\"204001\"\n"
     "value quote_dly 19980102 s1=100 s2=100.5\n"
     "value quote_dly 19980203 s1=101 s2=101.5\n"
@@ -164,7 +164,7 @@ TEST_F(DerivedCatalogTest, SharesCapitalisationAndVolumesOfAStock) {
 
 TEST_F(DerivedCatalogTest, MonthEndsOfATreasuryIssuesDailyData) {
   open(treasury, 20, "trs1", "TRS_MONTHEND");
-  read("KYTREASNOX", 204001);
+  read("KYTREASNOX", 2004001);
   const int ks = kevr_dbb::kTrsSetid;
   // February's last trading day's bid, ask and yield.
   EXPECT_EQ(on("PRIC1R", ks, 19980227), "102");
