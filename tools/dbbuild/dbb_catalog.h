@@ -306,6 +306,12 @@ extern const char* const kFallbackReferences[2];
 // (big-endian); the library need not be initialised. 0, or -1 with *err.
 int write_reference(const std::string& path, const Catalog& cat, std::string* err);
 
+// The options of a catalog with every set type the item layer reads (the
+// stock sets, the four index sets, treasury and merged), and the reference
+// page of its applications, groups and items (docs/items.md, dbb_itemdoc.cpp).
+InitOptions reference_options();
+std::string items_reference(const Catalog& c);
+
 // The base module ids of the thirteen index modules, in module-bit order;
 // set type s uses these plus (s - 400) * 10.
 extern const int kIndModuleIds[13];
