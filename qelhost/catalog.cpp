@@ -120,6 +120,9 @@ std::string CatalogStore::catalog_dir(const std::string& libref, const std::stri
       return {};
     }
   } else if (!fs::is_directory(dir, ec)) {
+    const fs::path system = fs::path(system_root_) / lower(lib) / lower(cat);
+    if (lib != "WORK" && !system_root_.empty() && system_root_ != root_ && fs::is_directory(system, ec))
+      return system.string();
     code = QEL_RC_NOCATALOG;
     detail = "Catalog " + lib + "." + cat + " does not exist";
     return {};

@@ -44,6 +44,10 @@ class CatalogStore {
 
   void set_root(const std::string& dir) { root_ = dir; }
   const std::string& root() const { return root_; }
+  // QEL's own catalogs (the default catalog of the member definitions among
+  // them): a catalog that the catalog directory does not hold is read from
+  // here; one that is written is made in the catalog directory.
+  void set_system_root(const std::string& dir) { system_root_ = dir; }
 
   // Whole entries, for tools and tests: 0 or a QEL_RC_* code with `detail`.
   int32_t read_entry(const std::string& libref, const std::string& catalog, const std::string& entry,
@@ -73,6 +77,7 @@ class CatalogStore {
  private:
   std::string work_dir(int32_t& code, std::string& detail);
   std::string root_;
+  std::string system_root_;
   std::string work_;
   std::unordered_map<QEL_CATALOG*, std::unique_ptr<Cat>> cats_;
   std::unordered_map<QEL_CATMEMB*, std::unique_ptr<Memb>> membs_;

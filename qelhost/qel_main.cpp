@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     for (const std::string& d : dirs) host.add_module_dir(d);
     for (const std::string& l : libs) host.add_fmt_module(l);
     host.catalogs().set_root(catalogs);
+    host.catalogs().set_system_root(installed_or(QEL_INSTALLED_CATALOG_DIR, QEL_DEFAULT_CATALOG_DIR));
     rc = qelhost::run_program(host, text, std::cout);
     host.terminate();
   }

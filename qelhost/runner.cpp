@@ -221,7 +221,9 @@ modules directory of the build that made it. -l adds a function, informat
 or format library module to those searched. Catalogs (LIBREF.CAT) are the
 directories LIBREF/CAT under the catalog directory -c (by default the
 installed PREFIX/share/kevr/catalog, or the catalog directory of the build);
-those of WORK last as long as the run.
+a catalog the -c directory does not hold is read from that default one, so
+the default member definitions stay found. Those of WORK last as long as
+the run.
 
 An error prints the QEL message and the engine's text and the program goes
 on with the next statement. The exit status is 0 when every statement

@@ -52,4 +52,8 @@ out=$(cd "$work" && KEVR_LIB=$work/db/lib/ KEVR_ENV_ROOT=$work/db/stocks/ KEVR_E
       KEVRDB_QELCAL=$work/db/stocks/ "$p/bin/qel" p.qel 2>&1) || fail "the installed qel: $out"
 echo "$out" | grep -Eq '^ +1 +10001 +19980102 +10$' || fail "QELEKEVR through the installed qel: $out"
 echo "$out" | grep -Eq '^ +1 +10001 +DSTK +19980102 +10.000000$' || fail "QELEXZMB through the installed qel: $out"
+# A catalog directory of the program's own: the default member definitions stay found.
+out=$(cd "$work" && KEVR_LIB=$work/db/lib/ KEVR_ENV_ROOT=$work/db/stocks/ KEVR_ENV_ELOG=$work/ KEVR_ENV_ULOG=$work/ \
+      KEVRDB_QELCAL=$work/db/stocks/ "$p/bin/qel" -c "$work/mycatalogs" p.qel 2>&1) || fail "qel -c DIR: $out"
+echo "$out" | grep -Eq '^ +1 +10001 +19980102 +10$' || fail "QELEKEVR with qel -c DIR: $out"
 echo "install: ok"

@@ -210,3 +210,27 @@ TEST(WorkCatalogs, LiveAsLongAsTheSession) {
 }
 
 }  // namespace
+
+// QEL's own catalogs stay found when a program names a catalog directory of
+// its own (-c): a catalog that directory lacks is read from them; writing
+// makes it in the program's directory, which is then read first.
+TEST_F(CatalogFixture, QelsOwnCatalogsAreReadWhenTheDirectoryLacksThem) {
+  const std::string system = make_temp_dir("qelsyscat");
+  ASSERT_FALSE(system.empty());
+  qelhost::CatalogStore::Entry shipped{"shipped", {{330, {1, 2, 3}}}};
+  std::string detail;
+  s.host.catalogs().set_root(system);
+  ASSERT_EQ(s.host.catalogs().write_entry("QELHELP", "DATAFMT", "ZQV920S", "FILEFMT", shipped, detail), 0) << detail;
+  s.host.catalogs().set_root(dir);
+  qelhost::CatalogStore::Entry got;
+  EXPECT_NE(s.host.catalogs().read_entry("QELHELP", "DATAFMT", "ZQV920S", "FILEFMT", got, detail), 0);
+  s.host.catalogs().set_system_root(system);
+  ASSERT_EQ(s.host.catalogs().read_entry("QELHELP", "DATAFMT", "ZQV920S", "FILEFMT", got, detail), 0) << detail;
+  EXPECT_EQ(got.desc, "shipped");
+  qelhost::CatalogStore::Entry own{"own", {{330, {9}}}};
+  ASSERT_EQ(s.host.catalogs().write_entry("QELHELP", "DATAFMT", "ZQV920S", "FILEFMT", own, detail), 0) << detail;
+  EXPECT_TRUE(fs::exists(dir + "/qelhelp/datafmt/zqv920s.filefmt"));
+  ASSERT_EQ(s.host.catalogs().read_entry("QELHELP", "DATAFMT", "ZQV920S", "FILEFMT", got, detail), 0) << detail;
+  EXPECT_EQ(got.desc, "own");
+  remove_tree(system);
+}
