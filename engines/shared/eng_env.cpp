@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "qel_calls.h"
@@ -23,7 +24,7 @@ bool eng_env_ready(bool need_root, const char *const *libfiles) {
     return false;
   }
   for (const char *name : {"KEVR_ENV_ROOT", "KEVR_ENV_ELOG", "KEVR_ENV_ULOG"}) {
-    if (!need_root && name[9] == 'R') continue;
+    if (!need_root && std::strcmp(name, "KEVR_ENV_ROOT") == 0) continue;
     if (std::getenv(name) == nullptr) {
       ypmlog(705, 185, name);
       return false;

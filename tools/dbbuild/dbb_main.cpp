@@ -60,7 +60,9 @@ const char kUsage[] =
     "  --help           this text\n"
     "  --version        the version of the builder and of its access library\n"
     "\n"
-    "Programs that read the database set KEVR_LIB to the library directory.\n"
+    "Programs that read the database set KEVR_LIB to the library directory, and\n"
+    "KEVR_ENV_ROOT, KEVR_ENV_ELOG, KEVR_ENV_ULOG and KEVRDB_QELCAL as\n"
+    "docs/reference.md (\"The environment\") says.\n"
     "Exit status: 0 built, 1 not built (the reason on standard error), 2 misuse.\n";
 
 int misuse(const std::string& why) {
