@@ -154,5 +154,18 @@ int kevr_errprintf(int errnum, int msgnum, int msgclass, int dest, A... args) {
   }
 }
 
+// A line the library writes in its own words rather than from a message file
+// (the item layer's "Error - " lines, the range-list parser's): a printf
+// format and its arguments, written to `stream` as they stand unless the
+// program holds such lines (kevr_errline_hold). A held line is a report of
+// class 101 to the default destination: squeezed to one line, gathered in
+// err_msg with the chain it belongs to, copied to the error log as the init
+// file says and shown on standard output or standard error only when
+// KEVR_TRACE holds o or r. Returns 0; the caller's errno is kept.
+int kevr_errline(FILE* stream, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// 1: the library's own lines are held from now on; 0: they go to their
+// streams again. Returns the setting before the call.
+int kevr_errline_hold(int hold);
+
 // Library initialisation of this module image (roots/).
 int kevr_init(void);

@@ -73,7 +73,7 @@ void* construct(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
 int kevr_itm_bind_itm(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
   static const char fn[] = "kevr_itm_bind_itm";
   if (itm == nullptr) {
-    std::fprintf(stderr, "Error - NUll itm pointer in kevr_itm_bind_itm\n");
+    kevr_errline(stderr, "Error - NUll itm pointer in kevr_itm_bind_itm\n");
     return -1;
   }
   if (itm->data_itm == nullptr && itm->data_itm_derv == nullptr) {
@@ -134,7 +134,7 @@ int kevr_itm_bind_itm(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
       default: break;  // no object: refused below
     }
   } else {
-    std::fprintf(stderr, "Error - NULL data_itm and data_itm_derv pointers\n");
+    kevr_errline(stderr, "Error - NULL data_itm and data_itm_derv pointers\n");
     return -1;
   }
 
@@ -144,7 +144,7 @@ int kevr_itm_bind_itm(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
     case KEVR_OBJ_ARR: itm->src_arr = static_cast<KEVR_ARRAY*>(itm->src_obj)->arr; break;
     case KEVR_OBJ_ROW: itm->src_arr = static_cast<KEVR_ROW*>(itm->src_obj)->arr; break;
     default:
-      std::fprintf(stderr, "Error - Invalid arrtype %d for itm %s found in kevr_itm_bind_itm\n", kind, itm->itm_name);
+      kevr_errline(stderr, "Error - Invalid arrtype %d for itm %s found in kevr_itm_bind_itm\n", kind, itm->itm_name);
       return -1;
   }
   itm->obj = itm->src_obj;
@@ -159,7 +159,7 @@ namespace {
 int rebind(KEVR_ITM_HNDL* h, KEVR_ZMB* zmb, KEVR_ITM* itm, int keyset, const char* fn) {
   int idx = -1;
   const int rc = kevr_data_itm_lookup(itm->itm_name, keyset, zmb, &idx);
-  if (rc == -2) std::fprintf(stderr, "Error - keyset %d for item %s not found\n", keyset, itm->itm_name);
+  if (rc == -2) kevr_errline(stderr, "Error - keyset %d for item %s not found\n", keyset, itm->itm_name);
   if (rc == -1 || rc == -2 || idx < 0) {
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;

@@ -202,7 +202,7 @@ int kevr_itm_init_cal(KEVR_ITM_HNDL* h) {
   for (int k = 0; k < 3; ++k) {
     counts[k] = data_item_count(ref, names[k]);
     if (counts[k] < 0) {
-      std::fprintf(stderr, "Error - itm_name %s not found in kevr_data_itm\n", names[k]);
+      kevr_errline(stderr, "Error - itm_name %s not found in kevr_data_itm\n", names[k]);
       kevr_errprintf(9999, 50, 103, 0, fn);
       return -1;
     }
@@ -249,7 +249,7 @@ int kevr_itm_load_cal_arr(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
     calid = itm->data_itm_derv->*KEVR_DATA_ITM_DERV_CALID;
     fiscal = (itm->data_itm_derv->*KEVR_DATA_ITM_DERV_FISCAL)[0];
   } else {
-    std::fprintf(stderr, "Error - item %s has no data item for its calendar in kevr_itm_load_cal_arr\n",
+    kevr_errline(stderr, "Error - item %s has no data item for its calendar in kevr_itm_load_cal_arr\n",
                  itm->itm_name);
     return -1;
   }
@@ -313,7 +313,7 @@ int kevr_itm_load_cal_arr(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
     const int nitems = calid == KEVR_CALID_SEMIANNUAL ? 1 : 3;
     for (int k = 0; k < nitems; ++k) {
       if (items == nullptr) {
-        std::fprintf(stderr, "Error - Invalid calid %d in kevr_itm_load_cal_arr\n", calid);
+        kevr_errline(stderr, "Error - Invalid calid %d in kevr_itm_load_cal_arr\n", calid);
         continue;
       }
       if (kevr_itm_load_itm(h, &r.fyr_list, items[k].name, itm->keyset, nullptr, -1, items[k].match) != 0) {
@@ -331,7 +331,7 @@ int kevr_itm_load_cal_arr(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
   idkey.calid = calid;
   const int at = nids > 0 ? kevr_bsearch(&idkey, ids->arr, nids, ids->size, kevr_cmp_ca_cal_id, KEVR_SEARCH_EXACT) : -2;
   if (at < 0) {
-    std::fprintf(stderr, "Error - calid %d not found in kevr_ca_cal_id\n", calid);
+    kevr_errline(stderr, "Error - calid %d not found in kevr_ca_cal_id\n", calid);
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
@@ -349,7 +349,7 @@ int kevr_itm_load_cal_arr(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
   ckey.fiscal_disp_cd[0] = disp_cd;
   const int cat = alt_search(ref->kevr_alt_itm_cal, ref->kevr_itm_cal_arr, ckey, kevr_cmp_alt_itm_cal, KEVR_SEARCH_NEXT);
   if (cat < 0) {
-    std::fprintf(stderr, "Error - app_id %d, freqcd %s, fiscal_disp_cd %c not found in kevr_itm_cal\n", h->app_id,
+    kevr_errline(stderr, "Error - app_id %d, freqcd %s, fiscal_disp_cd %c not found in kevr_itm_cal\n", h->app_id,
                  r.freqcd, disp_cd);
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
@@ -392,7 +392,7 @@ int kevr_itm_set_calrng(KEVR_ITM_HNDL* h, KEVR_ITM_CALRNG* r) {
   KEVR_CAL* cal = r->cal;
   // A search result: -1 is a failed search, -2 a date the calendar cannot place.
   auto found = [&](int at, const char* what, int date, const char* step) {
-    if (at == -2) std::fprintf(stderr, "%d is not a valid %s date;\n", date, what);
+    if (at == -2) kevr_errline(stderr, "%d is not a valid %s date;\n", date, what);
     if (at < 0) kevr_errprintf(9999, 50, 103, 0, step);
     return at >= 0;
   };
@@ -465,7 +465,7 @@ int kevr_itm_set_calrng(KEVR_ITM_HNDL* h, KEVR_ITM_CALRNG* r) {
 int kevr_itm_bind_callist(KEVR_ITM_HNDL* h, KEVR_ITM* cal_list, KEVR_CAL* cal) {
   static const char fn[] = "kevr_itm_bind_callist";
   if (cal_list == nullptr) {
-    std::fprintf(stderr, "Error - NULL cal_list found in kevr_itm_bind_callist\n");
+    kevr_errline(stderr, "Error - NULL cal_list found in kevr_itm_bind_callist\n");
     return -1;
   }
   for (KEVR_ITM* it = cal_list; it != nullptr; it = it->next) {
@@ -503,7 +503,7 @@ int kevr_itm_bind_callist(KEVR_ITM_HNDL* h, KEVR_ITM* cal_list, KEVR_CAL* cal) {
 
 int kevr_itm_bind_fyrlist(KEVR_ITM_HNDL* h, KEVR_ITM* fyr_list) {
   if (fyr_list == nullptr) {
-    std::fprintf(stderr, "Error - NULL fyr_list found in kevr_itm_bind_fyrlist\n");
+    kevr_errline(stderr, "Error - NULL fyr_list found in kevr_itm_bind_fyrlist\n");
     return -1;
   }
   for (KEVR_ITM* it = fyr_list; it != nullptr; it = it->next)

@@ -148,7 +148,7 @@ int kevr_itm_load_currencyitm(KEVR_ITM_HNDL* h, KEVR_ITM_CALRNG* calrng, KEVR_IT
   }
   Use u;
   if (!classify(*itm->itm_info, &u)) {
-    std::fprintf(stderr, "Error - invalid freq_type %s for itm %s\n", std::string(field(itm->itm_info->freq_type)).c_str(),
+    kevr_errline(stderr, "Error - invalid freq_type %s for itm %s\n", std::string(field(itm->itm_info->freq_type)).c_str(),
                  itm->itm_name);
     return -1;
   }
@@ -169,7 +169,7 @@ int kevr_itm_load_currencyitm(KEVR_ITM_HNDL* h, KEVR_ITM_CALRNG* calrng, KEVR_IT
     // Its codes are read period by period beside the item's values.
     const int code_calid = made->data_itm != nullptr ? made->data_itm->calid : r->calid;
     if (code_calid != r->calid) {
-      std::fprintf(stderr, "Error - currency item %s of calid %d cannot translate itm %s of calid %d\n", made->itm_name,
+      kevr_errline(stderr, "Error - currency item %s of calid %d cannot translate itm %s of calid %d\n", made->itm_name,
                    code_calid, itm->itm_name, r->calid);
       return failed(fn);
     }

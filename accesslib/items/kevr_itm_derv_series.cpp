@@ -171,7 +171,7 @@ int kevr_itm_map_derived_lvl(KEVR_ITM* itm) {
       pos = prc->end;
     } else {
       pos = kevr_cal_search(prc->cal, KEVR_CAL_ARR_DATE, &basedate, KEVR_SEARCH_EXACT, 0);
-      if (pos == -2) std::fprintf(stderr, "%d is not a valid base date;\n", basedate);
+      if (pos == -2) kevr_errline(stderr, "%d is not a valid base date;\n", basedate);
       if (pos < 0) {
         kevr_errprintf(9999, 50, 103, 0, "kevr_itm_map_derived_lvl(basedate_index)");
         return -1;

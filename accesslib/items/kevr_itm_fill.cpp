@@ -114,7 +114,7 @@ int kevr_itm_sort_itmlist(KEVR_ITM_HNDL* h) {
       for (int i = 0; i < g.uniq_itm_cnt; ++i) {
         KEVR_ITM* it = index.find(g.uniq_itm[i], e->keyset);
         if (it == nullptr) {
-          std::fprintf(stderr, "Error - item: %s keyset: %d not found in itm_list\n", g.uniq_itm[i], e->keyset);
+          kevr_errline(stderr, "Error - item: %s keyset: %d not found in itm_list\n", g.uniq_itm[i], e->keyset);
           kevr_errprintf(9999, 0, 103, 0, fn);
           return -1;
         }

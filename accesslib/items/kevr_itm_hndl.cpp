@@ -18,7 +18,7 @@ int kevr_itm_init_hndl(KEVR_ITM_HNDL** ph) {
   if (*ph == nullptr) {
     *ph = static_cast<KEVR_ITM_HNDL*>(std::malloc(sizeof(KEVR_ITM_HNDL)));
     if (*ph == nullptr) {
-      std::fprintf(stderr, "Error - fail mallocing KEVR_ITM_HNDL in kevr_itm_init_hndl\n");
+      kevr_errline(stderr, "Error - fail mallocing KEVR_ITM_HNDL in kevr_itm_init_hndl\n");
       return -1;
     }
   }
@@ -40,7 +40,7 @@ int kevr_itm_init_itm(KEVR_ITM** pitm) {
   if (*pitm == nullptr) {
     *pitm = static_cast<KEVR_ITM*>(std::malloc(sizeof(KEVR_ITM)));
     if (*pitm == nullptr) {
-      std::fprintf(stderr, "Error - fail mallocing KEVR_ITM in kevr_itm_init_itm\n");
+      kevr_errline(stderr, "Error - fail mallocing KEVR_ITM in kevr_itm_init_itm\n");
       return -1;
     }
   }
@@ -60,7 +60,7 @@ int kevr_itm_init_grp(KEVR_ITM_HNDL* h) {
     return -1;
   }
   if (h->itm_grp_arr != nullptr) {
-    std::fprintf(stderr, "Error - itm_grp_arr is not NULL in kevr_itm_init_grp\n");
+    kevr_errline(stderr, "Error - itm_grp_arr is not NULL in kevr_itm_init_grp\n");
     return -1;
   }
   KEVR_ARRAY* info_arr = h->ca_ref != nullptr ? h->ca_ref->kevr_grp_info_arr : nullptr;
@@ -70,7 +70,7 @@ int kevr_itm_init_grp(KEVR_ITM_HNDL* h) {
   for (int i = 0; i < nrows; ++i)
     if (rows[i].app_id == h->app_id && rows[i].grp_seq_num != 0) ++count;
   if (count == 0) {
-    std::fprintf(stderr, "Error - no available groups for app_id %d\n", h->app_id);
+    kevr_errline(stderr, "Error - no available groups for app_id %d\n", h->app_id);
     return -1;
   }
   if (kevr_obj_init_arr(&h->itm_grp_arr, KEVR_ITM_GRP_NUM, 0, count, int(sizeof(KEVR_ITM_GRP)), nullptr) != 0) {
@@ -104,16 +104,16 @@ int kevr_itm_init_availitm(KEVR_ITM_HNDL* h) {
     return -1;
   }
   if (h->itm_avail_arr != nullptr) {
-    std::fprintf(stderr, "Error - itm_avail_arr is not NULL in kevr_itm_init_availitm\n");
+    kevr_errline(stderr, "Error - itm_avail_arr is not NULL in kevr_itm_init_availitm\n");
     return -1;
   }
   if (h->itm_grp_arr == nullptr) {
-    std::fprintf(stderr, "Error - itm_grp_arr is NULL in kevr_itm_init_availitm\n");
+    kevr_errline(stderr, "Error - itm_grp_arr is NULL in kevr_itm_init_availitm\n");
     return -1;
   }
   const int ngrp = h->itm_grp_arr->num;
   if (ngrp <= 0 || h->itm_grp == nullptr) {
-    std::fprintf(stderr, "Error - no groups loaded in kevr_itm_init_availitm\n");
+    kevr_errline(stderr, "Error - no groups loaded in kevr_itm_init_availitm\n");
     return -1;
   }
   KEVR_ARRAY* mbr_arr = h->ca_ref != nullptr ? h->ca_ref->kevr_itm_mbr_arr : nullptr;
@@ -130,7 +130,7 @@ int kevr_itm_init_availitm(KEVR_ITM_HNDL* h) {
   for (int i = 0; i < nrows; ++i)
     if (rows[i].app_id == h->app_id && group_of(rows[i]) >= 0) ++count;
   if (count == 0) {
-    std::fprintf(stderr, "Error - no available data items for app_id %d\n", h->app_id);
+    kevr_errline(stderr, "Error - no available data items for app_id %d\n", h->app_id);
     return -1;
   }
   if (kevr_obj_init_arr(&h->itm_avail_arr, KEVR_ITM_AVAIL_NUM, 0, count, int(sizeof(KEVR_ITM_AVAIL)), nullptr) !=
@@ -168,7 +168,7 @@ int kevr_itm_set_hndl_daterng(KEVR_ITM_HNDL* h) {
   set_text(text, sizeof text, h->itm_set->root_info.cutoff_date);
   const long cut = kevr_cutoff_date_value(text);
   if (cut < 10000001 || cut > 99999998) {
-    std::fprintf(stderr, "Error - invalid cut date %s\n", text);
+    kevr_errline(stderr, "Error - invalid cut date %s\n", text);
     return -1;
   }
   h->end_date = int(cut);
@@ -190,7 +190,7 @@ int kevr_itm_clear_itm(KEVR_ITM* itm, int flag) {
     case KEVR_OBJ_ROW: rc = kevr_util_clear_row(static_cast<KEVR_ROW*>(itm->obj), flag); break;
     case KEVR_OBJ_ARR: rc = kevr_util_clear_arr(static_cast<KEVR_ARRAY*>(itm->obj), flag); break;
     default:
-      std::fprintf(stderr, "Error - invalid objtype %d in kevr_itm_clear_itm\n", itm->objtype);
+      kevr_errline(stderr, "Error - invalid objtype %d in kevr_itm_clear_itm\n", itm->objtype);
       return -1;
   }
   if (rc != 0) {
@@ -202,7 +202,7 @@ int kevr_itm_clear_itm(KEVR_ITM* itm, int flag) {
 
 int kevr_itm_free_keyset_elem(KEVR_ITM* elem) {
   if (elem == nullptr) {
-    std::fprintf(stderr, "Error - NUll keyset pointer in kevr_itm_free_keyset_elem\n");
+    kevr_errline(stderr, "Error - NUll keyset pointer in kevr_itm_free_keyset_elem\n");
     return -1;
   }
   return kevr_itm_free_itmlist(&elem->mbr_next);

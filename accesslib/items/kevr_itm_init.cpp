@@ -65,7 +65,7 @@ int kevr_itm_init_ref(KEVR_ITM_HNDL* h, const char* dbpath, int app_id) {
   const size_t len = std::strlen(dbpath);
   const bool slash = len > 0 && dbpath[len - 1] == '/';
   if (len == 0 || len + (slash ? 0 : 1) + std::strlen(KEVR_REF_FILENAME) >= sizeof ovu_altinitdir) {
-    std::fprintf(stderr, "Error - invalid dbpath %s\n", dbpath);
+    kevr_errline(stderr, "Error - invalid dbpath %s\n", dbpath);
     return -1;
   }
   std::string path(dbpath);
@@ -75,7 +75,7 @@ int kevr_itm_init_ref(KEVR_ITM_HNDL* h, const char* dbpath, int app_id) {
     ovu_altinitfile[0] = '\0';
     set_text(ovu_altinitdir, sizeof ovu_altinitdir, dbpath);
   } else if (fallback == nullptr) {
-    std::fprintf(stderr, "Error - invalid dbpath %s\n", dbpath);
+    kevr_errline(stderr, "Error - invalid dbpath %s\n", dbpath);
     return -1;
   } else {
     ovu_altinitdir[0] = '\0';
@@ -102,7 +102,7 @@ int kevr_itm_init_ref(KEVR_ITM_HNDL* h, const char* dbpath, int app_id) {
 int kevr_itm_load_set(KEVR_ITM_HNDL* h, const char* dbpath, const char* mode) {
   static const char fn[] = "kevr_itm_load_set";
   if (h == nullptr || h->app_id == 0) {
-    std::fprintf(stderr, "Error - NULL handle passed in kevr_itm_load_set\n");
+    kevr_errline(stderr, "Error - NULL handle passed in kevr_itm_load_set\n");
     return -1;
   }
   if (dbpath == nullptr || h->ca_ref == nullptr) {
@@ -117,7 +117,7 @@ int kevr_itm_load_set(KEVR_ITM_HNDL* h, const char* dbpath, const char* mode) {
                            : -2;
   const KEVR_ITM_APP* app = at >= 0 ? static_cast<KEVR_ITM_APP*>(apps->arr) + at : nullptr;
   if (app == nullptr || app->setid == 0) {
-    std::fprintf(stderr, "Error - Database is incompatible with this application\n");
+    kevr_errline(stderr, "Error - Database is incompatible with this application\n");
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
@@ -130,6 +130,8 @@ int kevr_itm_load_set(KEVR_ITM_HNDL* h, const char* dbpath, const char* mode) {
                             : -2;
   const KEVR_CA_SET_ID* setrow = sat >= 0 ? static_cast<KEVR_CA_SET_ID*>(sets->arr) + sat : nullptr;
   if (setrow == nullptr || setrow->settype == 0) {
+    kevr_errline(stderr, "Error - Set id %d of application %d is not in the reference of %s\n", app->setid,
+                 h->app_id, dbpath);
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
@@ -221,7 +223,7 @@ int kevr_itm_check_keys(KEVR_CA_REF* ref) {
 int kevr_itm_init(KEVR_ITM_HNDL** ph, const char* dbpath, int app_id, const char* app_name) {
   static const char fn[] = "kevr_itm_init";
   if (dbpath == nullptr || dbpath[0] == '\0') {
-    std::fprintf(stderr, "Please provide database path\n");
+    kevr_errline(stderr, "Please provide database path\n");
     return -1;
   }
   if (kevr_itm_init_hndl(ph) != 0) {

@@ -90,7 +90,7 @@ int load_key_items(KEVR_ITM_HNDL* h, KEVR_ITM_KEYLVL& lvl, Row* const* index, co
     return r.app_id == key.app_id && field(r.keytype) == field(key.keytype) && field(r.keyelem) == field(key.keyelem);
   };
   if (at < 0 || !same(*index[at])) {
-    std::fprintf(stderr, "Error - app_id %d, keytype %s keyelem %s not found in %s\n", h->app_id, h->keytype,
+    kevr_errline(stderr, "Error - app_id %d, keytype %s keyelem %s not found in %s\n", h->app_id, h->keytype,
                  lvl.keyelem, table);
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
@@ -103,7 +103,7 @@ int load_key_items(KEVR_ITM_HNDL* h, KEVR_ITM_KEYLVL& lvl, Row* const* index, co
     if (field(r.itm_name) == "KYIID") lvl.iid_flg = 1;
     const KEVR_ITM_INFO* info = find_info(h->ca_ref, name);
     if (info == nullptr) {
-      std::fprintf(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", name);
+      kevr_errline(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", name);
       kevr_errprintf(9999, 50, 103, 0, fn);
       return -1;
     }
@@ -180,7 +180,7 @@ int kevr_itm_load_key(KEVR_ITM_HNDL* h, const char* keytype) {
   const int at = alt_search(ref->kevr_alt_keytype_elem, ref->kevr_keytype_elem_arr, ekey, kevr_cmp_alt_keytype_elem,
                             KEVR_SEARCH_EXACT);
   if (at < 0) {
-    std::fprintf(stderr, "Error - app_id %d, keytype %s not found in kevr_keytype_elem\n", h->app_id, h->keytype);
+    kevr_errline(stderr, "Error - app_id %d, keytype %s not found in kevr_keytype_elem\n", h->app_id, h->keytype);
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
@@ -192,7 +192,7 @@ int kevr_itm_load_key(KEVR_ITM_HNDL* h, const char* keytype) {
   int count = 0;
   while (at + count < nelem && same(*elems[at + count])) ++count;
   if (count == 0) {
-    std::fprintf(stderr, "Error - no keyelem for app_id %d, keytype %s\n", h->app_id, h->keytype);
+    kevr_errline(stderr, "Error - no keyelem for app_id %d, keytype %s\n", h->app_id, h->keytype);
     return -1;
   }
   if (kevr_obj_init_arr(&h->key_lvl_arr, KEVR_ITM_KEYLVL_NUM, 0, count, int(sizeof(KEVR_ITM_KEYLVL)), nullptr) != 0) {
@@ -221,7 +221,7 @@ int kevr_itm_load_key(KEVR_ITM_HNDL* h, const char* keytype) {
       if (field(elements<KEVR_ENT_CLASS>(classes)[c].ent_class) == field(l.ent_class))
         cls = &elements<KEVR_ENT_CLASS>(classes)[c];
     if (cls == nullptr) {
-      std::fprintf(stderr, "Error - can't find key_lvl for ent_class %s\n", l.ent_class);
+      kevr_errline(stderr, "Error - can't find key_lvl for ent_class %s\n", l.ent_class);
       return -1;
     }
     l.keyset_base = cls->*KEVR_ENT_CLASS_KEYSET_BASE;
@@ -235,12 +235,12 @@ int kevr_itm_load_key(KEVR_ITM_HNDL* h, const char* keytype) {
       }
       l.scdptr = std::calloc(1, size_t(size));
       if (l.scdptr == nullptr) {
-        std::fprintf(stderr, "Error - fail mallocing scdptr in kevr_itm_load_key\n");
+        kevr_errline(stderr, "Error - fail mallocing scdptr in kevr_itm_load_key\n");
         return -1;
       }
       l.fndptr = std::calloc(1, size_t(size));
       if (l.fndptr == nullptr) {
-        std::fprintf(stderr, "Error - fail mallocing fndptr in kevr_itm_load_key\n");
+        kevr_errline(stderr, "Error - fail mallocing fndptr in kevr_itm_load_key\n");
         return -1;
       }
       if (load_key_items(h, l, ref->kevr_alt_keytype_map, ref->kevr_keytype_map_arr, kevr_cmp_alt_keytype_map,
@@ -275,7 +275,7 @@ int kevr_itm_set_key(KEVR_ITM_HNDL* h, const char* itm_name, void* value) {
   for (int i = 0; i < n; ++i) {
     if (!is_master(lv[i])) continue;
     if (lv[i].inpkey_list == nullptr) {
-      std::fprintf(stderr, "Error - NULL inpkey_list for Master Key (kevr_itm_set_key)\n");
+      kevr_errline(stderr, "Error - NULL inpkey_list for Master Key (kevr_itm_set_key)\n");
       return -1;
     }
     KEVR_ITM* it = lv[i].inpkey_list;
@@ -295,7 +295,7 @@ int kevr_itm_set_key(KEVR_ITM_HNDL* h, const char* itm_name, void* value) {
     set = true;
   }
   if (!set) {
-    std::fprintf(stderr, "Error - key_itm %s not found in inpkey_list (kevr_itm_set_key)\n", itm_name);
+    kevr_errline(stderr, "Error - key_itm %s not found in inpkey_list (kevr_itm_set_key)\n", itm_name);
     return -1;
   }
   return 0;
@@ -328,7 +328,7 @@ int kevr_itm_parse_key(KEVR_ITM_HNDL* h, char* text) {
     KEVR_ITM_KEYLVL& l = lv[i];
     if (!is_master(l)) continue;
     if (l.inpkey_list == nullptr) {
-      std::fprintf(stderr, "Error - NULL inpkey_list for Master Key (kevr_itm_parse_key)\n");
+      kevr_errline(stderr, "Error - NULL inpkey_list for Master Key (kevr_itm_parse_key)\n");
       return -1;
     }
     if (kevr_itm_clear_key(&l) != 0) {
@@ -363,7 +363,7 @@ int kevr_itm_clear_key(KEVR_ITM_KEYLVL* l) {
     case 234: bytes = 16; break;
     case 235: bytes = 28; break;
     default:
-      std::fprintf(stderr, "Error - Invalid key_flg %d found in kevr_itm_clear_key\n", l->key_flg);
+      kevr_errline(stderr, "Error - Invalid key_flg %d found in kevr_itm_clear_key\n", l->key_flg);
       return -1;
   }
   std::memset(l->scdptr, 0, size_t(bytes));
@@ -381,14 +381,14 @@ int kevr_itm_get_key(KEVR_ITM_HNDL* h, const char* itm_name, void* out) {
   bool found = false;
   for (int i = 0; i < n; ++i) {
     if (lv[i].outkey_list == nullptr) {
-      std::fprintf(stderr, "Error - NULL outkey_list for Detail Key (kevr_itm_get_key)\n");
+      kevr_errline(stderr, "Error - NULL outkey_list for Detail Key (kevr_itm_get_key)\n");
       return -1;
     }
     for (KEVR_ITM* it = lv[i].outkey_list; it != nullptr; it = it->next) {
       if (std::strncmp(it->itm_name, itm_name, sizeof it->itm_name) != 0) continue;
       const char* row = row_of(it);
       if (row == nullptr) {
-        std::fprintf(stderr, "Error - NULL outkey_list->obj.row for Detail Key (kevr_itm_get_key)\n");
+        kevr_errline(stderr, "Error - NULL outkey_list->obj.row for Detail Key (kevr_itm_get_key)\n");
         return -1;
       }
       const int width = it->itm_info->len;
@@ -401,7 +401,7 @@ int kevr_itm_get_key(KEVR_ITM_HNDL* h, const char* itm_name, void* out) {
           break;
         }
         default:
-          std::fprintf(stderr, "Error - invalid arrtype curr_outkey->obj.row->arrtype %d (kevr_itm_get_key)\n",
+          kevr_errline(stderr, "Error - invalid arrtype curr_outkey->obj.row->arrtype %d (kevr_itm_get_key)\n",
                        it->itm_info->type);
           return -1;
       }
@@ -409,7 +409,7 @@ int kevr_itm_get_key(KEVR_ITM_HNDL* h, const char* itm_name, void* out) {
     }
   }
   if (!found) {
-    std::fprintf(stderr, "Error - key_itm %s not found in outkey_list (kevr_itm_get_key)\n", itm_name);
+    kevr_errline(stderr, "Error - key_itm %s not found in outkey_list (kevr_itm_get_key)\n", itm_name);
     return -1;
   }
   return 0;

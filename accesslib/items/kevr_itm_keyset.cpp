@@ -113,7 +113,7 @@ int kevr_itm_load_keysetlist(KEVR_ITM_HNDL* h) {
 int kevr_itm_load_keyset(KEVR_ITM** list, KEVR_ITM* itm) {
   static const char fn[] = "kevr_itm_load_keyset";
   if (itm == nullptr) {
-    std::fprintf(stderr, "Error - NULL itm pointer in kevr_itm_load_keyset\n");
+    kevr_errline(stderr, "Error - NULL itm pointer in kevr_itm_load_keyset\n");
     return -1;
   }
   if (list == nullptr) {
@@ -267,7 +267,7 @@ int kevr_itm_sort_keysetlist(KEVR_ITM_HNDL* h) {
       for (int i = 0; i < g.uniq_keyset_elem_cnt; ++i) {
         KEVR_ITM* it = header_of(e, g.uniq_keyset_elem[i]);
         if (it == nullptr) {
-          std::fprintf(stderr, "Error - item: %s keyset: %d not found in itm_list\n", g.uniq_keyset_elem[i],
+          kevr_errline(stderr, "Error - item: %s keyset: %d not found in itm_list\n", g.uniq_keyset_elem[i],
                        e->keyset);
           kevr_errprintf(9999, 0, 103, 0, fn);
           return -1;

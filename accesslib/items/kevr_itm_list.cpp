@@ -177,7 +177,7 @@ int expand_elem(Expansion& x, const char* name, const char* subno, const char* g
   set_text(key.grp_name, sizeof key.grp_name, group.c_str());
   const int at = n > 0 ? kevr_bsearch(&key, a->arr, n, a->size, kevr_cmp_grp_mbr, KEVR_SEARCH_NEXT) : -2;
   if (at < 0) {
-    std::fprintf(stderr, "Error - group %s not found in kevr_grp_mbr\n", name);
+    kevr_errline(stderr, "Error - group %s not found in kevr_grp_mbr\n", name);
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
@@ -202,7 +202,7 @@ int expand_grp(Expansion& x, const char* grpname, const char* subno, const char*
   static const char fn[] = "kevr_itm_expand_grp";
   KEVR_ITM_HNDL* h = x.h;
   if (grpnum <= 0) {
-    std::fprintf(stderr, "Error - invalid grp_seq_num %d for goup: %s found in kevr_itm_expand_grp\n", grpnum,
+    kevr_errline(stderr, "Error - invalid grp_seq_num %d for goup: %s found in kevr_itm_expand_grp\n", grpnum,
                  grpname);
     return -1;
   }
@@ -221,7 +221,7 @@ int expand_grp(Expansion& x, const char* grpname, const char* subno, const char*
                                       KEVR_SEARCH_NEXT)
                        : -2;
   if (at < 0) {
-    std::fprintf(stderr, "Error - app_id %d group %s not found in kevr_itm_mbr\n", h->app_id, grpname);
+    kevr_errline(stderr, "Error - app_id %d group %s not found in kevr_itm_mbr\n", h->app_id, grpname);
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
@@ -230,7 +230,7 @@ int expand_grp(Expansion& x, const char* grpname, const char* subno, const char*
     char item[24];
     set_text(item, sizeof item, idx[i]->itm_name);
     if (expand_gbl(x, item, subno, gbl, param, match_flag, grpnum) != 0) {
-      std::fprintf(stderr, "itm_name: %s, itm_index: %d\n", item, i);
+      kevr_errline(stderr, "itm_name: %s, itm_index: %d\n", item, i);
       kevr_errprintf(9999, 50, 103, 0, fn);
       return -1;
     }
@@ -252,7 +252,7 @@ int expand_gbl(Expansion& x, const char* itm_name, const char* subno, const char
       if (opts[i] != 'p') continue;
       const size_t close = i + 1 < opts.size() && opts[i + 1] == '(' ? opts.find(')', i + 2) : std::string_view::npos;
       if (close == std::string_view::npos) {
-        std::fprintf(stderr, "Error - Globle option p format p(param1,param2,...)\n");
+        kevr_errline(stderr, "Error - Globle option p format p(param1,param2,...)\n");
         return -1;
       }
       from_p = std::string(opts.substr(i + 2, close - (i + 2)));
@@ -269,7 +269,7 @@ int expand_gbl(Expansion& x, const char* itm_name, const char* subno, const char
     if (from < opts.size() && opts[from] == '.') ++from;
     const size_t to = std::min(opts.find_first_of("dfp", from), opts.size());
     if (to == from) {
-      std::fprintf(stderr, "Error - Globle option k needs arguments\n");
+      kevr_errline(stderr, "Error - Globle option k needs arguments\n");
       return -1;
     }
     keysets = std::string(opts.substr(from, to - from));
@@ -337,7 +337,7 @@ int expand_keyset(Expansion& x, const char* itm_name, const char* parent, const 
     const int rc = kevr_ref_avail_keyset(h->ca_ref, itm_name, &avail, 1);
     if (rc == -6) {
       kevr_ref_free_keyset_list(&avail);
-      std::fprintf(stderr, "\nNo available keysets for item %s\n", itm_name);
+      kevr_errline(stderr, "\nNo available keysets for item %s\n", itm_name);
       return 0;
     }
     if (rc < 0) {
@@ -359,7 +359,7 @@ int expand_keyset(Expansion& x, const char* itm_name, const char* parent, const 
     } else {
       const KEVR_ITM_INFO* info = find_info(h->ca_ref, parent);
       if (info == nullptr) {
-        std::fprintf(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", parent);
+        kevr_errline(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", parent);
         kevr_errprintf(9999, 50, 103, 0, fn);
         return -1;
       }
@@ -375,7 +375,7 @@ int expand_keyset(Expansion& x, const char* itm_name, const char* parent, const 
     return -1;
   }
   if (ranges == nullptr) {
-    std::fprintf(stderr, "Error - keyset link list is NULL in kevr_itm_expand_keyset\n");
+    kevr_errline(stderr, "Error - keyset link list is NULL in kevr_itm_expand_keyset\n");
     return -1;
   }
   bool ok = true;
@@ -509,7 +509,7 @@ int kevr_itm_load_printopt(KEVR_ITM_HNDL* h, char* printopt, const char* param, 
   char flag = 0;
   const int rc = kevr_itm_find_printopt_grpnum(h, printopt, &number, &flag);
   if (rc == -2) {
-    std::fprintf(stderr, "Error - invalid option %s\n", printopt);
+    kevr_errline(stderr, "Error - invalid option %s\n", printopt);
     return -1;
   }
   if (rc != 0) {
@@ -572,7 +572,7 @@ int kevr_itm_find_grpseqnum(KEVR_ITM_HNDL* h, const char* itm_name, int* grpnum)
   const bool fits = strnlen(itm_name, 24) <= 23;  // a longer name is no item's
   const int at = n > 0 && fits ? kevr_bsearch(&key, a->arr, n, a->size, kevr_cmp_itm_avail, KEVR_SEARCH_EXACT) : -2;
   if (at < 0) {
-    std::fprintf(stderr, "\n%s is not a valid data item\n", itm_name);
+    kevr_errline(stderr, "\n%s is not a valid data item\n", itm_name);
     return -1;
   }
   const KEVR_ITM_AVAIL* rows = elements<KEVR_ITM_AVAIL>(a);

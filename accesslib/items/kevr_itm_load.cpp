@@ -45,12 +45,12 @@ Rows reference_rows(const KEVR_CA_REF* ref, KEVR_ITM* it, int match_flag, const 
   const char* name = it->itm_name;
   const int keyset = it->keyset;
   auto missing = [&](const char* table, int ks, const char* item) {
-    std::fprintf(stderr, "Error - Keyset %d for item %s not found in %s\n", ks, item, table);
+    kevr_errline(stderr, "Error - Keyset %d for item %s not found in %s\n", ks, item, table);
     kevr_errprintf(9999, 0, 103, 0, fn);
     return Rows::kFailed;
   };
   auto invalid_flag = [&] {
-    std::fprintf(stderr, "Error - invalid match_flag %d\n", match_flag);
+    kevr_errline(stderr, "Error - invalid match_flag %d\n", match_flag);
     kevr_errprintf(9999, 0, 103, 0, fn);
     return Rows::kFailed;
   };
@@ -58,7 +58,7 @@ Rows reference_rows(const KEVR_CA_REF* ref, KEVR_ITM* it, int match_flag, const 
     if (const KEVR_DATA_ITM* d = find_data_itm(ref, keyset, name)) {
       const KEVR_CA_OBJ_ID* obj = find_obj_id(ref, d->objid);
       if (obj == nullptr) {
-        std::fprintf(stderr, "Error - objid %d not found in KEVR_CA_OBJ_ID\n", d->objid);
+        kevr_errline(stderr, "Error - objid %d not found in KEVR_CA_OBJ_ID\n", d->objid);
         kevr_errprintf(9999, 0, 103, 0, fn);
         return Rows::kFailed;
       }
@@ -115,7 +115,7 @@ int set_struct_member(KEVR_ITM_HNDL* h, KEVR_ITM* it) {
 bool set_keyset_row(const KEVR_CA_REF* ref, KEVR_ITM* it, const char* fn) {
   const KEVR_KEYSET* ks = find_keyset(ref, it->keyset);
   if (ks == nullptr) {
-    std::fprintf(stderr, "Error - keyset %d not found in KEVR_KEYSET struct\n", it->keyset);
+    kevr_errline(stderr, "Error - keyset %d not found in KEVR_KEYSET struct\n", it->keyset);
     kevr_errprintf(9999, 0, 103, 0, fn);
     return false;
   }
@@ -126,7 +126,7 @@ bool set_keyset_row(const KEVR_CA_REF* ref, KEVR_ITM* it, const char* fn) {
 KEVR_ITM_DERV* derv_of(KEVR_ITM* it, const char* fn) {
   if (it->derv == nullptr) {
     it->derv = static_cast<KEVR_ITM_DERV*>(std::calloc(1, sizeof(KEVR_ITM_DERV)));
-    if (it->derv == nullptr) std::fprintf(stderr, "Error - fail mallocing KEVR_ITM_DERV in %s\n", fn);
+    if (it->derv == nullptr) kevr_errline(stderr, "Error - fail mallocing KEVR_ITM_DERV in %s\n", fn);
   }
   return it->derv;
 }
@@ -185,7 +185,7 @@ int kevr_itm_detail::load_itm(KEVR_ITM_HNDL* h, const ItmList& list, const char*
   set_text(name, sizeof name, itm_name);
   const KEVR_ITM_INFO* info = find_info(h->ca_ref, itm_name);
   if (info == nullptr) {
-    std::fprintf(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", itm_name);
+    kevr_errline(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", itm_name);
     kevr_errprintf(9999, 0, 103, 0, fn);
     return -1;
   }
@@ -270,13 +270,13 @@ int kevr_itm_load_tsitm(KEVR_ITM_HNDL* h, KEVR_ITM** out, const char* itm_name, 
   const KEVR_CA_REF* ref = h->ca_ref;
   const KEVR_ITM_INFO* info = find_info(ref, itm_name);
   if (info == nullptr) {
-    std::fprintf(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", itm_name);
+    kevr_errline(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", itm_name);
     kevr_errprintf(9999, 0, 103, 0, fn);
     return -1;
   }
   auto* copy = static_cast<KEVR_ITM_INFO*>(std::malloc(sizeof(KEVR_ITM_INFO)));
   if (copy == nullptr) {
-    std::fprintf(stderr, "Error - fail mallocing KEVR_ITM_INFO in kevr_itm_init_tsitm\n");
+    kevr_errline(stderr, "Error - fail mallocing KEVR_ITM_INFO in kevr_itm_init_tsitm\n");
     return -1;
   }
   *copy = *info;
@@ -297,7 +297,7 @@ int kevr_itm_load_tsitm(KEVR_ITM_HNDL* h, KEVR_ITM** out, const char* itm_name, 
   if (copy->itm_kind == 0 && subno != 0) {
     const KEVR_ITM_VARNT* v = find_varnt(ref, subno, name);
     if (v == nullptr) {
-      std::fprintf(stderr, "Error - Item %s subno %d not found in KEVR_ITM_VARNT\n", name, subno);
+      kevr_errline(stderr, "Error - Item %s subno %d not found in KEVR_ITM_VARNT\n", name, subno);
       return fail(0);
     }
     set_text(copy->short_label, sizeof copy->short_label, std::string(field(v->short_label)).c_str());
@@ -334,7 +334,7 @@ int kevr_itm_load_tsitm(KEVR_ITM_HNDL* h, KEVR_ITM** out, const char* itm_name, 
       for (int i = at; i < n && kevr_cmp_struct_mbr(&key, &rows[i]) == 0; ++i) {
         const KEVR_ITM_INFO* mi = find_info(ref, std::string(field(rows[i].itm_name)).c_str());
         if (mi == nullptr) {
-          std::fprintf(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", name);
+          kevr_errline(stderr, "Error - Item %s not found in KEVR_ITM_INFO\n", name);
           return fail(0);
         }
         if (type_is(mi, "EB")) it->beg_mbr = &rows[i];
@@ -434,13 +434,13 @@ int kevr_itm_load_paramlist(KEVR_ITM_HNDL* h, KEVR_ITM* it, const char* param) {
     set_text(pname, sizeof pname, rows[i].param);
     const KEVR_ITM_PARAM* p = find_param(ref, pname);
     if (p == nullptr) {
-      std::fprintf(stderr, "Error - itm_name %s not found in kevr_itm_param\n", pname);
+      kevr_errline(stderr, "Error - itm_name %s not found in kevr_itm_param\n", pname);
       kevr_errprintf(9999, 50, 103, 0, fn);
       return -1;
     }
     if (param != nullptr && !split) {
       if (param[0] == ',' || std::strstr(param, ",,") != nullptr) {
-        std::fprintf(stderr, "Error - Invalid parameter string (%s), use '.' as the space holder\n", param);
+        kevr_errline(stderr, "Error - Invalid parameter string (%s), use '.' as the space holder\n", param);
         return -1;
       }
       for (std::string_view rest(param); !rest.empty();) {
@@ -458,7 +458,7 @@ int kevr_itm_load_paramlist(KEVR_ITM_HNDL* h, KEVR_ITM* it, const char* param) {
     const std::string text(has_value ? given : field(p->dflt));
     // A required parameter's default reads "REQ" in any case.
     if (!has_value && strcasecmp(std::string(trimmed(text)).c_str(), "REQ") == 0) {
-      std::fprintf(stderr, "Error - please provide parameter %s for item %s.\n", pname, it->itm_name);
+      kevr_errline(stderr, "Error - please provide parameter %s for item %s.\n", pname, it->itm_name);
       return -1;
     }
 
@@ -473,12 +473,12 @@ int kevr_itm_load_paramlist(KEVR_ITM_HNDL* h, KEVR_ITM* it, const char* param) {
       if (!has_value) ival = leading_int(text);
       if (has_value) {
         if (field(p->param_name) == "ex_caldt" && trimmed(text).size() != 8) {
-          std::fprintf(stderr, "Error - %s is not a valid date for parameter %s\n", text.c_str(), pname);
+          kevr_errline(stderr, "Error - %s is not a valid date for parameter %s\n", text.c_str(), pname);
           return -1;
         }
         const int lo = leading_int(field(p->minval)), hi = leading_int(field(p->maxval));
         if (ival < lo || ival > hi) {
-          std::fprintf(stderr, "Error - parameter %d out of valid range %d - %d\n", ival, lo, hi);
+          kevr_errline(stderr, "Error - parameter %d out of valid range %d - %d\n", ival, lo, hi);
           return -1;
         }
       }
@@ -492,7 +492,7 @@ int kevr_itm_load_paramlist(KEVR_ITM_HNDL* h, KEVR_ITM* it, const char* param) {
       if (has_value) {
         const double lo = leading_double(field(p->minval)), hi = leading_double(field(p->maxval));
         if (dval < lo || dval > hi) {
-          std::fprintf(stderr, "Error - parameter %f out of valid range %f - %f\n", dval, lo, hi);
+          kevr_errline(stderr, "Error - parameter %f out of valid range %f - %f\n", dval, lo, hi);
           return -1;
         }
       }
@@ -522,7 +522,7 @@ int kevr_itm_load_itmparam(KEVR_ITM_HNDL* /*h*/, KEVR_ITM_PARAM_LIST** list, KEV
     if ((*tail)->param != nullptr && field((*tail)->param->param) == field(param->param)) return 0;  // the first value stays
   auto* node = static_cast<KEVR_ITM_PARAM_LIST*>(std::malloc(sizeof(KEVR_ITM_PARAM_LIST)));
   if (node == nullptr) {
-    std::fprintf(stderr, "Error - fail mallocing KEVR_ITM_PARAM_LIST in kevr_itm_load_itmparam\n");
+    kevr_errline(stderr, "Error - fail mallocing KEVR_ITM_PARAM_LIST in kevr_itm_load_itmparam\n");
     return -1;
   }
   node->param = param;

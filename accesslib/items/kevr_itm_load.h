@@ -12,8 +12,9 @@
 // every item of a group in every keyset of the group, in keyset-major order.
 //
 // Every routine returns 0 or -1 (-2 where said). A fault the layer finds
-// itself is one line "Error - ..." on the standard error stream or a numbered
-// report; every caller up the chain adds report 50 with its own name.
+// itself is one line "Error - ..." of its own (kevr_errline: on the standard
+// error stream unless the program holds such lines) or a numbered report;
+// every caller up the chain adds report 50 with its own name.
 // Entries loaded before a failure stay on the handle.
 #pragma once
 

@@ -82,7 +82,7 @@ int kevr_itm_load_structkey(KEVR_ITM_HNDL* h, KEVR_ITM* structure, KEVR_ITM** li
   const int n = rows_of<KEVR_STRUCT_MBR>(ref->kevr_struct_mbr_arr);
   auto mine = [&](int i) { return field(idx[i]->struct_name) == field(key.struct_name); };
   if (at < 0 || !mine(at)) {
-    std::fprintf(stderr, "Error - struct name %s not found in kevr_struct_mbr\n", structure->itm_name);
+    kevr_errline(stderr, "Error - struct name %s not found in kevr_struct_mbr\n", structure->itm_name);
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
@@ -126,7 +126,7 @@ int kevr_itm_load_structlist(KEVR_ITM_HNDL* h) {
     std::memcpy(key.grp_name, grp.grp_info->grp_name, sizeof key.grp_name);
     const int at = ngs > 0 ? kevr_bsearch(&key, gs->arr, ngs, gs->size, kevr_cmp_grp_struct, KEVR_SEARCH_EXACT) : -2;
     if (at < 0) {
-      std::fprintf(stderr, "Error - Group name %s not found in kevr_grp_struct\n", grp.grp_info->grp_name);
+      kevr_errline(stderr, "Error - Group name %s not found in kevr_grp_struct\n", grp.grp_info->grp_name);
       kevr_errprintf(9999, 50, 103, 0, fn);
       return -1;
     }
@@ -172,7 +172,7 @@ int kevr_itm_load_structlist(KEVR_ITM_HNDL* h) {
 int kevr_itm_bind_list(KEVR_ITM_HNDL* h) {
   static const char fn[] = "kevr_itm_bind_list";
   if (h == nullptr) {
-    std::fprintf(stderr, "Error - NUll handle in kevr_itm_bind_list\n");
+    kevr_errline(stderr, "Error - NUll handle in kevr_itm_bind_list\n");
     return -1;
   }
   for (int g = 0, n = group_count(h); g < n; ++g) {
@@ -204,7 +204,7 @@ int kevr_itm_bind_list(KEVR_ITM_HNDL* h) {
 
 int kevr_itm_bind_keysetlist(KEVR_ITM_HNDL* h) {
   if (h == nullptr) {
-    std::fprintf(stderr, "Error - Null handle in kevr_itm_bind_keysetlist\n");
+    kevr_errline(stderr, "Error - Null handle in kevr_itm_bind_keysetlist\n");
     return -1;
   }
   for (int g = 0, n = group_count(h); g < n; ++g) {
@@ -225,7 +225,7 @@ int kevr_itm_bind_keysetlist(KEVR_ITM_HNDL* h) {
 
 int kevr_itm_bind_srclist(KEVR_ITM_HNDL* h) {
   if (h == nullptr) {
-    std::fprintf(stderr, "Error - NUll handle in kevr_itm_bind_srclist\n");
+    kevr_errline(stderr, "Error - NUll handle in kevr_itm_bind_srclist\n");
     return -1;
   }
   for (KEVR_ITM* it = h->src_list; it != nullptr; it = it->next)

@@ -14,8 +14,9 @@
 // no key value is ever copied outside its record or its item.
 //
 // Every routine returns 0 or -1 unless said otherwise. A fault the layer
-// finds itself is one line "Error - ..." on the standard error stream or a
-// numbered report; callers up the chain add report 50 with their own names.
+// finds itself is one line "Error - ..." of its own (kevr_errline: on the
+// standard error stream unless the program holds such lines) or a numbered
+// report; callers up the chain add report 50 with their own names.
 #pragma once
 
 #include <cstddef>
@@ -100,8 +101,8 @@ int kevr_itm_bind_fyrlist(KEVR_ITM_HNDL* h, KEVR_ITM* fyr_list);
 //
 // Attaches the currency-code item and rate series to one money item of
 // record `calrng` (which may move in its table: the item's disp_cal follows).
-// A frequency type outside MTH, ANN, QTR, YTD, SA, 12M prints a line on
-// standard error and gives -1.
+// A frequency type outside MTH, ANN, QTR, YTD, SA, 12M writes a line of
+// its own (kevr_errline) and gives -1.
 int kevr_itm_load_currencyitm(KEVR_ITM_HNDL* h, KEVR_ITM_CALRNG* calrng, KEVR_ITM* itm);
 // Builds cross-rate item `cross_name` into *slot from the global series
 // `series_name` of the two currencies' keysets (the keysets whose ISOCURCD is

@@ -198,7 +198,7 @@ int kevr_itm_read(KEVR_ITM_HNDL* h, int pos, int* count) {
 
 int kevr_itm_read_derv(KEVR_ITM_HNDL* h) {
   if (h == nullptr) {
-    std::fprintf(stderr, "Error - NUll handle in kevr_itm_read_derv\n");
+    kevr_errline(stderr, "Error - NUll handle in kevr_itm_read_derv\n");
     return -1;
   }
   auto derived = [](const KEVR_ITM* it) { return it->itm_info != nullptr && it->itm_info->derived[0] == 'Y'; };

@@ -121,7 +121,7 @@ int count_keysets(const KEVR_ARRAY* a, KEVR_CMP_FN cmp, const Row& key, KEVR_KEY
     if (want_list != 1) continue;
     auto* node = static_cast<KEVR_KEYSET_LIST*>(std::malloc(sizeof(KEVR_KEYSET_LIST)));
     if (node == nullptr) {
-      std::fprintf(stderr, "Error allocating memory for curlist in kevr_ref_avail_keyset\n");
+      kevr_errline(stderr, "Error allocating memory for curlist in kevr_ref_avail_keyset\n");
       return -1;
     }
     node->keyset = node->keyset_end = rows[i].keyset;

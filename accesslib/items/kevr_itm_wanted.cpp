@@ -68,7 +68,7 @@ int kevr_itm_get_itm_wanted(KEVR_ITM_HNDL* h, KEVR_ITM* itm, int* wanted) {
     return -1;
   }
   if (mod == nullptr) {
-    std::fprintf(stderr, "Error - modid %d not found in KEVR_CA_MOD_ID\n", d->modid);
+    kevr_errline(stderr, "Error - modid %d not found in KEVR_CA_MOD_ID\n", d->modid);
     return -1;
   }
   if (mod->setid == s->setid) *wanted = mod->modbit;
@@ -81,7 +81,7 @@ int kevr_itm_set_wanted(KEVR_ITM_HNDL* h) {
   KEVR_ITM_SET* s = h->itm_set;
   const int start = starting_mask(s->settype);
   if (start < 0) {
-    std::fprintf(stderr, "Error - Invalid settype %d found in kevr_itm_set_wanted\n", s->settype);
+    kevr_errline(stderr, "Error - Invalid settype %d found in kevr_itm_set_wanted\n", s->settype);
     return -1;
   }
   s->wanted = start;

@@ -13,8 +13,8 @@ namespace kevr_set_detail {
 
 // "Error. Invalid settype N passed to FN" and the routine's list of set types.
 inline void bad_settype(int settype, const char* fn, const char* supported) {
-  std::printf("Error. Invalid %s %d passed to %s\n", "settype", settype, fn);
-  std::printf("%s", supported);
+  kevr_errline(stdout, "Error. Invalid %s %d passed to %s\n", "settype", settype, fn);
+  kevr_errline(stdout, "%s", supported);
 }
 
 // -1 after the report at loc.

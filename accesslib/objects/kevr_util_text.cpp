@@ -288,7 +288,7 @@ int kevr_util_parse_rnglist(KEVR_RNGLIST** list, const char* text) {
   *list = nullptr;
   const size_t len = text == nullptr ? 0 : std::strlen(text);
   if (len < 1 || len > 255) {
-    std::fprintf(stderr, "Error - Invalid list length %d\n", int(len > size_t(INT_MAX) ? INT_MAX : len));
+    kevr_errline(stderr, "Error - Invalid list length %d\n", int(len > size_t(INT_MAX) ? INT_MAX : len));
     return -1;
   }
   KEVR_RNGLIST* tail = nullptr;
@@ -302,21 +302,21 @@ int kevr_util_parse_rnglist(KEVR_RNGLIST** list, const char* text) {
         num = digit;
         have_num = true;
       } else if (num > (INT_MAX - digit) / 10) {
-        std::fputs("Error - Number out of range in the list string\n", stderr);
-        std::fprintf(stderr, "%s\n", text);
+        kevr_errline(stderr, "Error - Number out of range in the list string\n");
+        kevr_errline(stderr, "%s\n", text);
         return -1;
       } else {
         num = num * 10 + digit;
       }
     } else if (c == ',' || c == ' ' || c == '\0') {
       if (!have_num || (have_start && start > num)) {
-        std::fputs("Error - Invalid character at the beginning of the list\n", stderr);
-        std::fprintf(stderr, "%s\n", text);
+        kevr_errline(stderr, "Error - Invalid character at the beginning of the list\n");
+        kevr_errline(stderr, "%s\n", text);
         return -1;
       }
       auto* node = static_cast<KEVR_RNGLIST*>(std::malloc(sizeof(KEVR_RNGLIST)));
       if (node == nullptr) {
-        std::fputs("Error allocating memory for curlist in kevr_util_parse_rnglist\n", stderr);
+        kevr_errline(stderr, "Error allocating memory for curlist in kevr_util_parse_rnglist\n");
         return -1;
       }
       node->low = have_start ? start : num;
@@ -327,16 +327,16 @@ int kevr_util_parse_rnglist(KEVR_RNGLIST** list, const char* text) {
       have_num = have_start = false;
     } else if (c == '-') {
       if (!have_num || have_start) {
-        std::fputs("Error - Invalid character at the beginning of the list\n", stderr);
-        std::fprintf(stderr, "%s\n", text);
+        kevr_errline(stderr, "Error - Invalid character at the beginning of the list\n");
+        kevr_errline(stderr, "%s\n", text);
         return -1;
       }
       start = num;
       have_start = true;
       have_num = false;
     } else {
-      std::fputs("Error - Invalid character in the list string\n", stderr);
-      std::fprintf(stderr, "%s\n", text);
+      kevr_errline(stderr, "Error - Invalid character in the list string\n");
+      kevr_errline(stderr, "%s\n", text);
       return -1;
     }
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +201,47 @@ void not_found_line(int msgnum) {
   std::fprintf(stderr, "-1|%s| Errprintf unable to find message#: %d %s\n", "KEVR_ERROR", msgnum,
                std::strerror(errno));
 }
+
+// Whether the trace letters drop a message of this severity and kind.
+bool dropped(int sev, int kind) {
+  return (trace.w && sev == KEVR_ERR_WARNING) || (trace.i && sev == KEVR_ERR_INFO) ||
+         (trace.a && sev == KEVR_ERR_FATAL) || (trace.c && kind == KEVR_ERR_CALL);
+}
+
+// A composed line (ending in a newline) joins err_msg when the init file's
+// flag admits it; a line that does not fit goes to standard error behind the
+// gathered text, which is emptied.
+void gather(const char* line, int sev, int kind, int dest) {
+  if (!admitted(conf_init.errprintflag, sev, kind, dest)) return;
+  const size_t have = std::strlen(err_msg), len = std::strlen(line);
+  if (have + len < KEVR_ERR_MSG_SIZE) {
+    std::memcpy(err_msg + have, line, len + 1);
+  } else {
+    std::fputs(err_msg, stderr);
+    std::fputs(line, stderr);
+    err_msg[0] = '\0';
+  }
+}
+
+// The line itself into the error log, as the init file's flag says.
+void log_line(const char* line, int sev) {
+  if (conf_init.elogfile != nullptr &&
+      (conf_init.errlogflag == 1 || (conf_init.errlogflag == 3 && sev == KEVR_ERR_FATAL))) {
+    std::fputs(line, conf_init.elogfile);
+    std::fflush(conf_init.elogfile);
+  }
+}
+
+// The default destination: the gathered text on standard output (o) or
+// standard error (r), which empties it; nowhere otherwise.
+void write_default() {
+  if (trace.o) std::fputs(err_msg, stdout);
+  else if (trace.r) std::fputs(err_msg, stderr);
+  if (trace.o || trace.r) err_msg[0] = '\0';
+}
+
+// Whether the library's own lines are held (kevr_errline_hold).
+int hold_lines = 0;
 
 }  // namespace
 
@@ -416,9 +458,7 @@ int kevr_errprintf_v(int errnum, int msgnum, int msgclass, int dest,
   const int nmargs = nargs - skip;
 
   update_trace();
-  if ((trace.w && sev == KEVR_ERR_WARNING) || (trace.i && sev == KEVR_ERR_INFO) ||
-      (trace.a && sev == KEVR_ERR_FATAL) || (trace.c && kind == KEVR_ERR_CALL))
-    return 0;
+  if (dropped(sev, kind)) return 0;
 
   char* numtext = nullptr;
   char* name = nullptr;
@@ -470,25 +510,8 @@ int kevr_errprintf_v(int errnum, int msgnum, int msgclass, int dest,
   }
   kevr_util_squeeze(line);
   std::strcat(line, "\n");
-  const size_t line_len = std::strlen(line);
-
-  // Gather.
-  if (admitted(conf_init.errprintflag, sev, kind, dest)) {
-    if (std::strlen(err_msg) + line_len < KEVR_ERR_MSG_SIZE) {
-      std::memcpy(err_msg + std::strlen(err_msg), line, line_len + 1);
-    } else {
-      std::fputs(err_msg, stderr);
-      std::fputs(line, stderr);
-      err_msg[0] = '\0';
-    }
-  }
-
-  // Error log: the line itself.
-  if (conf_init.elogfile != nullptr &&
-      (conf_init.errlogflag == 1 || (conf_init.errlogflag == 3 && sev == KEVR_ERR_FATAL))) {
-    std::fputs(line, conf_init.elogfile);
-    std::fflush(conf_init.elogfile);
-  }
+  gather(line, sev, kind, dest);
+  log_line(line, sev);
 
   // Destination: the gathered text, verbatim.
   int result = known && dest_ok ? 0 : -1;
@@ -499,8 +522,7 @@ int kevr_errprintf_v(int errnum, int msgnum, int msgclass, int dest,
   } else {
     switch (dest) {
       case KEVR_DEST_DEFAULT:
-        if (trace.o) std::fputs(err_msg, stdout);
-        else if (trace.r) std::fputs(err_msg, stderr);
+        write_default();
         break;
       case KEVR_DEST_STDERR: std::fputs(err_msg, stderr); break;
       case KEVR_DEST_STDOUT: std::fputs(err_msg, stdout); break;
@@ -522,6 +544,40 @@ int kevr_errprintf_v(int errnum, int msgnum, int msgclass, int dest,
   return result;
 }
 
+int kevr_errline(FILE* stream, const char* fmt, ...) {
+  struct ErrnoKeeper {
+    int e;
+    ~ErrnoKeeper() { errno = e; }
+  } keep{errno};
+  va_list ap;
+  va_start(ap, fmt);
+  // Not held, or no library to gather it: the line goes where its writer
+  // sent it, so that nothing of it is lost.
+  if (hold_lines == 0 || kevr_init() != 0) {
+    std::vfprintf(stream != nullptr ? stream : stderr, fmt, ap);
+    va_end(ap);
+    return 0;
+  }
+  char line[KEVR_MSG_COMPOSE_SIZE];
+  std::vsnprintf(line, sizeof line - 1, fmt, ap);
+  va_end(ap);
+  constexpr int kSev = KEVR_ERR_FATAL, kKind = KEVR_ERR_USER;
+  update_trace();
+  kevr_util_squeeze(line);
+  if (line[0] == '\0' || dropped(kSev, kKind)) return 0;
+  std::strcat(line, "\n");
+  gather(line, kSev, kKind, KEVR_DEST_DEFAULT);
+  log_line(line, kSev);
+  write_default();
+  return 0;
+}
+
+int kevr_errline_hold(int hold) {
+  const int before = hold_lines;
+  hold_lines = hold != 0 ? 1 : 0;
+  return before;
+}
+
 void kevr_msg_release(void) {
   for (int k = 0; k < msg_file_count; ++k) {
     if (msg_file[k].fp) std::fclose(msg_file[k].fp);
@@ -541,4 +597,5 @@ void kevr_msg_reset_for_tests(void) {
   str_error[0] = '\0';
   trace = TraceState{};
   std::strcpy(trace.saved, kTraceInitial);
+  hold_lines = 0;
 }

@@ -173,6 +173,56 @@ TEST_F(ErrprintfTest, TraceOAndRSendDefaultDestinationText) {
   }
 }
 
+// The library's own lines: as written on their stream while nobody holds
+// them; held, one squeezed line of the chain (class 101, destination 0) that
+// shows only as the chain does.
+TEST_F(ErrprintfTest, OwnLinesGoToTheirStreamUnlessHeldThenJoinTheChain) {
+  auto c = capture([] {
+    kevr_errline(stderr, "\n%s is not a valid data item\n", "PRCC");
+    kevr_errline(stdout, "Error. Invalid %s %d passed to %s\n", "settype", 9, "kevr_set_open");
+  });
+  EXPECT_EQ(c.err, "\nPRCC is not a valid data item\n");
+  EXPECT_EQ(c.out, "Error. Invalid settype 9 passed to kevr_set_open\n");
+  EXPECT_STREQ(err_msg, "");
+
+  EXPECT_EQ(kevr_errline_hold(1), 0);
+  FILE* log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  conf_init.elogfile = log;
+  conf_init.errlogflag = 1;
+  c = capture([] {
+    errno = EACCES;
+    kevr_errline(stderr, "\n%s is not a valid data item\n", "PRCC");
+    EXPECT_EQ(errno, EACCES);
+    kevr_errline(stdout, "\n");  // nothing to say: no line
+    kevr_errprintf(9999, 50, 103, KEVR_DEST_DEFAULT, "kevr_itm_load");
+  });
+  EXPECT_EQ(c.err, "");
+  EXPECT_EQ(c.out, "");
+  EXPECT_STREQ(err_msg, "PRCC is not a valid data item\nCall failed in kevr_itm_load\n");
+  std::rewind(log);
+  char got[200] = {};
+  std::fread(got, 1, sizeof got - 1, log);
+  EXPECT_STREQ(got, "PRCC is not a valid data item\nCall failed in kevr_itm_load\n");
+  conf_init.elogfile = nullptr;
+  std::fclose(log);
+
+  // A trace that shows the default destination shows the chain with it.
+  setenv("KEVR_TRACE", "r", 1);
+  c = capture([] { kevr_errline(stderr, "Error - keyset %d not found\n", 99); });
+  EXPECT_EQ(c.err, "PRCC is not a valid data item\nCall failed in kevr_itm_load\nError - keyset 99 not found\n");
+  EXPECT_STREQ(err_msg, "");
+  // ... and one that drops fatal messages drops them.
+  setenv("KEVR_TRACE", "a", 1);
+  c = capture([] { kevr_errline(stderr, "Error - keyset %d not found\n", 99); });
+  EXPECT_EQ(c.err, "");
+  EXPECT_STREQ(err_msg, "");
+
+  EXPECT_EQ(kevr_errline_hold(0), 1);
+  c = capture([] { kevr_errline(stderr, "Error - keyset %d not found\n", 99); });
+  EXPECT_EQ(c.err, "Error - keyset 99 not found\n");
+}
+
 TEST_F(ErrprintfTest, ErrprintflagSelectsTheGatheredLines) {
   struct Case {
     int flag;
