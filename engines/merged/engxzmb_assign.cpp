@@ -40,10 +40,20 @@ bool release_handle(ENG_CONTEXT *ctx, ENGXZMB_LIBSTATE *st) {
   return ok;
 }
 
+// While a library is assigned the access library's own lines (an item the
+// list names that the database does not offer, a keyset text that does not
+// parse) stay in its chain, which reaches the log as this engine's messages;
+// KEVR_TRACE shows them on a stream as it shows the numbered reports.
+struct HeldLines {
+  const int before = kevr_errline_hold(1);
+  ~HeldLines() { kevr_errline_hold(before); }
+};
+
 }  // namespace
 
 int engasg(ENG_CONTEXT *ctx, void **libstate, char *libref, char **path, int32_t *pathlen, int nnum,
            char **numnames, double **numvals, int nchar, char **charnames, char **charvals) {
+  const HeldLines held;
   auto *st = static_cast<ENGXZMB_LIBSTATE *>(qel_block(sizeof(ENGXZMB_LIBSTATE)));
   if (st == nullptr) {
     ypmlog(939, 10);

@@ -70,6 +70,37 @@ void count_root(ENGXZMB_LIBSTATE *st, ENG_CONTEXT *ctx) {
   ++engxzmb_users(ctx)->users[st->kevrnum];
 }
 
+// The cause of a failure of the access library: the first line of the chain
+// it gathered (a file it could not open, an item the database does not
+// offer), without the "Error - " that begins the library's own lines and
+// without a closing stop, which the message adds. Empty when the library
+// gathered nothing. The chain goes either way, so that the next failure
+// starts a chain of its own.
+struct Cause {
+  char text[KEVR_ERR_MSG_SIZE] = "";
+  Cause() {
+    const char *line = err_msg;
+    while (*line == ' ' || *line == '\n') ++line;
+    if (std::strncmp(line, "Error - ", 8) == 0) line += 8;
+    size_t n = std::strcspn(line, "\n");
+    while (n > 0 && (line[n - 1] == '.' || line[n - 1] == ';' || line[n - 1] == ' ')) --n;
+    std::memcpy(text, line, n);
+    text[n] = '\0';
+    err_msg[0] = '\0';
+  }
+  explicit operator bool() const { return text[0] != '\0'; }
+};
+
+// A step of the library that failed: its message `with` the arguments and
+// the cause when the library gave one, its plain message `without` otherwise.
+template <class... A>
+int failed(int with, int without, A... args) {
+  const Cause cause;
+  if (cause) ypmlog(939, with, args..., cause.text);
+  else ypmlog(939, without);
+  return kFail;
+}
+
 }  // namespace
 
 const char *engxzmb_keytype(int setid, int kind) {
@@ -115,10 +146,8 @@ int check_key_types(ENGXZMB_LIBSTATE *st) {
     bool seen = false;
     for (int k = 0; k < pass && !seen; ++k) seen = engxzmb_keytype(st->setid, st->keylist[k].keytype) == keytype;
     if (seen && pass != 0) continue;
-    if (kevr_itm_load_key(st->hndl, keytype) == -1) {
-      ypmlog(939, 155);
-      return kFail;
-    }
+    err_msg[0] = '\0';
+    if (kevr_itm_load_key(st->hndl, keytype) == -1) return failed(19, 155);
     for (int k = 0; k < st->numkeys; ++k) {
       const ENG_KEYENT &t = st->keylist[k];
       if (engxzmb_keytype(st->setid, t.keytype) != keytype) continue;
@@ -132,22 +161,6 @@ int check_key_types(ENGXZMB_LIBSTATE *st) {
     }
   }
   return 0;
-}
-
-// A failure of the access library, said on the log with its cause: the
-// first report the library gathered (a file it could not open, a root held
-// by a writer), which then goes; message 12 alone names no cause.
-void report_cause(const char *dir) {
-  const char *line = err_msg;
-  while (*line == ' ' || *line == '\n') ++line;
-  const size_t n = std::strcspn(line, "\n");
-  if (n > 0) {
-    char cause[KEVR_ERR_MSG_SIZE];
-    std::memcpy(cause, line, n);
-    cause[n] = '\0';
-    ypmlog(939, 16, dir, cause);
-  }
-  err_msg[0] = '\0';
 }
 
 }  // namespace
@@ -164,46 +177,36 @@ int init_open_datapath(ENGXZMB_LIBSTATE *st, ENG_CONTEXT *ctx) {
   // here, each named in one line when it is missing.
   static const char *const kLibFiles[] = {"kevr_error_msg.dat", nullptr};
   if (!eng_env_ready(false, kLibFiles)) return kFail;
+  // Each step starts with an empty chain: what a step that succeeded left
+  // there (a load of the merged set that found nothing) is no cause of a
+  // later failure.
   err_msg[0] = '\0';
   kevr_set_config_dir(dir);
   kevr_init_ref();
+  err_msg[0] = '\0';
 
-  if (kevr_itm_init(&st->hndl, dir, row->app_id, row->app_name) == -1) {
-    ypmlog(939, 12);
-    report_cause(dir);
-    return kFail;
-  }
+  if (kevr_itm_init(&st->hndl, dir, row->app_id, row->app_name) == -1) return failed(16, 12, dir);
   count_root(st, ctx);
 
   const int firstkind = st->numkeys > 0 && st->keylist != nullptr ? st->keylist[0].keytype : 0;
   auto load = [&](const char *list) {
+    err_msg[0] = '\0';
     const int rc = kevr_itm_load(st->hndl, list, kLoadMode);
-    return st->setid == 250 ? rc != -1 : rc != -1 && rc != -2;
+    if (st->setid == 250 ? rc != -1 : rc != -1 && rc != -2) return true;
+    failed(17, 13, list);
+    return false;
   };
   for (const char *g : row->groups) {
     if (g == nullptr) break;
-    if (!load(g)) {
-      ypmlog(939, 13);
-      return kFail;
-    }
+    if (!load(g)) return kFail;
   }
-  if (st->setid == 250 && firstkind == ENGXZMB_KEY_GVIIDKEY && !load("ZMB_SEC.51")) {
-    ypmlog(939, 13);
-    return kFail;
-  }
-  if (!load(st->itemlist)) {
-    ypmlog(939, 13);
-    return kFail;
-  }
-  if (kevr_itm_open(st->hndl) == -1) {
-    ypmlog(939, 15);
-    return kFail;
-  }
+  if (st->setid == 250 && firstkind == ENGXZMB_KEY_GVIIDKEY && !load("ZMB_SEC.51")) return kFail;
+  if (!load(st->itemlist)) return kFail;
+  err_msg[0] = '\0';
+  if (kevr_itm_open(st->hndl) == -1) return failed(18, 15);
   count_root(st, ctx);
+  err_msg[0] = '\0';
   if (st->numkeys > 0) return check_key_types(st);
-  if (kevr_itm_load_key(st->hndl, row->defkey) == -1) {
-    ypmlog(939, 155);
-    return kFail;
-  }
+  if (kevr_itm_load_key(st->hndl, row->defkey) == -1) return failed(19, 155);
   return 0;
 }

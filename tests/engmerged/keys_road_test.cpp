@@ -120,7 +120,7 @@ TEST_F(KeysRoadTest, EachMistakeIsOneErrorAndNothingIsRead) {
       {db.trs, "setid=100 itemlist='TDYLD' treasno=-5", "The key TREASNO=-5 cannot be used"},
       {db.trs, "setid=100 itemlist='TDYLD' treasnox=204001", "TREASNOX keys are 2000000 or more"},
       {db.zmb, "SETID=250 ITEMLIST='ANNUAL' GVKEY=-1", "The key GVKEY=-1 cannot be used"},
-      {db.dir + "nowhere/", "setid=10 itemlist='PRC' permno=10001", "cannot be read: Unable to open file"},
+      {db.dir + "nowhere/", "setid=10 itemlist='PRC' permno=10001", "cannot be read: No root configuration file in root directory"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.options);

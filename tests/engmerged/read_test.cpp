@@ -57,7 +57,10 @@ TEST_F(ReadTest, AssignFailuresLeaveNothingBehind) {
 TEST_F(ReadTest, AnUnknownItemFailsTheAssignment) {
   Library lib(&ctx, db.stk, {Opt::n("SETID", 10), Opt::t("ITEMLIST", "NOSUCHITEM"), Opt::n("PERMNO", 10001)});
   EXPECT_EQ(lib.rc, ENG_RC_FAIL);
-  EXPECT_EQ(count(939, 13), 1);
+  EXPECT_EQ(logged(), std::vector<std::string>{"939/17"});
+  EXPECT_NE(log_text().find("The item list 'NOSUCHITEM' could not be loaded: NOSUCHITEM is not a valid data item."),
+            std::string::npos)
+      << log_text();
 }
 
 TEST_F(ReadTest, PricesOfEachKeyThenTheEndThenAgain) {
@@ -377,7 +380,7 @@ namespace zmbtest {
 namespace {
 
 // A root that another process holds open for writing cannot be read: the
-// error says why, beside the handle that could not be created.
+// one error says why.
 TEST_F(ReadTest, ARootHeldByAWriterIsRefusedWithItsCause) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -398,8 +401,7 @@ TEST_F(ReadTest, ARootHeldByAWriterIsRefusedWithItsCause) {
   {
     Library lib(&ctx, db.mstk, {Opt::n("SETID", 20), Opt::t("ITEMLIST", "MPRC"), Opt::n("PERMNO", 10001)});
     EXPECT_EQ(lib.rc, ENG_RC_FAIL);
-    EXPECT_EQ(count(939, 12), 1) << log_text();
-    EXPECT_EQ(count(939, 16), 1) << log_text();
+    EXPECT_EQ(logged(), std::vector<std::string>{"939/16"}) << log_text();
     EXPECT_NE(log_text().find("cannot be read: "), std::string::npos) << log_text();
   }
   kill(writer, SIGTERM);

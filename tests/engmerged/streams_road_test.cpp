@@ -1,0 +1,129 @@
+// The `qel` command with the real module qelexzmb on the builder's
+// databases, its two streams read apart: a libname the engine refuses says
+// why in one numbered error, and nothing of the access library reaches
+// either stream on its own unless KEVR_TRACE asks for it.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "db_fixture.h"
+#include "kevr_testing.h"
+
+namespace zmbtest {
+namespace {
+
+struct QelRun {
+  int status = -1;  // the exit status, -1 when the command did not end by itself
+  std::string out, err;
+};
+
+class StreamsRoadTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    tmp = kevr_testing::make_temp_dir("kevr_zmbstreams_");
+    ASSERT_FALSE(tmp.empty());
+  }
+  void TearDown() override {
+    kevr_testing::remove_tree(tmp);
+    DbTest::TearDown();
+  }
+
+  // Runs the program with `qel`, KEVR_TRACE set to `trace` when given.
+  QelRun qel(const std::string &program, const char *trace = nullptr) {
+    const std::string prog = kevr_testing::write_text(tmp + "/p.qel", program);
+    const std::string out = tmp + "/out", err = tmp + "/err";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+      if (trace != nullptr) setenv("KEVR_TRACE", trace, 1);
+      else unsetenv("KEVR_TRACE");
+      execl(QEL_EXE, QEL_EXE, "-m", MODULE_DIR, prog.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    QelRun r;
+    int st = 0;
+    if (pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
+    r.out = kevr_testing::read_text(out);
+    r.err = kevr_testing::read_text(err);
+    return r;
+  }
+  std::string tmp;
+};
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) v.push_back(line);
+  return v;
+}
+
+// Each mistake: its one error, then QEL's two lines for a library that is
+// not there; every line of the output is a numbered NOTE, WARNING or ERROR,
+// the error stream stays empty, and nothing is read.
+TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReachesTheStreams) {
+  const std::string nowhere = db.dir + "nowhere/";
+  struct Case {
+    std::string dir, options, error;
+  } cases[] = {
+      // Item lists: an unknown item or group on each kind of database, a
+      // keyset the database lacks, keyset texts that do not parse, a global
+      // option without its argument, a parameter out of its range.
+      {db.stk, "setid=10 itemlist='PRCC' permno=10001", "The item list 'PRCC' could not be loaded: PRCC is not a valid data item."},
+      {db.zmb, "SETID=250 ITEMLIST='PRCC' GVKEY=1001", "The item list 'PRCC' could not be loaded: PRCC is not a valid data item."},
+      {db.trs, "setid=100 itemlist='PRCC' treasnox=2004002", "The item list 'PRCC' could not be loaded: PRCC is not a valid data item."},
+      {db.stk, "setid=10 itemlist='PRC;NOSUCH.*' permno=10001", "The item list 'PRC;NOSUCH.*' could not be loaded: NOSUCH is not a valid data item."},
+      {db.stk, "setid=10 itemlist='PRC.99' permno=10001", "The item list 'PRC.99' could not be loaded: keyset 99 not found in KEVR_KEYSET struct."},
+      {db.zmb, "SETID=250 ITEMLIST='ZMB_SEC.99' GVKEY=1001", "The item list 'ZMB_SEC.99' could not be loaded: keyset 99 not found in KEVR_KEYSET struct."},
+      {db.stk, "setid=10 itemlist='PRC.x' permno=10001", "The item list 'PRC.x' could not be loaded: Invalid character in the list string."},
+      {db.stk, "setid=10 itemlist='PRC.2-1' permno=10001", "The item list 'PRC.2-1' could not be loaded: Invalid character at the beginning of the list."},
+      {db.stk, "setid=10 itemlist='PRC.99999999999' permno=10001", "The item list 'PRC.99999999999' could not be loaded: Number out of range in the list string."},
+      {db.stk, "setid=10 itemlist='k:PRC' permno=10001", "The item list 'k:PRC' could not be loaded: Globle option k needs arguments."},
+      {db.stk, "setid=10 itemlist='TLVL(99999999,0)' permno=10001", "The item list 'TLVL(99999999,0)' could not be loaded: parameter 99999999 out of valid range 19250101 - 20991231."},
+      // Databases: none at the path, none of the SETID's kind.
+      {nowhere, "setid=10 itemlist='PRC' permno=10001", "The database in " + nowhere + " cannot be read: No root configuration file in root directory " + nowhere + "."},
+      {db.stk, "setid=250 itemlist='ANNUAL' gvkey=1001", "The database in " + db.stk + " cannot be read: Set id 250 of application 7 is not in the reference of " + db.stk + "."},
+      {db.trs, "setid=10 itemlist='PRC' permno=10001", "The database in " + db.trs + " cannot be read: Set id 10 not found in root 0 (" + db.trs + ")."},
+      // Options and keys.
+      {db.stk, "setid=10 itemlist='PRC' permno=-1", "The key PERMNO=-1 cannot be used: a key is a whole number from 0 to 2147483647."},
+      {db.stk, "setid=10 itemlist='PRC' permnoo=10001", "The LIBNAME option PERMNOO is not known."},
+      {db.trs, "setid=100 itemlist='TDBID' treasno=-5", "The key TREASNO=-5 cannot be used: a key is a whole number from 0 to 2147483647."},
+      {db.zmb, "SETID=250 ITEMLIST='ANNUAL' GVKEY=-1", "The key GVKEY=-1 cannot be used: a key is a whole number from 0 to 2147483647."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.options + " on " + c.dir);
+    const QelRun r = qel("libname m qelexzmb '" + c.dir + "' " + c.options + ";\nproc print data=m.prices;\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> errors;
+    for (const std::string &line : lines_of(r.out)) {
+      EXPECT_TRUE(line.rfind("NOTE: ", 0) == 0 || line.rfind("WARNING: ", 0) == 0 || line.rfind("ERROR: ", 0) == 0)
+          << line;
+      if (line.rfind("ERROR: ", 0) == 0) errors.push_back(line);
+    }
+    const std::vector<std::string> want = {"ERROR: " + c.error,
+                                           "ERROR: Libref M was not assigned (result 0x80403806 assignment refused).",
+                                           "ERROR: Member M.PRICES could not be opened: libref M is not assigned."};
+    EXPECT_EQ(errors, want) << r.out;
+  }
+}
+
+// With a trace flag the library's own lines and its reports show on the
+// stream the flag names; the engine's error is then its plain one, the
+// cause standing on that stream.
+TEST_F(StreamsRoadTest, ATraceFlagShowsTheLibraryLinesOnItsStream) {
+  const QelRun r = qel("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRCC' permno=10001;\n", "r");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("PRCC is not a valid data item\nCall failed in kevr_itm_expand_keyset\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("ERROR: The item list could not be loaded.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("PRCC is not"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace zmbtest
