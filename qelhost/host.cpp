@@ -369,19 +369,15 @@ int32_t Host::libname(const std::string& libref, const std::string& engine_name,
     err = "engine " + e->name + " offers no library assignment";
     return -1;
   }
-  Library* old = library(libref);
-  if (old && old->engine != e) {
+  // A LIBNAME of a libref that is assigned replaces its library, whatever
+  // the engine: the old one is cleared first, so that the new one is
+  // assigned with its own options alone (the frame's entry of the old one
+  // would take the new options beside its own) and the old library state is
+  // released by its engine.
+  if (library(libref) != nullptr) {
     std::string ignored;
     clear(libref, ignored);
-    old = nullptr;
   }
-  auto drop_old = [&](bool frame_kept_entry) {
-    if (!old) return;
-    if (frame_kept_entry) {
-      if (auto yheldas = as<QEL_YHELDAS_FN>(e->slot(QEL_EV_YHELDAS))) yheldas(e->frame, &old->handle.rec);
-    }
-    libs_.erase(std::find_if(libs_.begin(), libs_.end(), [&](auto& l) { return l.get() == old; }));
-  };
 
   QEL_TOKSTREAM ts;
   std::vector<std::string> texts;
@@ -390,10 +386,7 @@ int32_t Host::libname(const std::string& libref, const std::string& engine_name,
   for (size_t guard = 0; tokstream_left(ts) > 0 && guard <= options.size(); ++guard) {
     int32_t consumed = 0;
     int32_t rc = yhelpar(e->frame, &rec, &ts, &consumed, &entry);
-    if (rc != 0) {
-      drop_old(false);
-      return rc;
-    }
+    if (rc != 0) return rc;
     if (consumed <= 0) break;  // the engine takes no options
     tokstream_seek(ts, ts.pos + size_t(consumed));
   }
@@ -404,15 +397,9 @@ int32_t Host::libname(const std::string& libref, const std::string& engine_name,
   int32_t plen = int32_t(std::min<size_t>(path.size(), size_t(kMaxPath)));
   int32_t flags = 0;
   int32_t rc = yhelasg(e->frame, &rec, nullptr, &pp, &plen, entry, &flags);
-  if (rc != 0) {
-    drop_old(rc == QEL_RC_NOREFLIB || rc == QEL_RC_EMPTYPATH);
-    return rc;
-  }
-  Library* lib = old;
-  if (!lib) {
-    libs_.push_back(std::make_unique<Library>());
-    lib = libs_.back().get();
-  }
+  if (rc != 0) return rc;
+  libs_.push_back(std::make_unique<Library>());
+  Library* lib = libs_.back().get();
   lib->engine = e;
   lib->libref = upper(libref);
   lib->path = pp && plen > 0 ? std::string(pp, strnlen(pp, size_t(std::min(plen, kMaxPath)))) : std::string();

@@ -137,6 +137,34 @@ TEST_F(RoadTest, OptionNamesInLowerCaseAreKnownAndAnUnknownOneRefusesTheLibrary)
   EXPECT_EQ(host->messages().count(939, 22), 0);
 }
 
+// A libname of a libref that is still assigned replaces its library with
+// one of the new options alone, for either engine: the keys and items of
+// the first libname are not read beside the second's.
+TEST_F(RoadTest, ALibnameOfAnAssignedLibrefIsAFreshAssignOfItsOwnOptions) {
+  struct Case {
+    std::string engine, first, second, print;
+    std::vector<std::string> shown, gone;
+  } cases[] = {
+      {"qelexzmb", "setid=10 itemlist='PRC' permno=10001", "setid=10 itemlist='VOL' permno=10002",
+       "proc contents data=m._all_;\nproc print data=m.volumes;\n",
+       {"VOLUMES", "10002  DSTK        19980105   10"}, {"PRICES", "10001  DSTK"}},
+      {"qelekevr", "setid=10 permno=10001", "setid=10 permno=10002", "proc print data=m.prc;\n",
+       {"  10002  19980105     5"}, {"  10001  "}},
+      {"qelekevr", "setid=10 permno=10001 range='19980105-19980107'", "setid=10 permno=10001",
+       "proc print data=m.prc;\n", {"  10001  19980102      10"}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.engine + ": " + c.first + ", then " + c.second);
+    const std::string lib = "libname m " + c.engine + " '" + db.stk + "' ";
+    run(lib + c.first + ";\n" + lib + c.second + ";\n" + c.print + "libname m clear;\n");
+    const std::string o = take();
+    EXPECT_FALSE(has(o, "ERROR")) << o;
+    EXPECT_FALSE(has(o, "not known")) << o;
+    for (const std::string &s : c.shown) EXPECT_TRUE(has(o, s)) << s << "\n" << o;
+    for (const std::string &s : c.gone) EXPECT_FALSE(has(o, s)) << s << "\n" << o;
+  }
+}
+
 TEST_F(RoadTest, BothEnginesInOneProcessEachKeepTheirOwnRoutines) {
   // The engines define routines of the same names; each module keeps its own.
   EXPECT_EQ(run("libname s qelekevr '" + db.stk + "' setid=10 permno=10001;\n"
