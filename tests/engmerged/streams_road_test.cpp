@@ -113,6 +113,21 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
   }
 }
 
+// Keys that are not found are named one by one while reading goes on; the
+// library's reports of them stay off the streams however many there are.
+TEST_F(StreamsRoadTest, ManyKeysThatAreNotFoundLeaveTheErrorStreamEmpty) {
+  std::string keys;
+  for (int k = 20001; k <= 20060; ++k) keys += " permno=" + std::to_string(k);
+  const QelRun r = qel("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC'" + keys +
+                       " permno=10001;\nproc print data=m.prices;\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  int warnings = 0;
+  for (const std::string &line : lines_of(r.out)) warnings += line.rfind("WARNING: PERMNO 200", 0) == 0;
+  EXPECT_EQ(warnings, 60) << r.out;
+  EXPECT_NE(r.out.find("    10001  DSTK        19980107   10.75"), std::string::npos) << r.out;
+}
+
 // With a trace flag the library's own lines and its reports show on the
 // stream the flag names; the engine's error is then its plain one, the
 // cause standing on that stream.
