@@ -24,10 +24,13 @@
   F(INT, enddt, 1)
 KEVR_RECORD(KEVR_ZMB_MASTER, 300, 32);
 
-// Company row (type 301): the text at byte 2444 is set for a company.
+// Company row (type 301): the text at byte 2444 is set for a company. Its
+// PERMCO and SIC code are the keys of the set's indexes 1 and 4.
 #define KEVR_ZMB_COMPANY_FIELDS(F) \
   F(INT, gvkey, 1) \
-  F(INT, int_4, 6) \
+  F(INT, permco, 1) \
+  F(INT, siccd, 1) \
+  F(INT, int_12, 4) \
   F(INT, int_28, 1) \
   F(TEXT, conm, 68) \
   F(TEXT, text_100, 68) \
@@ -85,19 +88,22 @@ KEVR_RECORD(KEVR_ZMB_IDX_INDEX, 302, 368);
   F(TEXT, text_276, 4)
 KEVR_RECORD(KEVR_ZMB_SPIND, 303, 280);
 
-// One security of a company (type 304).
+// One security of a company (type 304). Its PERMNO, ticker and CUSIP are the
+// keys of the set's indexes 8, 6 and 2.
 #define KEVR_ZMB_SECURITY_FIELDS(F) \
   F(INT, gvkey, 1) \
   F(INT, int_4, 1) \
   F(INT, iidseq, 1) /* the security's IID sequence number */ \
-  F(INT, int_12, 3) \
+  F(INT, permno, 1) \
+  F(INT, int_16, 2) \
   F(TEXT, iid, 4) \
   F(TEXT, text_28, 12) \
   F(TEXT, text_40, 12) \
-  F(TEXT, text_52, 32) \
+  F(TEXT, ticker, 16) \
+  F(TEXT, text_68, 16) \
   F(TEXT, text_84, 4) \
   F(TEXT, text_88, 4) \
-  F(TEXT, text_92, 16) \
+  F(TEXT, cusip, 16) \
   F(TEXT, text_108, 4) \
   F(TEXT, text_112, 8) \
   F(TEXT, text_120, 12) \

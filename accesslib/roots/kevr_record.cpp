@@ -18,6 +18,7 @@
 #include "../storage/kevr_free.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
+#include "kevr_scdsrc.h"
 
 namespace {
 
@@ -611,6 +612,7 @@ int kevr_insert(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
   static const char* const fname = "kevr_insert";
   KEVR_MODULE* m = nullptr;
   if (writer_checks(kevrnum, modnum, key, fname, 617, 618, 619, 620, &m) < 0) return -1;
+  kevr_scd_note(kevrnum, modnum);
   int addr = -1;
   const int rc = kevr_index_find(kevrnum, modnum, key, &addr);
   if (rc == -1) {
@@ -649,6 +651,7 @@ int kevr_update(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
   static const char* const fname = "kevr_update";
   KEVR_MODULE* m = nullptr;
   if (writer_checks(kevrnum, modnum, key, fname, 700, 701, 702, 703, &m) < 0) return -1;
+  kevr_scd_note(kevrnum, modnum);
   int addr = -1;
   const int rc = kevr_index_find(kevrnum, modnum, key, &addr);
   if (rc == -1) {
@@ -698,6 +701,7 @@ int kevr_delete(int kevrnum, int modnum, int key) {
   static const char* const fname = "kevr_delete";
   KEVR_MODULE* m = nullptr;
   if (writer_checks(kevrnum, modnum, key, fname, 562, 563, 564, 565, &m) < 0) return -1;
+  kevr_scd_note(kevrnum, modnum);
   int addr = -1;
   const int rc = kevr_index_find(kevrnum, modnum, key, &addr);
   if (rc == -1) {

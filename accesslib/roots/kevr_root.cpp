@@ -18,6 +18,7 @@
 #include "../storage/kevr_journal.h"
 #include "../storage/kevr_lock.h"
 #include "kevr_scd.h"
+#include "kevr_scdsrc.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
 
@@ -154,6 +155,7 @@ int release_root(int kevrnum, const char* fname) {
   }
   std::free(r);
   config[kevrnum] = nullptr;
+  kevr_scd_untrack(kevrnum);
   return rc;
 }
 
@@ -292,13 +294,12 @@ int kevr_openroot(const char* rootdir, const char* mode) {
   r->addrbuf.window = nullptr;
 
   // A reading root opens its secondary indexes. A writing one holds them
-  // unsearchable: their files stay as they are until the close, which keeps
-  // the ones the session built again and deletes the others, unless the
-  // session changed nothing.
+  // unsearchable for the session: their files stay as they are until the
+  // close, which builds again the ones the session's changes reach and keeps
+  // the others.
   auto** scds = static_cast<KEVR_SCD**>(r->scddesc.tab);
   if (write_mode(r->mode)) {
-    for (int i = 0; i < r->scddesc.tabcount; ++i)
-      if (scds[i] != nullptr && scds[i]->status == KEVR_SCD_BUILT) scds[i]->status = KEVR_SCD_WRITING;
+    kevr_scd_track(kevrnum);
   } else {
     for (int i = 0; i < r->scddesc.tabcount; ++i)
       if (scds[i] != nullptr && scds[i]->status != KEVR_SCD_DELETED &&
@@ -373,20 +374,15 @@ int kevr_closeroot(int kevrnum) {
       if (mods[i] != nullptr && mods[i]->buf.window != nullptr && kevr_buf_flush(&mods[i]->buf) < 0)
         fail(515, 50, 103);
     if (r->addrbuf.window != nullptr && kevr_buf_flush(&r->addrbuf) < 0) fail(525, 50, 103);
-    // A session that has changed no file by now leaves the indexes
-    // describing the data as they did.
-    const bool changed = kevr_journal_changed(kevrnum) || !kevr_journal_active(kevrnum);
+    // The secondary indexes follow the data: those the session's changes
+    // reach are built again from the records as they now are, with the rest
+    // of the session, while the key index and the address file are still
+    // open to read them; the others stay as they were.
+    if (rc == 0 && !kevr_journal_failed(kevrnum) && kevr_scd_rebuild(kevrnum) < 0) fail(4752, 50, 103);
+    if (kevr_scd_settle(kevrnum) < 0) fail(4752, 50, 103);
     if (with_root_maxmods(r, [&] { return kevr_free_save(kevrnum); }) < 0) fail(523, 50, 103);
     if (kevr_index_save(kevrnum) < 0) fail(524, 50, 103);
     if (kevr_addr_close(kevrnum) < 0) fail(525, 50, 103);
-    // The indexes the session did not build again no longer describe the
-    // data: they are deleted with the session's other changes.
-    auto** scds = static_cast<KEVR_SCD**>(r->scddesc.tab);
-    for (int i = 0; scds != nullptr && i < r->scddesc.tabcount; ++i) {
-      if (scds[i] == nullptr || scds[i]->status == KEVR_SCD_BUILT || scds[i]->status == KEVR_SCD_DELETED) continue;
-      if (!changed && scds[i]->status == KEVR_SCD_WRITING) scds[i]->status = KEVR_SCD_BUILT;
-      else if (kevr_second_delete(kevrnum, i) < 0) fail(4752, 50, 103);
-    }
     if (std::time(nullptr) == time_t(-1)) {
       if (rc == 0) kevr_errprintf(4710, 1108, 102, 0, fname);
       rc = -1;

@@ -99,3 +99,7 @@ int kevr_second_delete(int kevrnum, int pos);
 int kevr_second_new(int kevrnum, int id, int n);
 // Builds the index id from the records (sorted in place): 0 or -1.
 int kevr_second_add(int kevrnum, int id, KEVR_ARRAY* records);
+// Builds the index id anew from the records (sorted in place), whatever state
+// its entry is in (made when the root has none): the file is written as
+// kevr_scd_<id>.new and then renamed over kevr_scd_<id>.bin. 0 or -1.
+int kevr_second_replace(int kevrnum, int id, KEVR_ARRAY* records);

@@ -19,6 +19,7 @@
 #include "../storage/kevr_msg.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_scd.h"
+#include "kevr_scdsrc.h"
 
 namespace {
 
@@ -646,95 +647,82 @@ int kevr_second_delete(int kevrnum, int pos) {
   return 0;
 }
 
-int kevr_second_new(int kevrnum, int id, int /*n*/) {
-  static const char* const fname = "kevr_second_new";
-  if (kevr_root_get(kevrnum, 999, 95, fname) == nullptr) return -1;
-  KEVR_CONFIG_ROOT* r = config[kevrnum];
-  if (r->scddesc.tab == nullptr) {
+namespace {
+
+// The id's row of the init configuration's id table and its type's row, with
+// the key size they give; false after report 1719 when either is missing or
+// they do not describe a buildable index.
+struct IndexRows {
+  const KEVR_SCDIDS* id = nullptr;
+  const KEVR_SCDTYPE* type = nullptr;
+  int keysize = 0;
+};
+bool index_rows(int id, IndexRows* out, const char* fname) {
+  for (int i = 0; scdid_in != nullptr && i < conf_init.numscdids; ++i)
+    if (scdid_in[i].id == id) { out->id = &scdid_in[i]; break; }
+  for (int i = 0; out->id != nullptr && scdtp_in != nullptr && i < conf_init.numscdtypes; ++i)
+    if (scdtp_in[i].scdtype == out->id->type) { out->type = &scdtp_in[i]; break; }
+  const KEVR_SCDTYPE* tp = out->type;
+  out->keysize = tp != nullptr ? kevr_second_keysize(tp->keytype) : 0;
+  const bool sized = out->keysize > 0 && tp->keytype < KEVR_SIZE_OFS_COUNT && size_ofs[tp->keytype] == out->keysize;
+  if (tp == nullptr || !sized || tp->keysperpage <= 0 || int64_t(out->keysize) * tp->keysperpage > INT_MAX ||
+      cmp_pair(tp->scdtype).keyobjtype != tp->keytype) {
+    kevr_errprintf(1719, 1212, 101, 0, id, fname);
+    return false;
+  }
+  return true;
+}
+
+// The table position of a new entry: a deleted entry is reused, else one is
+// added at the end; -1 after report 1718 or 1004.
+int new_position(KEVR_CONFIG_ROOT* r, const char* fname) {
+  KEVR_SCD** tab = table_of(r);
+  for (int i = 0; i < r->scddesc.tabcount; ++i)
+    if (tab[i] != nullptr && tab[i]->status == KEVR_SCD_DELETED) return i;
+  if (r->scddesc.tabcount + 1 >= r->scddesc.tabmax) {
     kevr_errprintf(1718, 1211, 101, 0, r->scddesc.tabmax, fname);
     return -1;
   }
-  KEVR_SCD** tab = table_of(r);
-  int pos = kevr_second_search(kevrnum, id);
-  if (pos >= 0 && tab[pos]->status != KEVR_SCD_DELETED && tab[pos]->status != KEVR_SCD_WRITING) {
-    kevr_errprintf(1717, 1210, 101, 0, id, kevrnum, fname);
+  auto* s = static_cast<KEVR_SCD*>(std::calloc(1, sizeof(KEVR_SCD)));
+  if (s == nullptr) {
+    kevr_errprintf(999, 1004, 102, 0, fname);
     return -1;
   }
+  s->buf.fd = -1;
+  s->status = KEVR_SCD_WRITING;
+  const int pos = r->scddesc.tabcount;
+  tab[pos] = s;
+  r->scddesc.tabcount++;
+  return pos;
+}
 
-  // The id's type and the type's row, before the table is touched.
-  const KEVR_SCDIDS* idrow = nullptr;
-  for (int i = 0; scdid_in != nullptr && i < conf_init.numscdids; ++i)
-    if (scdid_in[i].id == id) { idrow = &scdid_in[i]; break; }
-  const KEVR_SCDTYPE* tprow = nullptr;
-  for (int i = 0; idrow != nullptr && scdtp_in != nullptr && i < conf_init.numscdtypes; ++i)
-    if (scdtp_in[i].scdtype == idrow->type) { tprow = &scdtp_in[i]; break; }
-  const int keysize = tprow != nullptr ? kevr_second_keysize(tprow->keytype) : 0;
-  const bool sized = keysize > 0 && tprow->keytype < KEVR_SIZE_OFS_COUNT &&
-                     size_ofs[tprow->keytype] == keysize;
-  if (tprow == nullptr || !sized || tprow->keysperpage <= 0 ||
-      int64_t(keysize) * tprow->keysperpage > INT_MAX ||
-      cmp_pair(tprow->scdtype).keyobjtype != tprow->keytype) {
-    kevr_errprintf(1719, 1212, 101, 0, id, fname);
-    return -1;
-  }
-
-  if (pos < 0) {
-    for (int i = 0; i < r->scddesc.tabcount; ++i)
-      if (tab[i] != nullptr && tab[i]->status == KEVR_SCD_DELETED) { pos = i; break; }
-  }
-  KEVR_SCD* s;
-  if (pos >= 0) {
-    s = tab[pos];
-    // A rebuild: the earlier data file (closed here) makes way for the new one.
-    close_data(s, fname);
-    release_tables(s);
-    char old[512];
-    if (s->status == KEVR_SCD_WRITING && data_path(r, id, old, sizeof old) &&
-        kevr_file_search(old) == 0 && kevr_file_remove(old) < 0) {
-      kevr_errprintf(1720, 2, 103, 0, old, fname);
-      return -1;
-    }
-  } else {
-    if (r->scddesc.tabcount + 1 >= r->scddesc.tabmax) {
-      kevr_errprintf(1718, 1211, 101, 0, r->scddesc.tabmax, fname);
-      return -1;
-    }
-    s = static_cast<KEVR_SCD*>(std::calloc(1, sizeof(KEVR_SCD)));
-    if (s == nullptr) {
-      kevr_errprintf(999, 1004, 102, 0, fname);
-      return -1;
-    }
-    s->buf.fd = -1;
-    pos = r->scddesc.tabcount;
-    tab[pos] = s;
-    r->scddesc.tabcount++;
-    s->status = KEVR_SCD_WRITING;
-  }
-
+// Gives the entry the id's geometry, unsearchable until a build completes,
+// with no data file open.
+void describe_entry(KEVR_SCD* s, int id, const IndexRows& rows, const char* fname) {
+  close_data(s, fname);
+  release_tables(s);
   s->id = id;
   data_name(id, s->filename, sizeof s->filename);
-  s->typeinfo = tprow->typeinfo;
-  s->type = idrow->type;
-  s->perpage = tprow->keysperpage;
-  s->bufsize = tprow->bufsize;
+  s->typeinfo = rows.type->typeinfo;
+  s->type = rows.id->type;
+  s->perpage = rows.type->keysperpage;
+  s->bufsize = rows.type->bufsize;
   std::memset(s->spare8, 0, sizeof s->spare8);
-  s->keyobjtype = tprow->keytype;
-  s->keysize = keysize;
-  s->pagesize = keysize * tprow->keysperpage;
+  s->keyobjtype = rows.type->keytype;
+  s->keysize = rows.keysize;
+  s->pagesize = rows.keysize * rows.type->keysperpage;
   s->nkeys = 0;
   s->lastpos = s->perpage - 1;
   s->pagearr = KEVR_ARRAY{};
   s->leafarr = KEVR_ARRAY{};
   s->cmp = nullptr;
   unposition(s);
-  // Not searchable until a build completes; a later new for the id reuses it.
   s->status = KEVR_SCD_WRITING;
+}
 
-  char path[512];
-  if (!data_path(r, id, path, sizeof path)) {
-    kevr_errprintf(1720, 2, 103, 0, s->filename, fname);
-    return -1;
-  }
+// Creates the data file `path` of the entry (refused when it exists) with its
+// window: 0, or -1 after report 1720 or 1721.
+int create_data(KEVR_SCD* s, const char* path, const char* fname) {
   const int fd = kevr_file_open(path, O_RDWR | O_CREAT | O_EXCL);
   if (fd < 0) {
     kevr_errprintf(1720, 2, 103, 0, path, fname);
@@ -746,20 +734,13 @@ int kevr_second_new(int kevrnum, int id, int /*n*/) {
     kevr_errprintf(1721, 130, 103, 0, path, fname);
     return -1;
   }
-  return pos;
+  return 0;
 }
 
-int kevr_second_add(int kevrnum, int id, KEVR_ARRAY* records) {
-  static const char* const fname = "kevr_second_add";
-  if (kevr_root_get(kevrnum, 1700, 95, fname) == nullptr) return -1;
-  const int nrec = records != nullptr ? records->num : 0;
-  const int pos = kevr_second_new(kevrnum, id, nrec);
-  if (pos < 0) {
-    kevr_errprintf(1701, 1200, 103, 0, kevrnum, id, nrec, fname);
-    return -1;
-  }
-  KEVR_CONFIG_ROOT* r = config[kevrnum];
-  KEVR_SCD* s = table_of(r)[pos];
+// Sorts the records, cuts them into pages and writes them to the entry's open
+// data file; the entry is then searchable. 0, or -1 after a report naming
+// fname.
+int fill_index(const KEVR_CONFIG_ROOT* r, KEVR_SCD* s, KEVR_ARRAY* records, const char* fname) {
   // The records are copied keysize bytes apart: their element size must match.
   if (records == nullptr ||
       kevr_obj_verify_arr(records, s->keyobjtype, records->subtype, records->maxarr) != 0 ||
@@ -822,5 +803,101 @@ int kevr_second_add(int kevrnum, int id, KEVR_ARRAY* records) {
   }
   unposition(s);
   s->status = KEVR_SCD_BUILT;
+  return 0;
+}
+
+}  // namespace
+
+int kevr_second_new(int kevrnum, int id, int /*n*/) {
+  static const char* const fname = "kevr_second_new";
+  if (kevr_root_get(kevrnum, 999, 95, fname) == nullptr) return -1;
+  KEVR_CONFIG_ROOT* r = config[kevrnum];
+  if (r->scddesc.tab == nullptr) {
+    kevr_errprintf(1718, 1211, 101, 0, r->scddesc.tabmax, fname);
+    return -1;
+  }
+  KEVR_SCD** tab = table_of(r);
+  int pos = kevr_second_search(kevrnum, id);
+  if (pos >= 0 && tab[pos]->status != KEVR_SCD_DELETED && tab[pos]->status != KEVR_SCD_WRITING) {
+    kevr_errprintf(1717, 1210, 101, 0, id, kevrnum, fname);
+    return -1;
+  }
+  // The id's type and the type's row, before the table is touched.
+  IndexRows rows;
+  if (!index_rows(id, &rows, fname)) return -1;
+  kevr_scd_note_index(kevrnum, id);
+  if (pos >= 0) {
+    // A rebuild: the earlier data file (closed here) makes way for the new one.
+    KEVR_SCD* s = tab[pos];
+    close_data(s, fname);
+    char old[512];
+    if (s->status == KEVR_SCD_WRITING && data_path(r, id, old, sizeof old) &&
+        kevr_file_search(old) == 0 && kevr_file_remove(old) < 0) {
+      kevr_errprintf(1720, 2, 103, 0, old, fname);
+      return -1;
+    }
+  } else if ((pos = new_position(r, fname)) < 0) {
+    return -1;
+  }
+  KEVR_SCD* s = tab[pos];
+  describe_entry(s, id, rows, fname);
+  char path[512];
+  if (!data_path(r, id, path, sizeof path)) {
+    kevr_errprintf(1720, 2, 103, 0, s->filename, fname);
+    return -1;
+  }
+  return create_data(s, path, fname) < 0 ? -1 : pos;
+}
+
+int kevr_second_add(int kevrnum, int id, KEVR_ARRAY* records) {
+  static const char* const fname = "kevr_second_add";
+  if (kevr_root_get(kevrnum, 1700, 95, fname) == nullptr) return -1;
+  const int nrec = records != nullptr ? records->num : 0;
+  const int pos = kevr_second_new(kevrnum, id, nrec);
+  if (pos < 0) {
+    kevr_errprintf(1701, 1200, 103, 0, kevrnum, id, nrec, fname);
+    return -1;
+  }
+  KEVR_CONFIG_ROOT* r = config[kevrnum];
+  return fill_index(r, table_of(r)[pos], records, fname);
+}
+
+int kevr_second_replace(int kevrnum, int id, KEVR_ARRAY* records) {
+  static const char* const fname = "kevr_second_replace";
+  KEVR_CONFIG_ROOT* r = kevr_root_get(kevrnum, 1700, 95, fname);
+  if (r == nullptr) return -1;
+  if (r->scddesc.tab == nullptr) {
+    kevr_errprintf(1718, 1211, 101, 0, r->scddesc.tabmax, fname);
+    return -1;
+  }
+  IndexRows rows;
+  if (!index_rows(id, &rows, fname)) return -1;
+  kevr_scd_note_index(kevrnum, id);
+  int pos = kevr_second_search(kevrnum, id);
+  if (pos < 0 && (pos = new_position(r, fname)) < 0) return -1;
+  KEVR_SCD* s = table_of(r)[pos];
+  describe_entry(s, id, rows, fname);
+  // The new file is written under a name of its own and then takes the
+  // index's name, so the old file is never written: a reader that has it open
+  // keeps reading it whole, and in a write session both go back on a rollback.
+  char path[512], temp[520];
+  if (!data_path(r, id, path, sizeof path)) {
+    kevr_errprintf(1720, 2, 103, 0, s->filename, fname);
+    return -1;
+  }
+  std::snprintf(temp, sizeof temp, "%.*s.new", int(std::strlen(path) - 4), path);
+  if (kevr_file_search(temp) == 0 && kevr_file_remove(temp) < 0) {
+    kevr_errprintf(1720, 2, 103, 0, temp, fname);
+    return -1;
+  }
+  if (create_data(s, temp, fname) < 0 || fill_index(r, s, records, fname) < 0) {
+    s->status = KEVR_SCD_WRITING;
+    return -1;
+  }
+  if (kevr_file_rename(temp, path) < 0) {
+    s->status = KEVR_SCD_WRITING;
+    kevr_errprintf(1720, 2, 103, 0, path, fname);
+    return -1;
+  }
   return 0;
 }

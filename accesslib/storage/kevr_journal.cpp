@@ -76,7 +76,6 @@ struct Session {
   bool unsynced = false;  // records not yet synced
   bool failed = false;    // a change failed or was refused: the session can only roll back
   bool broken = false;    // the journal takes no more records: every change is refused
-  bool touched = false;   // a file of the root was changed (or a change was tried)
   int aside_seq = 0;
   std::map<std::string, NameState> names;
   std::map<InodeKey, Node> nodes;
@@ -702,11 +701,6 @@ int kevr_journal_end(int kevrnum, bool commit) {
 
 bool kevr_journal_active(int kevrnum) { return session_of_root(kevrnum) != nullptr; }
 
-bool kevr_journal_changed(int kevrnum) {
-  const Session* s = session_of_root(kevrnum);
-  return s != nullptr && s->touched;
-}
-
 bool kevr_journal_failed(int kevrnum) {
   const Session* s = session_of_root(kevrnum);
   return s != nullptr && s->failed;
@@ -768,7 +762,6 @@ int kevr_journal_before_open(const char* path, int* flags) {
   struct stat st {};
   if (::lstat(path, &st) == 0) {
     if ((*flags & O_TRUNC) != 0) {
-      s->touched = true;
       const auto it = s->nodes.find({st.st_dev, st.st_ino});
       const bool made = it != s->nodes.end() && it->second.role == Role::Made;
       if (!made) {
@@ -786,7 +779,6 @@ int kevr_journal_before_open(const char* path, int* flags) {
     return 0;
   }
   if ((*flags & O_CREAT) == 0) return 0;
-  s->touched = true;
   if (!note_absent(*s, name, ns) || !sync_journal(*s)) return -1;
   s->changed.insert(name);
   if (!step_ok()) {
@@ -815,7 +807,6 @@ int kevr_journal_before_write(int fd, int count) {
   Node* node = nullptr;
   Session* s = session_of_inode(st, &node);
   if (s == nullptr) return 0;
-  s->touched = true;
   if (!usable(*s)) return -1;
   if (node->role == Role::Aside) {
     // The original moved aside is what a rollback puts back.
@@ -860,7 +851,6 @@ int kevr_journal_before_rename(const char* from, const char* to) {
   Session* st = session_of(to, &tname);
   if (sf == nullptr && st == nullptr) return 0;
   Session* s = st != nullptr ? st : sf;
-  s->touched = true;
   if (!usable(*s)) return -1;
   struct stat fst {};
   if (::lstat(from, &fst) != 0) return 0;  // the rename fails by itself
@@ -901,7 +891,6 @@ int kevr_journal_remove(const char* path, bool* handled) {
   std::string name;
   Session* s = session_of(path, &name);
   if (s == nullptr) return 0;
-  s->touched = true;
   if (!usable(*s)) return -1;
   struct stat st {};
   if (::lstat(path, &st) != 0) return 0;  // the removal fails by itself

@@ -50,9 +50,6 @@ int kevr_journal_end(int kevrnum, bool commit);
 
 // True when kevrnum has a write session.
 bool kevr_journal_active(int kevrnum);
-// True when kevrnum's session has changed (or tried to change) a file of the
-// root so far.
-bool kevr_journal_changed(int kevrnum);
 // True when a change of kevrnum's session failed or was refused, so that the
 // session can only be rolled back.
 bool kevr_journal_failed(int kevrnum);

@@ -96,20 +96,21 @@ TEST_F(MistakesTest, EachMistakeIsOneErrorAndNothingIsRead) {
 
 // Keys of a monthly library whose securities lie only in the root's daily
 // set, or nowhere, between keys it holds: one WARNING each, and every key
-// after them is read.
+// after them is read. The monthly set's own PERMCO (900) is found although
+// the daily set was built into the root after it.
 TEST_F(MistakesTest, KeysOfTheOtherSetBetweenGoodKeys) {
   EXPECT_EQ(run(keys("10009") + libname(db.mixed, "SETID=20 PERMNO=10009 PERMCO=500 SICCD=3571 PERMCO=900 "
-                                                   "PERMNO=10001 PERMNO=10009 TICKER='alph' CUSIP='22222220' "
-                                                   "INSET='keys'") +
+                                                   "PERMCO=901 PERMNO=10001 PERMNO=10009 TICKER='alph' "
+                                                   "CUSIP='22222220' INSET='keys'") +
                 "proc print data=k.stkhead;\n"),
             0)
       << out.str();
   const std::string o = take();
-  EXPECT_EQ(first_column(o, "K.STKHEAD"), (std::vector<std::string>{"10009", "10009", "10009"})) << o;
+  EXPECT_EQ(first_column(o, "K.STKHEAD"), (std::vector<std::string>{"10009", "10009", "10009", "10009"})) << o;
   EXPECT_EQ(engine_lines(o), (std::vector<std::string>{
                                  "WARNING: There are no data for PERMCO 500.",
                                  "WARNING: There are no data for SICCD 3571.",
-                                 "WARNING: PERMCO 900 was not found.",
+                                 "WARNING: PERMCO 901 was not found.",
                                  "WARNING: There are no data for PERMNO 10001.",
                                  "WARNING: There are no data for TICKER ALPH.",
                                  "WARNING: There are no data for CUSIP 22222220.",

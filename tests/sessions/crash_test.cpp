@@ -40,10 +40,10 @@ class CrashTest : public SessionTest {
     ASSERT_EQ(after.securities.count(gone), 0u);
     ASSERT_NE(after.securities.at(upd), before.securities.at(upd));
     ASSERT_NE(after.securities.at(whole), before.securities.at(whole));
-    // The PERMCO index was built again; the indexes the session did not
-    // build are gone with it.
-    ASSERT_EQ(after.indexes.size(), 1u);
-    ASSERT_NE(after.indexes.at(KEVR_STK_SCD_PERMCO), before.indexes.at(KEVR_STK_SCD_PERMCO));
+    // The session built the PERMCO index itself; the close built the others
+    // again from the records it left, each of which the session changed.
+    ASSERT_EQ(after.indexes.size(), 5u);
+    for (const auto& [id, recs] : before.indexes) ASSERT_NE(after.indexes.at(id), recs) << "index " << id;
     ASSERT_GT(total, 20);
   }
 

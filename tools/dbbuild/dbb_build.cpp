@@ -1,6 +1,7 @@
 // Building a stock root from a description through the library's write side:
-// set creation, the calendar store, kevr_stk_insert and the secondary-index
-// builder (index sets: dbb_build_ind.cpp). Nothing here writes a database
+// set creation, the calendar store and kevr_stk_insert; the secondary indexes
+// come from the close of the session, which builds them from the records
+// written (index sets: dbb_build_ind.cpp). Nothing here writes a database
 // file by hand.
 #include <algorithm>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include "kevr_dbbuild.h"
 #include "kevr_root_table.h"      // conf_init: the calendar capacities
 #include "roots/kevr_rootio.h"
-#include "roots/kevr_scd.h"
 
 namespace kevr_dbb {
 using namespace detail;
@@ -118,8 +118,6 @@ int detail::build_stock(const std::string& root, const Description& d, int setid
   if (k < 0) return fail("the set does not open for writing");
   auto close = [&]() { kevr_stk_close(k, setid, &stk); };
 
-  std::vector<KEVR_SCD_KEY_INT> permcos, siccds;
-  std::vector<KEVR_SCD_KEY_CUS> cusips, hcusips, tickers;
   std::vector<int> index;
   for (const Security& s : d.securities) {
     // Calendar period of every day.
@@ -208,52 +206,30 @@ int detail::build_stock(const std::string& root, const Description& d, int setid
       return fail(rc == 2 ? "PERMNO " + std::to_string(s.permno) + " given twice"
                           : "PERMNO " + std::to_string(s.permno) + " was not written");
     }
-    permcos.push_back(KEVR_SCD_KEY_INT{s.permco, s.permno});
-    siccds.push_back(KEVR_SCD_KEY_INT{s.siccd, s.permno});
-    auto text_key = [&](std::vector<KEVR_SCD_KEY_CUS>* v, const std::string& t) {
-      if (t.empty()) return;
-      KEVR_SCD_KEY_CUS r{};
-      std::memcpy(r.key, t.data(), std::min(t.size(), sizeof r.key - 1));
-      r.primary = s.permno;
-      // One entry per distinct text of this security.
-      for (size_t i = v->size(); i-- > 0 && (*v)[i].primary == s.permno;)
-        if (std::memcmp((*v)[i].key, r.key, sizeof r.key) == 0) return;
-      v->push_back(r);
-    };
-    text_key(&cusips, s.cusip);
-    for (const Name& n : s.names) text_key(&hcusips, n.ncusip);
-    for (const Name& n : s.names) text_key(&tickers, n.ticker);
-    if (s.names.empty()) text_key(&tickers, s.ticker);
   }
-
-  auto add_index = [&](int id, int type, int size, void* rows, size_t count) {
-    KEVR_ARRAY a{KEVR_OBJ_ARR, type, 0, size, int(count), int(count), 0, rows};
-    return kevr_second_add(k, id, &a);
-  };
   // The text indexes hold one key at least: the fields they are made of.
+  bool cusip = false, hcusip = false, ticker = false;
+  for (const Security& s : d.securities) {
+    cusip = cusip || !s.cusip.empty();
+    for (const Name& n : s.names) {
+      hcusip = hcusip || !n.ncusip.empty();
+      ticker = ticker || !n.ticker.empty();
+    }
+    ticker = ticker || (s.names.empty() && !s.ticker.empty());
+  }
   const std::string where =
       d.security_line > 0 ? " (the first security is on line " + std::to_string(d.security_line) + ")" : "";
-  const char* lacking = cusips.empty()    ? "no security's header gives a cusip=, of which the CUSIP index is made"
-                        : hcusips.empty() ? "no security has a name line with an ncusip=, of which the HCUSIP index is made"
-                        : tickers.empty() ? "no security gives a ticker= (on its name lines, or on its header when it has "
-                                            "none), of which the TICKER index is made"
-                                          : nullptr;
+  const char* lacking = !cusip    ? "no security's header gives a cusip=, of which the CUSIP index is made"
+                        : !hcusip ? "no security has a name line with an ncusip=, of which the HCUSIP index is made"
+                        : !ticker ? "no security gives a ticker= (on its name lines, or on its header when it has "
+                                    "none), of which the TICKER index is made"
+                                  : nullptr;
   if (lacking != nullptr) {
     close();
     return fail(lacking + where);
   }
-  if (fail.stopped("build the secondary indexes")) {
-    close();
-    return -1;
-  }
-  if (add_index(KEVR_STK_SCD_PERMCO, KEVR_SCDKEY_INT, 8, permcos.data(), permcos.size()) != 0 ||
-      add_index(KEVR_STK_SCD_CUSIP, KEVR_SCDKEY_CUS, 20, cusips.data(), cusips.size()) != 0 ||
-      add_index(KEVR_STK_SCD_HCUSIP, KEVR_SCDKEY_CUS, 20, hcusips.data(), hcusips.size()) != 0 ||
-      add_index(KEVR_STK_SCD_SICCD, KEVR_SCDKEY_INT, 8, siccds.data(), siccds.size()) != 0 ||
-      add_index(KEVR_STK_SCD_TICKER, KEVR_SCDKEY_CUS, 20, tickers.data(), tickers.size()) != 0) {
-    close();
-    return fail("a secondary index was not built");
-  }
+  // The secondary indexes are built from the records written when the set
+  // closes, with the rest of the session.
   if (fail.stopped("close set " + std::to_string(setid))) {
     close();
     return -1;

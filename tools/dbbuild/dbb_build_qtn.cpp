@@ -1,10 +1,9 @@
 // Building a fundamentals root (set 200) from a description through the
 // library's write side: kevr_qtn_newset, the calendar store, one
-// kevr_qtn_insert per company and the secondary-index builder for the PERMCO
-// and PERMNO links. Nothing here writes a database file by hand.
+// kevr_qtn_insert per company; the close of the session builds the PERMCO and
+// PERMNO indexes of the links. Nothing here writes a database file by hand.
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "kevr.h"
 #include "kevr_dbbuild.h"
 #include "objects/kevr_cmp.h"
-#include "roots/kevr_scd.h"
 
 namespace kevr_dbb {
 using namespace detail;
@@ -165,7 +163,6 @@ int detail::build_qtn(const std::string& root, const Description& d, const Fail&
   static const KEVR_CMP_FN kSegOrder[8] = {kevr_cmp_qtn_segcur, kevr_cmp_qtn_segsrc,  kevr_cmp_qtn_segprod,
                                            kevr_cmp_qtn_segcust, kevr_cmp_qtn_segdtl, kevr_cmp_qtn_segitm,
                                            kevr_cmp_qtn_segnaics, kevr_cmp_qtn_seggeo};
-  std::vector<KEVR_SCD_KEY_INT> permcos, permnos;
   for (const Company& c : d.companies) {
     const std::string who = "GVKEY " + std::to_string(c.gvkey);
     if (fail.stopped("write company " + std::to_string(c.gvkey))) {
@@ -243,25 +240,9 @@ int detail::build_qtn(const std::string& root, const Description& d, const Fail&
       close();
       return fail(rc == 2 ? who + " given twice" : who + " was not written");
     }
-    // One index entry per distinct PERMCO and PERMNO the company links to.
-    std::set<int> cos, nos;
-    for (const QtnLink& x : c.links) {
-      if (cos.insert(x.permco).second) permcos.push_back(KEVR_SCD_KEY_INT{x.permco, c.gvkey});
-      if (nos.insert(x.permno).second) permnos.push_back(KEVR_SCD_KEY_INT{x.permno, c.gvkey});
-    }
   }
-  // An index without entries is built too, so that a search of it finds
-  // nothing instead of failing.
-  auto add_index = [&](int id, std::vector<KEVR_SCD_KEY_INT>& rows) {
-    KEVR_SCD_KEY_INT none{};
-    const int n = int(rows.size());
-    KEVR_ARRAY a{KEVR_OBJ_ARR, KEVR_SCDKEY_INT, 0, 8, n > 0 ? n : 1, n, 0, n > 0 ? rows.data() : &none};
-    return kevr_second_add(k, id, &a);
-  };
-  if (add_index(KEVR_QTN_SCD_PERMCO, permcos) != 0 || add_index(KEVR_QTN_SCD_PERMNO, permnos) != 0) {
-    close();
-    return fail("a secondary index of the fundamentals set was not built");
-  }
+  // The PERMCO and PERMNO indexes of the links are built from the records
+  // written when the set closes.
   if (kevr_qtn_close(k, KEVR_QTN_SETID, &q) != 0) return fail("the fundamentals set did not close");
   return 0;
 }

@@ -1,8 +1,9 @@
 // Building the treasury set 100 from a description's issues through the
 // library's write side: the set and its seven modules (kevr_trs_newset), the
-// daily calendar and its month ends, one record per issue (kevr_trs_insert),
-// the secondary indexes 20 (TREASNO texts) and 21 (TCUSIP texts), and the
-// global file (kevr_trs_save_global), in the root's write sessions. The
+// daily calendar and its month ends, one record per issue (kevr_trs_insert)
+// and the global file (kevr_trs_save_global), in the root's write sessions;
+// the close of the session builds the secondary indexes 20 (TREASNO texts)
+// and 21 (TCUSIP texts) from the records written. The
 // library is configured from the root's own reference file while it builds,
 // so the set's structure is allocated from the item-module rows the root
 // carries.
@@ -17,7 +18,6 @@
 #include "merged/kevr_trs.h"
 #include "roots/kevr_rootio.h"
 #include "objects/kevr_stored.h"
-#include "roots/kevr_scd.h"
 #include "storage/kevr_files.h"
 
 namespace kevr_dbb {
@@ -214,7 +214,6 @@ int detail::build_treasury(const std::string& root, const Description& d, const 
     fail(why);
     return shut();
   };
-  std::vector<KEVR_SCD_KEY_CUS> treasnos, tcusips;
   for (const TrsIssue& x : d.issues) {
     const std::string who = "TREASNO " + std::to_string(x.treasno);
     if (!fill_issue(&trs, x, d.calendar, monthly, d.treasury.payment_capacity))
@@ -222,24 +221,7 @@ int detail::build_treasury(const std::string& root, const Description& d, const 
     if (fail.stopped("insert " + who)) return shut();
     const int rc = kevr_trs_insert(k, kTrsSetid, x.treasno, &trs, TRS_ALL_MODULES);
     if (rc != 0) return close(rc == 2 ? who + " given twice" : who + " was not written");
-    auto key = [&](std::vector<KEVR_SCD_KEY_CUS>* v, const std::string& text) {
-      if (text.empty()) return;
-      KEVR_SCD_KEY_CUS r{};
-      put_text(r.key, sizeof r.key, text);
-      r.primary = x.treasno;
-      v->push_back(r);
-    };
-    key(&treasnos, x.master_text[1]);
-    key(&tcusips, x.master_text[0]);
   }
-  auto add_index = [&](int id, std::vector<KEVR_SCD_KEY_CUS>& rows) {
-    KEVR_ARRAY a{KEVR_OBJ_ARR, KEVR_SCDKEY_CUS, 0, int(sizeof(KEVR_SCD_KEY_CUS)), int(rows.size()), int(rows.size()),
-                 0, rows.data()};
-    return kevr_second_add(k, id, &a);
-  };
-  if (fail.stopped("build the secondary indexes")) return shut();
-  if (add_index(KEVR_TRS_SCD_FIRST, treasnos) != 0 || add_index(KEVR_TRS_SCD_SECOND, tcusips) != 0)
-    return close("a secondary index was not built");
   if (fail.stopped("write the global file")) return shut();
   if (save_global(k, d, d.calendar, monthly, fail) != 0) return shut();
   if (fail.stopped("close set " + std::to_string(kTrsSetid))) return shut();

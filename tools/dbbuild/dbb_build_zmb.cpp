@@ -1,10 +1,12 @@
 // Building the ZMB set 250 from a description's companies and indexes
 // through the library's write side: the set and its modules (kevr_zmb_newset,
 // which also copies the ZMB code reference into the root), the monthly and
-// fiscal calendars, one record per company or index (kevr_zmb_insert), the secondary
-// indexes of their keys (PERMNO, PERMCO, SICCD, CUSIP, TICKER, the links
-// from PERMNOs, the securities by GVKEY and IID) and the
-// cross-reference and global reference files, in the root's write sessions.
+// fiscal calendars, one record per company or index (kevr_zmb_insert), with
+// the keys of the secondary indexes (PERMNO, PERMCO, SICCD, CUSIP, TICKER,
+// the links from PERMNOs, the securities by GVKEY and IID) in its company,
+// security and link rows, which the close of the session builds the indexes
+// from, and the cross-reference and global reference files, in the root's
+// write sessions.
 // The library is configured from the root's own reference file while it
 // builds, so the set's structure is allocated from the item-module rows the
 // root carries.
@@ -19,7 +21,6 @@
 #include "merged/kevr_zmb.h"
 #include "merged/kevr_zmb_refparts.h"
 #include "roots/kevr_rootio.h"
-#include "roots/kevr_scd.h"
 #include "storage/kevr_files.h"
 
 namespace kevr_dbb {
@@ -154,6 +155,9 @@ bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal,
   master.begdt = c.begdt;
   master.enddt = c.enddt;
   z->descrip.company->gvkey = c.gvkey;
+  // The keys of the set's secondary indexes are read from the records.
+  z->descrip.company->permco = c.permco;
+  z->descrip.company->siccd = c.sic;
   put_text(z->descrip.company->conm, sizeof z->descrip.company->conm, c.conm);
   // Readers tell companies from indexes by these texts: the company row's at
   // byte 2444, the index row's at byte 88. Each holds the record's name.
@@ -172,6 +176,9 @@ bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal,
     rec.gvkey = c.gvkey;
     rec.iidseq = secs[j].seq;
     put_text(rec.iid, sizeof rec.iid, secs[j].iid);
+    rec.permno = secs[j].permno;
+    put_text(rec.cusip, sizeof rec.cusip, secs[j].cusip);
+    put_text(rec.ticker, sizeof rec.ticker, secs[j].ticker);
   }
   list->num = int(secs.size());
   // The link history, one row per link in the order given.
@@ -201,77 +208,6 @@ bool fill_company(KEVR_ZMB* z, const ZmbCompany& c, const std::vector<int>& cal,
     if (!fill_module(z, c, m, why)) return false;
   return fill_currency_codes(z, c, cal, why);
 }
-
-// The secondary-index records of the companies' keys, each ending in the
-// GVKEY it names.
-struct ZmbKeys {
-  std::vector<KEVR_SCD_KEY_INT> permno, permco, sic;
-  std::vector<KEVR_SCD_KEY_CUS> cusip, ticker;
-  // The link indexes list a company once under each PERMNO it is linked to:
-  // index 11 for any link, index 12 for primary links.
-  std::vector<KEVR_SCD_KEY_INT_IID> linked, primary;
-  // The GVKEY-IID index lists every security of a company.
-  std::vector<KEVR_SCD_KEY_INT_IID> securities;
-
-  void add(const ZmbCompany& c) {
-    for (const ZmbLink& l : c.links) {
-      link_entry(&linked, l, c.gvkey);
-      if (l.prim == "P" || l.prim == "C") link_entry(&primary, l, c.gvkey);
-    }
-    if (c.permco != 0) permco.push_back({c.permco, c.gvkey});
-    if (c.sic != 0) sic.push_back({c.sic, c.gvkey});
-    for (const ZmbSecurity& s : c.securities) {
-      security_entry(c.gvkey, s);
-      if (s.permno != 0) permno.push_back({s.permno, c.gvkey});
-      text(&cusip, s.cusip, c.gvkey);
-      text(&ticker, s.ticker, c.gvkey);
-    }
-  }
-  static void link_entry(std::vector<KEVR_SCD_KEY_INT_IID>* v, const ZmbLink& l, int gvkey) {
-    for (const KEVR_SCD_KEY_INT_IID& e : *v)
-      if (e.key == l.permno && e.primary == gvkey) return;
-    KEVR_SCD_KEY_INT_IID r{};
-    r.key = l.permno;
-    std::memcpy(r.iid, l.iid.data(), std::min(l.iid.size(), sizeof r.iid - 1));
-    r.primary = gvkey;
-    v->push_back(r);
-  }
-  void security_entry(int gvkey, const ZmbSecurity& s) {
-    KEVR_SCD_KEY_INT_IID r{};
-    r.key = gvkey;
-    std::memcpy(r.iid, s.iid.data(), std::min(s.iid.size(), sizeof r.iid - 1));
-    r.ival = s.seq;
-    r.primary = gvkey;
-    securities.push_back(r);
-  }
-  static void text(std::vector<KEVR_SCD_KEY_CUS>* v, const std::string& t, int gvkey) {
-    if (t.empty()) return;
-    KEVR_SCD_KEY_CUS r{};
-    std::memcpy(r.key, t.data(), std::min(t.size(), sizeof r.key - 1));
-    r.primary = gvkey;
-    v->push_back(r);
-  }
-  // An index without keys is built too, empty (its array keeps room for one).
-  template <class Row>
-  static int build(int k, int id, int type, std::vector<Row>& rows) {
-    const int n = int(rows.size());
-    if (rows.empty()) rows.emplace_back();
-    KEVR_ARRAY a{KEVR_OBJ_ARR, type, 0, int(sizeof(Row)), int(rows.size()), n, 0, rows.data()};
-    return kevr_second_add(k, id, &a);
-  }
-  int build_all(int k) {
-    return build(k, KEVR_ZMB_SCD_PERMNO, KEVR_SCDKEY_INT, permno) == 0 &&
-                   build(k, KEVR_ZMB_SCD_PERMCO, KEVR_SCDKEY_INT, permco) == 0 &&
-                   build(k, KEVR_ZMB_SCD_SICCD, KEVR_SCDKEY_INT, sic) == 0 &&
-                   build(k, KEVR_ZMB_SCD_CUSIP, KEVR_SCDKEY_CUS, cusip) == 0 &&
-                   build(k, KEVR_ZMB_SCD_TICKER, KEVR_SCDKEY_CUS, ticker) == 0 &&
-                   build(k, KEVR_SCD_PERM_IID, KEVR_SCDKEY_INT_IID, linked) == 0 &&
-                   build(k, KEVR_SCD_PPERM_IID, KEVR_SCDKEY_INT_IID, primary) == 0 &&
-                   build(k, kZmbScdGvkeyIid, KEVR_SCDKEY_INT_IID, securities) == 0
-               ? 0
-               : -1;
-  }
-};
 
 // The cross-reference file: one array of reference codes (rows of type 340:
 // the code at byte 0, its text at byte 16) and one of reference numbers
@@ -454,7 +390,6 @@ int detail::build_zmb(const std::string& root, const Description& d, const Fail&
     return fail("the set does not open for writing");
   }
   auto close = [&]() { kevr_zmb_close(k, kZmbSetid, &zmb); };
-  ZmbKeys keys;
   for (const ZmbCompany& c : d.zmb_companies) {
     const std::string who = "GVKEY " + std::to_string(c.gvkey);
     std::string why = "the record does not fit the set's objects";
@@ -471,16 +406,9 @@ int detail::build_zmb(const std::string& root, const Description& d, const Fail&
       close();
       return fail(rc == 2 ? who + " given twice" : who + " was not written");
     }
-    keys.add(c);
   }
-  if (fail.stopped("build the secondary indexes")) {
-    close();
-    return -1;
-  }
-  if (keys.build_all(k) != 0) {
-    close();
-    return fail("a secondary index was not built");
-  }
+  // The secondary indexes of the companies' keys are built from the records
+  // written when the set closes.
   if (fail.stopped("write the ZMB reference files")) {
     close();
     return -1;

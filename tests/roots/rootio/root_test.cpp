@@ -577,7 +577,7 @@ class ScdRootTest : public RootioTest {
   }
 };
 
-TEST_F(ScdRootTest, IndexesOutliveReadersAndFailedOpensAndGoWithASessionThatDidNotRebuildThem) {
+TEST_F(ScdRootTest, IndexesOutliveReadersFailedOpensAndSessionsThatChangeNothing) {
   make_root_with_index();
   int n = kevr_openroot(dir.c_str(), "R");
   ASSERT_GE(n, 0) << err_msg;
@@ -608,16 +608,32 @@ TEST_F(ScdRootTest, IndexesOutliveReadersAndFailedOpensAndGoWithASessionThatDidN
   EXPECT_EQ(kevr_second_find(n, 1, &key, &found, KEVR_SEARCH_EXACT), 12) << err_msg;
   ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
 
-  // A session that changes the root without building the index again
-  // deletes it with its other changes.
+  // A session that changes the root keeps an index no set of the root
+  // draws, as it was; one the session began to build and did not finish is
+  // not left behind.
   n = kevr_openroot(dir.c_str(), "RW");
   ASSERT_GE(n, 0) << err_msg;
   ASSERT_EQ(kevr_insmod(n, new_module(1, "a_mod_1.bin", chain({elem(KEVR_OBJ_ROW, 1, 2, 4, 1)}))), 0) << err_msg;
+  ASSERT_GE(kevr_second_new(n, 1, 0), 0) << err_msg;
   ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
-  EXPECT_FALSE(std::filesystem::exists(path("kevr_scd_1.bin")));
   n = kevr_openroot(dir.c_str(), "R");
   ASSERT_GE(n, 0) << err_msg;
   EXPECT_EQ(kevr_second_search(n, 1), -2);
+  ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
+  EXPECT_FALSE(std::filesystem::exists(path("kevr_scd_1.bin")));
+}
+
+TEST_F(ScdRootTest, ASessionKeepsTheIndexesNoSetOfTheRootDraws) {
+  make_root_with_index();
+  int n = kevr_openroot(dir.c_str(), "RW");
+  ASSERT_GE(n, 0) << err_msg;
+  ASSERT_EQ(kevr_insmod(n, new_module(1, "a_mod_1.bin", chain({elem(KEVR_OBJ_ROW, 1, 2, 4, 1)}))), 0) << err_msg;
+  ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
+  n = kevr_openroot(dir.c_str(), "R");
+  ASSERT_GE(n, 0) << err_msg;
+  int32_t key = 104;
+  KEVR_SCD_KEY_INT found{};
+  EXPECT_EQ(kevr_second_find(n, 1, &key, &found, KEVR_SEARCH_EXACT), 14) << err_msg;
   ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
 }
 
