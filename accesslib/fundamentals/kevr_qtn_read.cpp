@@ -443,12 +443,12 @@ int kevr_qtn_close(int kevrnum, int setid, KEVR_QTN* qtn) {
     if (sm == nullptr || sm->modbit == 0 || (sm->modbit & s->openmask) != sm->modbit) continue;
     if (kevr_closemod(kevrnum, sm->modnum) != 0) {
       kevr_errprintf(1468, 50, 103, 0, fn);
-      return -1;
+      return kevr_set_close_failed(kevrnum);
     }
   }
   if (kevr_qtn_free(kevrnum, setid, qtn) != 0) {
     kevr_errprintf(1469, 50, 103, 0, fn);
-    return -1;
+    return kevr_set_close_failed(kevrnum);
   }
   s = kevr_set_current(kevrnum, pos);
   s->status = KEVR_SET_CLOSED;

@@ -304,12 +304,12 @@ int kevr_trs_close(int kevrnum, int setid, KEVR_TRS* trs) {
     if (!module_is_open(module_at(kevrnum, sm->modnum))) continue;
     if (kevr_closemod(kevrnum, sm->modnum) != 0) {
       kevr_errprintf(1468, 50, 103, 0, fn);
-      return -1;
+      return kevr_set_close_failed(kevrnum);
     }
   }
   if (kevr_trs_free(kevrnum, setid, trs) != 0) {
     kevr_errprintf(1469, 50, 103, 0, fn);
-    return -1;
+    return kevr_set_close_failed(kevrnum);
   }
   s->status = KEVR_SET_CLOSED;
   bool any_open = false;

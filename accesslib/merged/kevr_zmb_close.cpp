@@ -80,12 +80,12 @@ int kevr_zmb_close(int kevrnum, int setid, KEVR_ZMB* zmb) {
     if (sm == nullptr || sm->modbit == 0 || (sm->modbit & s->openmask) != sm->modbit) continue;
     if (kevr_closemod(kevrnum, sm->modnum) != 0) {
       kevr_errprintf(1468, 50, 103, 0, fn);
-      return -1;
+      return kevr_set_close_failed(kevrnum);
     }
   }
   if (kevr_zmb_free(kevrnum, setid, zmb) != 0) {
     kevr_errprintf(1469, 50, 103, 0, fn);
-    return -1;
+    return kevr_set_close_failed(kevrnum);
   }
   s = kevr_set_find(kevrnum, setid, 1465, 1466, &pos, fn);
   if (s == nullptr) return -1;

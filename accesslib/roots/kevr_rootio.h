@@ -136,6 +136,13 @@ int kevr_set_session_open(const char* rootdir, int setid, const KEVR_SET_SESSION
 // are as they were before the call; -1.
 int kevr_set_session_fail(const KEVR_SET_SESSION& session);
 
+// The end of a set's close (kevr_stk_close and the others) that failed: a root
+// open for writing is closed at once with its write session rolled back, the
+// sessions of all its sets with it, so that its directory is as it was before
+// the session and readers read it; a root open for reading stays open. The
+// caller's structure is left to its release without the root. -1.
+int kevr_set_close_failed(int kevrnum);
+
 // ---- Records by key -------------------------------------------------------------------
 int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);
 int kevr_insert(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);

@@ -1,7 +1,7 @@
 // What the set types share to find their sets: pointing the globals at one
-// set, finding a set of an open root, and the root opened "RW" by one
+// set, finding a set of an open root, the root opened "RW" by one
 // administration call (create a set, add or remove modules, delete a set) with
-// the set it works on.
+// the set it works on, and the end of a set's close that failed.
 #include <cassert>
 #include <vector>
 
@@ -63,5 +63,12 @@ int kevr_set_session_open(const char* rootdir, int setid, const KEVR_SET_SESSION
 
 int kevr_set_session_fail(const KEVR_SET_SESSION& session) {
   if (session.kevrnum >= 0 && session.opened_here) kevr_closeroot_discard(session.kevrnum);
+  return -1;
+}
+
+int kevr_set_close_failed(int kevrnum) {
+  const KEVR_CONFIG_ROOT* r = kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, nullptr);
+  if (r != nullptr && (r->mode == KEVR_ROOT_RW || r->mode == KEVR_ROOT_W || r->mode == KEVR_ROOT_WX))
+    kevr_closeroot_discard(kevrnum);
   return -1;
 }

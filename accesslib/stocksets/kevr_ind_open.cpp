@@ -265,12 +265,12 @@ int kevr_ind_close(int kevrnum, int setid, KEVR_IND_STRUCT* ind) {
     if (!module_is_open(module_at(kevrnum, sm->modnum))) continue;
     if (kevr_closemod(kevrnum, sm->modnum) != 0) {
       kevr_errprintf(3871, 50, 103, 0, fn);
-      return -1;
+      return kevr_set_close_failed(kevrnum);
     }
   }
   if (kevr_ind_free(kevrnum, setid, ind) != 0) {
     kevr_errprintf(3872, 50, 103, 0, fn);
-    return -1;
+    return kevr_set_close_failed(kevrnum);
   }
   s->status = KEVR_SET_CLOSED;
   bool any_open = false;

@@ -341,12 +341,12 @@ int kevr_stk_close(int kevrnum, int setid, KEVR_STK_STRUCT* stk) {
     if (sm == nullptr || sm->modbit == 0 || (sm->modbit & s->openmask) != sm->modbit) continue;
     if (kevr_closemod(kevrnum, sm->modnum) != 0) {
       kevr_errprintf(756, 50, 103, 0, fn);
-      return -1;
+      return kevr_set_close_failed(kevrnum);
     }
   }
   if (kevr_stk_free(kevrnum, setid, stk) != 0) {
     kevr_errprintf(757, 50, 103, 0, fn);
-    return -1;
+    return kevr_set_close_failed(kevrnum);
   }
   s = kevr_set_current(kevrnum, pos);
   s->status = KEVR_SET_CLOSED;
