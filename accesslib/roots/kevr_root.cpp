@@ -229,8 +229,16 @@ int kevr_openroot(const char* rootdir, const char* mode) {
     return -1;
   }
   // A writer's session begins (rolling back what a writer that died left
-  // behind); a reader does not open a root whose journal is there.
-  if (writer ? kevr_journal_begin(kevrnum, dir) < 0 : kevr_journal_check_read(dir) < 0) {
+  // behind). A reader does not open a root whose journal is there; the
+  // journal of a writer that died it rolls back itself when it can take the
+  // writer's place: write the directory and hold the root's lock alone.
+  int journal = writer ? kevr_journal_begin(kevrnum, dir) : kevr_journal_check_read(dir);
+  if (journal == 1) {
+    const bool alone = dir_writable(dir) && (conf_init.logflag != 1 || kevr_lock_upgrade(kevrnum, dir) == 0);
+    journal = kevr_journal_read_recover(dir, alone);
+    if (conf_init.logflag == 1 && kevr_lock_downgrade(kevrnum, dir) < 0) journal = -1;
+  }
+  if (journal < 0) {
     kevr_errprintf(4756, 50, 103, 0, fname);
     if (conf_init.logflag == 1 && kevr_unlock(kevrnum, dir, lockmode) < 0)
       kevr_errprintf(999, 50, 103, 0, fname);

@@ -561,6 +561,42 @@ void forget(Session* s) {
     }
 }
 
+// Rolls back (or finishes) the journal that a session which died left in dir,
+// under the journal's own lock: 0 when there was none or it is done, -1
+// after a report naming fn.
+int finish_dead_session(const std::string& dir, const char* fn) {
+  const std::string jpath = dir + KEVR_JOURNAL_FILE;
+  const int fd = retry_open(jpath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return 0;
+    const int e = errno;
+    kevr_errprintf(3751, 2024, 102, 0, "opening", KEVR_JOURNAL_FILE, dir.c_str(), fn);
+    errno = e;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    kevr_errprintf(3747, 2021, 101, 0, jpath.c_str(), fn);
+    return -1;
+  }
+  if (!lock_whole(fd, F_WRLCK)) {
+    ::close(fd);
+    kevr_errprintf(3748, 2005, 101, 0, dir.c_str());
+    return -1;
+  }
+  int pid = 0;
+  bool forward = false;
+  const bool ok = recover(dir, jpath, fd, &pid, &forward);
+  ::close(fd);
+  if (!ok) {
+    kevr_errprintf(3749, 2027, 101, 0, dir.c_str(), fn);
+    return -1;
+  }
+  kevr_errprintf(3750, forward ? 2030 : 2029, 11, 0, pid, dir.c_str(), fn);
+  return 0;
+}
+
 }  // namespace
 
 int kevr_journal_begin(int kevrnum, const char* rootdir) {
@@ -580,34 +616,7 @@ int kevr_journal_begin(int kevrnum, const char* rootdir) {
         kevr_errprintf(3746, 2028, 101, 0, dir.c_str(), fn);
         return -1;
       }
-  int fd = retry_open(jpath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
-  if (fd >= 0) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      kevr_errprintf(3747, 2021, 101, 0, jpath.c_str(), fn);
-      return -1;
-    }
-    if (!lock_whole(fd, F_WRLCK)) {
-      ::close(fd);
-      kevr_errprintf(3748, 2005, 101, 0, dir.c_str());
-      return -1;
-    }
-    int pid = 0;
-    bool forward = false;
-    const bool ok = recover(dir, jpath, fd, &pid, &forward);
-    ::close(fd);
-    if (!ok) {
-      kevr_errprintf(3749, 2027, 101, 0, dir.c_str(), fn);
-      return -1;
-    }
-    kevr_errprintf(3750, forward ? 2030 : 2029, 11, 0, pid, dir.c_str(), fn);
-  } else if (errno != ENOENT) {
-    const int e = errno;
-    kevr_errprintf(3751, 2024, 102, 0, "opening", KEVR_JOURNAL_FILE, dir.c_str(), fn);
-    errno = e;
-    return -1;
-  }
+  if (finish_dead_session(dir, fn) < 0) return -1;
 
   auto s = std::make_unique<Session>();
   s->kevrnum = kevrnum;
@@ -616,7 +625,7 @@ int kevr_journal_begin(int kevrnum, const char* rootdir) {
   unsigned char head[kHeaderSize] = {};
   std::memcpy(head, kMagic, sizeof kMagic);
   kevr_be::store_i32(head + 8, int32_t(::getpid()));
-  fd = -1;
+  int fd = -1;
   bool ok = step_ok() && (fd = retry_open(jpath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW)) >= 0;
   struct stat st {};
   ok = ok && lock_whole(fd, F_WRLCK) && ::fstat(fd, &st) == 0 && step_ok() &&
@@ -746,6 +755,24 @@ int kevr_journal_check_read(const char* rootdir) {
   ::close(fd);
   if (parsed && std::any_of(recs.begin(), recs.end(), [](const Record& r) { return r.kind == kCommit; }))
     return 0;
+  return 1;
+}
+
+int kevr_journal_read_recover(const char* rootdir, bool may_write) {
+  static const char* const fn = "kevr_journal_read_recover";
+  const std::string dir = rootdir != nullptr ? rootdir : "";
+  if (may_write && finish_dead_session(dir, fn) == 0) return 0;
+  const std::string jpath = dir + KEVR_JOURNAL_FILE;
+  int pid = 0;
+  const int fd = retry_open(jpath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0) {
+    std::vector<Record> recs;
+    bool empty = false;
+    read_records(fd, &recs, &pid, &empty);
+    ::close(fd);
+  } else if (errno == ENOENT) {
+    return 0;  // another process has rolled it back meanwhile
+  }
   kevr_errprintf(3759, 2033, 101, 0, dir.c_str(), pid);
   return -1;
 }

@@ -14,7 +14,9 @@
 // files and the journal. A journal without its commit record is hot: the next
 // write open of the root rolls it back (moved files back, pages rewritten,
 // lengths cut, created files removed); a journal with it is rolled forward (the
-// moved-aside files removed). Readers refuse a root whose journal is present.
+// moved-aside files removed). A reader that finds a hot journal rolls it back
+// itself when it may write the root and holds it alone, and refuses the root
+// otherwise.
 //
 // The journal is held with an fcntl lock while its session lives, so another
 // process tells a live session (lock held) from the leftover of one that died
@@ -54,10 +56,18 @@ bool kevr_journal_active(int kevrnum);
 // session can only be rolled back.
 bool kevr_journal_failed(int kevrnum);
 
-// For a read open: 0 when rootdir holds no journal; otherwise -1 after a
-// message (a live session of another process, or a hot journal that the next
-// write open rolls back).
+// For a read open: 0 when rootdir holds no journal (or one whose commit
+// record is written: only its clearing up is left); 1, without a report,
+// when it holds the journal of a session that died unfinished; otherwise -1
+// after a message (a live session, a journal that is no regular file).
 int kevr_journal_check_read(const char* rootdir);
+// What a read open does with a journal kevr_journal_check_read gave 1 for.
+// With may_write (the reader holds the root as a writer would: alone, in a
+// directory it can write) it rolls the session back as the next write open
+// would, and the root reads as before the session: 0. Otherwise, or when the
+// rollback fails, -1 after the reader's refusal (the root holds the journal of
+// an unfinished session, which the next write open rolls back).
+int kevr_journal_read_recover(const char* rootdir, bool may_write);
 
 // ---- Hooks of the file primitives -------------------------------------------
 // Each returns 0 to go on, or -1 with errno set when the operation must not be

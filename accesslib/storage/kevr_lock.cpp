@@ -32,6 +32,32 @@ struct Marker {
 };
 std::vector<Marker> markers;
 
+// The second descriptor of a reader's lock anchor, open for writing, through
+// which the reader took the writer's lock for a while (kevr_lock_upgrade).
+// It stays open until the unlock: closing any descriptor of the anchor would
+// drop every lock the process holds on it.
+struct Upgrade {
+  int kevrnum;
+  int fd;
+};
+std::vector<Upgrade> upgrades;
+
+int upgrade_fd(int kevrnum) {
+  for (const Upgrade& u : upgrades)
+    if (u.kevrnum == kevrnum) return u.fd;
+  return -1;
+}
+
+void forget_upgrade(int kevrnum) {
+  for (size_t i = 0; i < upgrades.size(); ++i)
+    if (upgrades[i].kevrnum == kevrnum) {
+      ::close(upgrades[i].fd);
+      upgrades[i] = upgrades.back();
+      upgrades.pop_back();
+      return;
+    }
+}
+
 Marker* marker_of(int kevrnum) {
   for (Marker& m : markers)
     if (m.kevrnum == kevrnum) return &m;
@@ -267,6 +293,11 @@ int release(int kevrnum, int loc_unlock, int loc_close) {
   static const char* const fname = "kevr_unlock";
   const int fd = fd_log[kevrnum];
   if (fd < 0) return 0;
+  // The anchor's second descriptor goes with the lock.
+  struct Closer {
+    int k;
+    ~Closer() { forget_upgrade(k); }
+  } closer{kevrnum};
   if (!whole_file_lock(fd, F_UNLCK)) {
     kevr_errprintf(loc_unlock, 2011, 103, 0, fname);
     return -1;
@@ -336,7 +367,35 @@ int kevr_unlock(int kevrnum, const char* rootdir, const char* mode) {
   return release(kevrnum, 3660, 3662);
 }
 
+int kevr_lock_upgrade(int kevrnum, const char* rootdir) {
+  if (rootdir == nullptr || !valid_root(kevrnum, "kevr_lock_upgrade")) return -1;
+  const int fd = fd_log[kevrnum];
+  if (fd < 0) return 0;  // no anchor: no process locks the root
+  int wfd = upgrade_fd(kevrnum);
+  if (wfd < 0) {
+    Paths p;
+    struct stat a {}, b {};
+    if (!form_paths(rootdir, &p) || (wfd = open_lock_file(p.log, O_RDWR)) < 0) return -1;
+    upgrades.push_back({kevrnum, wfd});
+    if (::fstat(fd, &a) != 0 || ::fstat(wfd, &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino) return -1;
+  }
+  return whole_file_lock(wfd, F_WRLCK) ? 0 : -1;
+}
+
+int kevr_lock_downgrade(int kevrnum, const char* rootdir) {
+  if (!valid_root(kevrnum, "kevr_lock_downgrade")) return -1;
+  const int fd = fd_log[kevrnum];
+  if (fd < 0) return 0;
+  if (!whole_file_lock(fd, F_RDLCK)) {
+    kevr_errprintf(3650, 2009, 101, 0, rootdir != nullptr ? rootdir : "", errno);
+    return -1;
+  }
+  return 0;
+}
+
 void kevr_lock_reset_for_tests(void) {
+  for (const Upgrade& u : upgrades) ::close(u.fd);
+  upgrades.clear();
   for (const Marker& m : markers)
     if (m.fd >= 0) ::close(m.fd);
   markers.clear();

@@ -87,21 +87,15 @@ TEST_F(CrashTest, AFullDiskFromAnyStepOnLeavesBeforeOrAfter) {
     kevr_journal_set_fault_hook(disk_full);
     const SessionResult r = run_session(root, upd, whole, gone);
     kevr_journal_set_fault_hook(nullptr);
-    // Even the rollback could not write: readers are refused with a clear
-    // message until the next write open rolls the session back.
-    State got = capture(root);
-    if (!got.opened) {
-      EXPECT_TRUE(kevr_testing::reported_in(got.reports, 3759, 2033)) << "step " << n << ": " << got.reports;
-      EXPECT_FALSE(r.ok) << "step " << n;
-      ASSERT_EQ(empty_session(root), 0) << "step " << n << ": " << err_msg;
-      got = capture(root);
-    }
+    // When even the session's rollback could not write, the first reader
+    // rolls it back once the disk takes writes again.
+    const State got = capture(root);
     ASSERT_TRUE(got.opened) << "step " << n << ": " << got.reports;
     ASSERT_NO_FATAL_FAILURE(expect_whole(got, r.ok, "step " + std::to_string(n)));
   }
 }
 
-TEST_F(CrashTest, AWriterKilledAtAnyPointIsRolledBackByTheNextWriter) {
+TEST_F(CrashTest, AWriterKilledAtAnyPointIsRolledBackByTheNextReader) {
   const int points[] = {1, 2, 3, total / 5, total / 3, total / 2, 2 * total / 3, 4 * total / 5,
                         total - 3, total - 2, total - 1, total};
   for (int n : points) {
@@ -126,13 +120,7 @@ TEST_F(CrashTest, AWriterKilledAtAnyPointIsRolledBackByTheNextWriter) {
     EXPECT_TRUE(kevr_testing::reported(3657, 2023)) << what << ": " << err_msg;
     EXPECT_NE(std::string(err_msg).find(std::to_string(pid)), std::string::npos) << what << ": " << err_msg;
     if (k >= 0) kevr_closeroot(k);
-    State got = capture(root);
-    if (!got.opened) {
-      EXPECT_TRUE(kevr_testing::reported_in(got.reports, 3759, 2033)) << what << ": " << got.reports;
-      err_msg[0] = '\0';
-      ASSERT_EQ(empty_session(root), 0) << what << ": " << err_msg;
-      got = capture(root);
-    }
+    const State got = capture(root);
     ASSERT_TRUE(got.opened) << what << ": " << got.reports;
     EXPECT_TRUE(holds(got, before) || holds(got, after)) << what;
     ASSERT_NO_FATAL_FAILURE(expect_whole(got, holds(got, after), what));
@@ -140,7 +128,8 @@ TEST_F(CrashTest, AWriterKilledAtAnyPointIsRolledBackByTheNextWriter) {
     for (const auto& e : fs::directory_iterator(root)) {
       const std::string name = e.path().filename().string();
       EXPECT_TRUE(name != "kevr_write.dat" && name != KEVR_JOURNAL_FILE && name.rfind("kevr_journal_", 0) != 0 &&
-                  name.find("temp") == std::string::npos && name.find(".tmp") == std::string::npos)
+                  name.find("temp") == std::string::npos && name.find(".tmp") == std::string::npos &&
+                  name.find(".new") == std::string::npos)
           << what << ": " << name << " left";
     }
   }

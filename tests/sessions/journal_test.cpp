@@ -64,13 +64,13 @@ TEST_F(JournalTest, ATornLastRecordIsIgnoredAndTheRestRolledBack) {
       .rec('N', "kevr_addrs.bin", 0);
   j.b.resize(j.b.size() - 3);  // the last record did not reach the disk whole
   plant(j);
-  // Readers are refused with the reason until a writer has rolled back.
-  const State refused = capture(root);
-  EXPECT_FALSE(refused.opened);
-  EXPECT_TRUE(kevr_testing::reported_in(refused.reports, 3759, 2033)) << refused.reports;
+  // The first reader rolls the session back itself, says so, and reads the
+  // root as it was.
   err_msg[0] = '\0';
-  ASSERT_EQ(empty_session(root), 0) << err_msg;
+  const int k = kevr_openroot(root.c_str(), "R");
+  ASSERT_GE(k, 0) << err_msg;
   EXPECT_TRUE(kevr_testing::reported(3750, 2029)) << err_msg;
+  ASSERT_EQ(kevr_closeroot(k), 0) << err_msg;
   EXPECT_EQ(kevr_testing::read_bytes(root + prices), orig);
   EXPECT_FALSE(fs::exists(root + "kevr_new_mod.bin"));
   EXPECT_TRUE(fs::exists(root + "kevr_addrs.bin"));  // named only by the torn record

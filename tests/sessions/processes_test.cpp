@@ -2,6 +2,8 @@
 // builder, which locks its roots: the writer is refused while readers read,
 // readers are refused while the writer writes, and what a killed writer
 // leaves (its marker, its journal) is recognised by the next open.
+#include <fcntl.h>
+
 #include "session_db.h"
 
 namespace sessions {
@@ -72,6 +74,49 @@ class Holder {
   int to_child_ = -1;
 };
 
+// Another process holding a reader's lock on the root's lock anchor, as a
+// reader does while it has the root open, until the holder goes.
+class AnchorHolder {
+ public:
+  explicit AnchorHolder(const std::string& root) {
+    int up[2];
+    if (::pipe(up) != 0 || ::pipe(down_) != 0) return;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(up[0]);
+      ::close(down_[1]);
+      const int fd = ::open((root + "kevr_log.dat").c_str(), O_RDONLY);
+      struct flock fl {};
+      fl.l_type = F_RDLCK;
+      fl.l_whence = SEEK_SET;
+      const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 1 : 0;
+      ssize_t w = ::write(up[1], &ok, 1);
+      char go;
+      ssize_t r = ::read(down_[0], &go, 1);
+      (void)w;
+      (void)r;
+      ::_exit(0);
+    }
+    ::close(up[1]);
+    ::close(down_[0]);
+    char ok = 0;
+    if (::read(up[0], &ok, 1) != 1) ok = 0;
+    ::close(up[0]);
+    EXPECT_EQ(ok, 1) << "the holder took no lock";
+  }
+  ~AnchorHolder() {
+    if (pid_ <= 0) return;
+    ::close(down_[1]);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int down_[2] = {-1, -1};
+};
+
 using ProcessTest = SessionTest;
 
 TEST_F(ProcessTest, BuilderDatabasesUseTheRootLocks) {
@@ -121,18 +166,27 @@ TEST_F(ProcessTest, AKilledWritersMarkerAndJournalAreRecognised) {
   writer.kill();
   ASSERT_TRUE(fs::exists(root + "kevr_write.dat"));
   ASSERT_TRUE(fs::exists(root + KEVR_JOURNAL_FILE));
-  // A reader names the stale marker's process, removes the marker and
-  // refuses the root while the killed session is not rolled back.
+  // While another process holds a reader's lock, a reader names the stale
+  // marker's process, removes the marker and refuses the root, whose killed
+  // session it cannot roll back alone.
+  {
+    AnchorHolder other(root);
+    err_msg[0] = '\0';
+    EXPECT_EQ(kevr_openroot(root.c_str(), "R"), -1);
+    EXPECT_TRUE(kevr_testing::reported(3657, 2023)) << err_msg;
+    EXPECT_TRUE(kevr_testing::reported(3759, 2033)) << err_msg;
+    EXPECT_NE(std::string(err_msg).find("process " + std::to_string(pid)), std::string::npos) << err_msg;
+    EXPECT_FALSE(fs::exists(root + "kevr_write.dat"));
+    EXPECT_TRUE(fs::exists(root + KEVR_JOURNAL_FILE));
+  }
+  // Alone, the next reader rolls the session back, says so and reads the
+  // root as it was.
   err_msg[0] = '\0';
-  EXPECT_EQ(kevr_openroot(root.c_str(), "R"), -1);
-  EXPECT_TRUE(kevr_testing::reported(3657, 2023)) << err_msg;
-  EXPECT_TRUE(kevr_testing::reported(3759, 2033)) << err_msg;
-  EXPECT_NE(std::string(err_msg).find("process " + std::to_string(pid)), std::string::npos) << err_msg;
-  EXPECT_FALSE(fs::exists(root + "kevr_write.dat"));
-  // The next writer rolls the session back and says so.
-  err_msg[0] = '\0';
-  ASSERT_EQ(empty_session(root), 0) << err_msg;
+  const int k = kevr_openroot(root.c_str(), "R");
+  ASSERT_GE(k, 0) << err_msg;
   EXPECT_TRUE(kevr_testing::reported(3750, 2029)) << err_msg;
+  EXPECT_NE(std::string(err_msg).find(std::to_string(pid)), std::string::npos) << err_msg;
+  ASSERT_EQ(kevr_closeroot(k), 0) << err_msg;
   EXPECT_FALSE(fs::exists(root + KEVR_JOURNAL_FILE));
   EXPECT_EQ(difference(before, capture(root)), "");
   // A writer killed again leaves a marker that the next writer removes too.
