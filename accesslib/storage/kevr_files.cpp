@@ -71,7 +71,12 @@ int kevr_file_open(const char* path, int flags) {
     kevr_errprintf(flags & O_CREAT ? 37 : 3626, 2021, 101, KEVR_DEST_DEFAULT, path, "kevr_file_open");
     return -1;
   }
-  if (writes) kevr_journal_after_open(path, fd);
+  if (writes && kevr_journal_after_open(path, fd) != 0) {
+    ::close(fd);
+    errno = EMLINK;
+    kevr_errprintf(flags & O_CREAT ? 37 : 3626, 2040, 101, KEVR_DEST_DEFAULT, path, "kevr_file_open");
+    return -1;
+  }
   return fd;
 }
 

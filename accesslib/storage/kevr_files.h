@@ -22,7 +22,8 @@ extern char ovu_ulogdir[KEVR_DIR_SIZE];
 // open(2) with O_CLOEXEC added; created files get mode 0660. Only regular files
 // open; an open for writing never follows a symbolic link, and no open waits
 // on a FIFO. In a write session (kevr_journal.h) what the returned descriptor
-// changes is journaled. Descriptor or -1.
+// changes is journaled, and a file of the root with more than one hard link
+// is not opened for writing. Descriptor or -1.
 int kevr_file_open(const char* path, int flags);
 int kevr_file_close(int fd);
 // Reads exactly count bytes (looping over short reads); count or -1. Fewer bytes

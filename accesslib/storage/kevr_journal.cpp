@@ -815,16 +815,23 @@ int kevr_journal_before_open(const char* path, int* flags) {
   return 0;
 }
 
-void kevr_journal_after_open(const char* path, int fd) {
-  if (sessions.empty()) return;
+int kevr_journal_after_open(const char* path, int fd) {
+  if (sessions.empty()) return 0;
   std::string name;
   Session* s = session_of(path, &name);
   struct stat st {};
-  if (s == nullptr || ::fstat(fd, &st) != 0) return;
+  if (s == nullptr || ::fstat(fd, &st) != 0) return 0;
   const InodeKey key{st.st_dev, st.st_ino};
-  if (s->nodes.count(key) != 0) return;
+  if (s->nodes.count(key) != 0) return 0;
   const NameState& ns = s->names[name];
+  // A file of the root that has another name besides (a hard link, perhaps
+  // from outside the root) would be written through that name too.
+  if (!ns.decided && st.st_nlink > 1) {
+    errno = EMLINK;
+    return -1;
+  }
   s->nodes[key] = Node{name, ns.decided ? Role::Made : Role::Original};
+  return 0;
 }
 
 int kevr_journal_before_write(int fd, int count) {

@@ -77,8 +77,10 @@ int kevr_journal_read_recover(const char* rootdir, bool may_write);
 // Before open(2) with these flags. May add O_CREAT to *flags when a file that
 // is truncated was first moved aside.
 int kevr_journal_before_open(const char* path, int* flags);
-// After a successful open(2) for writing.
-void kevr_journal_after_open(const char* path, int fd);
+// After a successful open(2) for writing: -1 with errno EMLINK when the file
+// is one of the root's files as the session found it and has more than one
+// hard link (the caller closes it and refuses the open).
+int kevr_journal_after_open(const char* path, int fd);
 // Before count bytes are written at the descriptor's current offset.
 int kevr_journal_before_write(int fd, int count);
 // After a write that failed or was short.

@@ -221,6 +221,13 @@ int lock_writer(int kevrnum, const char* rootdir, const Paths& p, const char* li
     else kevr_errprintf(3641, 2007, 102, 0, p.log, e, fname);
     return -1;
   }
+  // Nor through a second name of the file, which may lie outside the root.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_nlink > 1) {
+    ::close(fd);
+    kevr_errprintf(3641, 2040, 101, 0, p.log, fname);
+    return -1;
+  }
   if (!whole_file_lock(fd, F_WRLCK)) {
     const int e = errno;
     ::close(fd);

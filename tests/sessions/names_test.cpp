@@ -127,15 +127,16 @@ TEST_F(NamesTest, HostileStoredModuleNamesAreRefusedInBothModes) {
 }
 
 // What lies under the name of a root file is checked when it is opened: a
-// writer never writes through a link, nobody waits on a FIFO, and a
-// directory is no file. A link to a good copy of the file outside the root
+// writer never writes through a symbolic or a hard link, nobody waits on a
+// FIFO, and a directory is no file. A link to a good copy of the file outside the root
 // may be read, and a writer that replaces or removes the file replaces or
 // removes the link, never what it points to.
 TEST_F(NamesTest, LinksFifosAndDirectoriesInPlaceOfRootFiles) {
   const std::string prices = "dstk_prices_mod_202.bin";
   struct FileCase {
     std::string file;
-    const char* kind;  // "link" to the planted file, "copy" a link to a copy outside, "fifo", "dir", "link to fifo"
+    const char* kind;  // "link" to the planted file, "copy" a link to a copy outside, "hard link" a second name
+                       // of a copy outside, "fifo", "dir", "link to fifo"
     bool read_opens, write_opens;
   } cases[] = {
       {prices, "link", true, false},         {prices, "copy", true, false},
@@ -145,6 +146,11 @@ TEST_F(NamesTest, LinksFifosAndDirectoriesInPlaceOfRootFiles) {
       {"kevr_config.bin", "link", false, false}, {"kevr_indfl.bin", "copy", true, true},
       {"kevr_freel.bin", "copy", true, true},  {"kevr_scd_1.bin", "copy", true, true},
       {"kevr_cal_0.bin", "copy", true, true},  {"kevr_cal_0.bin", "link", false, false},
+      // A second name of a file outside the root: a file written in place is
+      // refused to a writer, one a writer replaces is replaced.
+      {prices, "hard link", true, false},      {"kevr_addrs.bin", "hard link", true, false},
+      {"kevr_config.bin", "hard link", true, false}, {"kevr_log.dat", "hard link", true, false},
+      {"kevr_indfl.bin", "hard link", true, true}, {"kevr_scd_1.bin", "hard link", true, true},
   };
   const std::string fifo = dir + "outside.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0660), 0);
@@ -156,15 +162,17 @@ TEST_F(NamesTest, LinksFifosAndDirectoriesInPlaceOfRootFiles) {
       const std::string copy = dir + "copy_" + c.file;
       ASSERT_TRUE(fs::exists(p)) << c.file;
       const std::string kind = c.kind;
-      if (kind == "copy") {
+      const bool outside_copy = kind == "copy" || kind == "hard link";
+      if (outside_copy) {
         fs::remove(copy);
         fs::copy_file(p, copy);
         ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), old, 0), 0);
       }
-      const Bytes copied = kind == "copy" ? kevr_testing::read_bytes(copy) : Bytes{};
+      const Bytes copied = outside_copy ? kevr_testing::read_bytes(copy) : Bytes{};
       fs::remove(p);
       if (kind == "link") fs::create_symlink(outside, p);
       if (kind == "copy") fs::create_symlink(copy, p);
+      if (kind == "hard link") fs::create_hard_link(copy, p);
       if (kind == "link to fifo") fs::create_symlink(fifo, p);
       if (kind == "fifo") { ASSERT_EQ(::mkfifo(p.c_str(), 0660), 0); }
       if (kind == "dir") fs::create_directory(p);
@@ -176,9 +184,12 @@ TEST_F(NamesTest, LinksFifosAndDirectoriesInPlaceOfRootFiles) {
       } else {
         EXPECT_EQ(k, -1) << what;
         EXPECT_FALSE(std::string(err_msg).empty()) << what;
+        if (kind == "hard link") {
+          EXPECT_NE(std::string(err_msg).find("more than one hard link"), std::string::npos) << what << ": " << err_msg;
+        }
       }
       expect_outside_untouched(what);
-      if (kind == "copy") {
+      if (outside_copy) {
         EXPECT_EQ(kevr_testing::read_bytes(copy), copied) << what;
         struct stat st {};
         ASSERT_EQ(::stat(copy.c_str(), &st), 0);
