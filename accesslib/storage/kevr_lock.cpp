@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kevr_files.h"
+#include "kevr_journal.h"
 #include "kevr_lock.h"
 #include "../kevr_root_table.h"
 
@@ -211,17 +212,18 @@ int make_marker(int kevrnum, const Paths& p, const char* rootdir, const char* fn
   return 0;
 }
 
-int lock_writer(int kevrnum, const char* rootdir, const Paths& p, const char* line) {
-  static const char* const fname = "kevr_lock_log";
-  // Never through a symbolic link: the line is appended to this very file.
-  const int fd = open_lock_file(p.log, O_RDWR | O_APPEND | O_CREAT);
+// The lock anchor opened (made when missing) and locked for a writer: the
+// descriptor, or -1 after a report naming fname. Never through a symbolic
+// link, nor through a second name of the file, which may lie outside the
+// root: the writer appends to this very file.
+int lock_anchor_for_writer(const Paths& p, const char* rootdir, int flags, const char* fname) {
+  const int fd = open_lock_file(p.log, O_RDWR | O_CREAT | flags);
   if (fd < 0) {
     const int e = errno;
     if (e == EPERM) kevr_errprintf(3641, 2021, 101, 0, p.log, fname);
     else kevr_errprintf(3641, 2007, 102, 0, p.log, e, fname);
     return -1;
   }
-  // Nor through a second name of the file, which may lie outside the root.
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_nlink > 1) {
     ::close(fd);
@@ -234,6 +236,13 @@ int lock_writer(int kevrnum, const char* rootdir, const Paths& p, const char* li
     kevr_errprintf(3642, 2003, 102, 0, rootdir, e);
     return -1;
   }
+  return fd;
+}
+
+int lock_writer(int kevrnum, const char* rootdir, const Paths& p, const char* line) {
+  static const char* const fname = "kevr_lock_log";
+  const int fd = lock_anchor_for_writer(p, rootdir, O_APPEND, fname);
+  if (fd < 0) return -1;
   const int len = int(std::strlen(line));
   if (kevr_file_write(fd, line, len) != len) {
     release_failed(kevrnum, fd);
@@ -398,6 +407,36 @@ int kevr_lock_downgrade(int kevrnum, const char* rootdir) {
     return -1;
   }
   return 0;
+}
+
+int kevr_lock_root_exclusive(const char* rootdir, bool* made) {
+  static const char* const fname = "kevr_lock_root_exclusive";
+  *made = false;
+  Paths p;
+  if (rootdir == nullptr || !form_paths(rootdir, &p) || kevr_file_search(p.config) != 0) {
+    kevr_errprintf(9999, 86, 101, 0, rootdir != nullptr ? rootdir : "(null)");
+    return -1;
+  }
+  // Made when missing, so that a reader arriving meanwhile finds it locked.
+  const bool missing = kevr_file_search(p.log) != 0;
+  const int fd = lock_anchor_for_writer(p, rootdir, 0, fname);
+  if (fd < 0) return -1;
+  *made = missing;
+  // A writer that locks nothing still holds its journal.
+  if (kevr_journal_check_read(rootdir) < 0) {
+    kevr_lock_root_release(fd, rootdir, *made);
+    *made = false;
+    return -1;
+  }
+  return fd;
+}
+
+void kevr_lock_root_release(int handle, const char* rootdir, bool remove) {
+  if (handle < 0) return;
+  Paths p;
+  if (remove && rootdir != nullptr && form_paths(rootdir, &p)) ::unlink(p.log);
+  whole_file_lock(handle, F_UNLCK);
+  ::close(handle);
 }
 
 void kevr_lock_reset_for_tests(void) {

@@ -382,8 +382,6 @@ TEST_F(ToolTest, FundamentalsAndStockSetsShareARoot) {
   }
 }
 
-// While another process writes the root, the builder does not copy it: the
-// extension is refused and the root stays the writer's.
 // Generated merged records: the run names them, the root holds the set's
 // secondary indexes and reference files, and the description written beside
 // it builds the same database again.
@@ -405,41 +403,54 @@ TEST_F(ToolTest, GeneratedMergedRecords) {
     EXPECT_EQ(read_text(again + "/" + f), read_text(root + "/" + f)) << f;
 }
 
-TEST_F(ToolTest, RootBeingWrittenIsNotExtended) {
-  Result r = build(kSamples + "sample_stocks.txt");
-  ASSERT_EQ(r.status, 0) << r.err;
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  std::fflush(nullptr);
-  const pid_t writer = fork();
-  if (writer == 0) {
-    kevr_reset_for_tests();
-    setenv("KEVR_LIB", (lib + "/").c_str(), 1);
-    for (const char* v : {"KEVR_ENV_ROOT", "KEVR_ENV_ELOG", "KEVR_ENV_ULOG"}) setenv(v, (dir + "/").c_str(), 1);
-    const int k = kevr_init() == 0 ? kevr_openroot((root + "/").c_str(), "RW") : -1;
-    const char c = k >= 0 ? 'y' : 'n';
-    if (write(ready[1], &c, 1) != 1) _exit(2);
-    char stop;
-    if (read(done[0], &stop, 1) != 1) _exit(3);
-    _exit(k >= 0 && kevr_closeroot(k) == 0 ? 0 : 1);
+// While another process reads or writes the root, the builder neither copies
+// it to extend it nor builds it anew: the run is refused, saying the root is
+// in use, and nothing changes; once the other process is done, the run goes.
+TEST_F(ToolTest, RootInUseIsNeitherExtendedNorBuiltAnew) {
+  struct Case {
+    const char* mode;  // the other process's open
+    bool replace;
+  };
+  for (const Case c : {Case{"RW", false}, Case{"R", false}, Case{"RW", true}, Case{"R", true}}) {
+    const std::string what = std::string(c.mode) + (c.replace ? ", --replace" : ", extend");
+    fs::remove_all(root);
+    Result r = build(kSamples + "sample_stocks.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    std::fflush(nullptr);
+    const pid_t other = fork();
+    if (other == 0) {
+      kevr_reset_for_tests();
+      setenv("KEVR_LIB", (lib + "/").c_str(), 1);
+      for (const char* v : {"KEVR_ENV_ROOT", "KEVR_ENV_ELOG", "KEVR_ENV_ULOG"}) setenv(v, (dir + "/").c_str(), 1);
+      const int k = kevr_init() == 0 ? kevr_openroot((root + "/").c_str(), c.mode) : -1;
+      const char ok = k >= 0 ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(2);
+      char stop;
+      if (read(done[0], &stop, 1) != 1) _exit(3);
+      _exit(k >= 0 && kevr_closeroot(k) == 0 ? 0 : 1);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1) << what;
+    ASSERT_EQ(ok, 'y') << what;
+    const Snapshot before = snapshot(dir);
+    const std::vector<std::string> args =
+        c.replace ? std::vector<std::string>{"--replace"} : std::vector<std::string>{"--setid", "440"};
+    const std::string desc = kSamples + (c.replace ? "sample_stocks.txt" : "sample_indexes.txt");
+    r = build(desc, args);
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_NE(r.err.find(root + " is in use"), std::string::npos) << what << ": " << r.err;
+    EXPECT_TRUE(snapshot(dir) == before) << what;
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int st = 0;
+    ASSERT_EQ(waitpid(other, &st, 0), other);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << what;
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    r = build(desc, args);
+    EXPECT_EQ(r.status, 0) << what << ": " << r.err;
   }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
-  const Snapshot before = snapshot(dir);
-  r = build(kSamples + "sample_indexes.txt", {"--setid", "440"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(root + " cannot be read now"), std::string::npos) << r.err;
-  EXPECT_TRUE(snapshot(dir) == before);
-  ASSERT_EQ(write(done[1], "x", 1), 1);
-  int st = 0;
-  ASSERT_EQ(waitpid(writer, &st, 0), writer);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
-  // Once the writer is done, the root gains the set.
-  r = build(kSamples + "sample_indexes.txt", {"--setid", "440"});
-  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(ToolTest, DirectoriesThatCannotBeTargetsAreRefused) {

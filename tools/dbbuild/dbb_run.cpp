@@ -24,6 +24,7 @@
 #include "roots/kevr_config.h"    // the init-file and reference configurations
 #include "roots/kevr_ref.h"       // kevr_caref_load, kevr_freeref
 #include "roots/kevr_rootio.h"    // KEVR_CONFIG_FILENAME, kevr_set_search
+#include "storage/kevr_lock.h"    // the writer's lock of a root replaced or extended
 #include "storage/kevr_msg.h"     // err_msg: the text of the latest report
 
 namespace fs = std::filesystem;
@@ -554,23 +555,29 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   conf_init.errprintflag = 5;
   err_msg[0] = 0;
 
-  // An extended root is copied while this process reads it: its reader's lock
-  // keeps writers out until the copy has taken its place (the guard closes
-  // it before the staging is removed).
-  struct Reader {
-    int k = -1;
-    ~Reader() {
-      if (k >= 0) kevr_closeroot(k);
-    }
-  } reading;
-  if (extend) {
-    reading.k = kevr_openroot((root + "/").c_str(), "R");
-    if (reading.k < 0) {
-      *err = root + " cannot be read now: " + err_msg;
+  // An existing root is held with its writer's lock from before it is copied
+  // (extended) or built anew (replaced) until the new root has taken its
+  // place, so no reader or writer that locks it has it open meanwhile; the
+  // run is refused while one has. A lock file made for this is removed again
+  // when the root stays as it was.
+  struct Holder {
+    int fd = -1;
+    std::string dir;
+    bool made = false;
+    bool replaced = false;
+    ~Holder() { kevr_lock_root_release(fd, dir.c_str(), made && !replaced); }
+  } holding;
+  if (rs == State::Root) {
+    holding.dir = root + "/";
+    holding.fd = kevr_lock_root_exclusive(holding.dir.c_str(), &holding.made);
+    if (holding.fd < 0) {
+      *err = root + " is in use and cannot be " + (extend ? "extended" : "built anew") + " now: " + err_msg;
       while (!err->empty() && err->back() == '\n') err->pop_back();
       return -1;
     }
     err_msg[0] = 0;
+  }
+  if (extend) {
     if (stopped("copy the root")) return -1;
     if (copy_root(root, st.root_stage, err) != 0) return -1;
   }
@@ -687,6 +694,7 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
     return -1;
   }
   st.root_committed = true;
+  holding.replaced = true;
   if (!st.desc_temp.empty()) {
     if (::rename(st.desc_temp.c_str(), o.write_description.c_str()) != 0) {
       *err = "the database is built, but the description was not written to " + o.write_description + ": " +
