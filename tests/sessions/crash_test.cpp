@@ -1,8 +1,10 @@
 // A write session that fails at any of its steps, runs into a full disk at
 // any step, or is killed: the root then reads exactly as before the session
-// or exactly as after it (security by security, index by index), never
-// unreadable for long and never a mix, and the next write session works.
-#include "session_db.h"
+// or exactly as after it (record by record, index by index), never
+// unreadable for long and never a mix, and the next write session works;
+// for the stock set's session of the fixture and for the write side of
+// every set type (kinds.h).
+#include "kinds.h"
 
 namespace sessions {
 namespace {
@@ -134,6 +136,100 @@ TEST_F(CrashTest, AWriterKilledAtAnyPointIsRolledBackByTheNextReader) {
     }
   }
 }
+
+}  // namespace
+}  // namespace sessions
+
+// The same for the write side of every set type: a session of an update, a
+// delete and an insert failing once at each of its steps, running into a
+// full disk from each step on, or killed at several points. Afterwards a
+// reader (no writer first) reads the root exactly as before or as after the
+// session, every index answering, and a set close that failed has ended the
+// session in the same process.
+namespace sessions {
+namespace {
+
+class KindCrashTest : public KindTest {
+ protected:
+  RootState before, after;
+  int total = 0;
+
+  void SetUp() override {
+    KindTest::SetUp();
+    if (HasFatalFailure()) return;
+    before = capture_root(root);
+    ASSERT_TRUE(before.opened) << before.reports;
+    ASSERT_FALSE(before.indexes.empty());
+    kevr_journal_set_fault_hook(nullptr);
+    const Outcome o = GetParam().session(root);
+    total = kevr_journal_steps();
+    ASSERT_TRUE(o.ok) << err_msg;
+    after = capture_root(root);
+    ASSERT_TRUE(after.opened) << after.reports;
+    ASSERT_NE(difference(before, after), "");
+    for (const auto& [id, recs] : before.indexes) ASSERT_EQ(after.indexes.count(id), 1u) << "index " << id;
+    ASSERT_GT(total, 20);
+  }
+
+  // The root as its first reader finds it: `after` when the session said it
+  // succeeded, `before` when it said it failed; then a write session opens
+  // and closes on it and changes nothing a reader sees.
+  void expect_whole(bool reported_ok, const std::string& what) {
+    const RootState got = capture_root(root);
+    ASSERT_TRUE(got.opened) << what << ": " << got.reports;
+    EXPECT_EQ(difference(reported_ok ? after : before, got), "")
+        << what << (reported_ok ? " (reported success)" : " (reported failure)");
+    err_msg[0] = '\0';
+    ASSERT_EQ(empty_session(root), 0) << what << ": " << err_msg;
+    EXPECT_EQ(difference(got, capture_root(root)), "") << what;
+  }
+};
+
+TEST_P(KindCrashTest, EveryStepFailingOnceOrTheDiskFullFromItLeavesBeforeOrAfter) {
+  struct Fault {
+    const char* what;
+    KEVR_JOURNAL_FAULT_HOOK hook;
+  };
+  for (const Fault f : {Fault{"failing", fail_once}, Fault{"the disk full from", disk_full}})
+    for (int n = 1; n <= total; ++n) {
+      copy_root(pristine, root);
+      fault_step = n;
+      kevr_journal_set_fault_hook(f.hook);
+      const Outcome o = GetParam().session(root);
+      kevr_journal_set_fault_hook(nullptr);
+      const std::string what = std::string(f.what) + " step " + std::to_string(n) + " of " + std::to_string(total);
+      EXPECT_FALSE(o.root_left_open) << what << ": a failed close left the root open";
+      ASSERT_NO_FATAL_FAILURE(expect_whole(o.ok, what));
+    }
+}
+
+TEST_P(KindCrashTest, AWriterKilledAtAnyPointIsRolledBackByTheNextReader) {
+  const int points[] = {1, 2, total / 5, total / 3, total / 2, 2 * total / 3, 4 * total / 5, total - 2, total - 1,
+                        total};
+  for (int n : points) {
+    const std::string what = "killed at step " + std::to_string(n) + " of " + std::to_string(total);
+    copy_root(pristine, root);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      detach_message_files();
+      fault_step = n;
+      kevr_journal_set_fault_hook(kill_here);
+      GetParam().session(root);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << what;
+    const RootState got = capture_root(root);
+    ASSERT_TRUE(got.opened) << what << ": " << got.reports;
+    const bool done = difference(after, got).empty();
+    EXPECT_TRUE(done || difference(before, got).empty()) << what << ": " << difference(before, got);
+    ASSERT_NO_FATAL_FAILURE(expect_whole(done, what));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KindCrashTest, ::testing::ValuesIn(kinds()), kind_name);
 
 }  // namespace
 }  // namespace sessions

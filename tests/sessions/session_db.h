@@ -123,16 +123,27 @@ inline State capture(const std::string& root) {
   return st;
 }
 
+inline std::string key_text(int k) { return std::to_string(k); }
+inline std::string key_text(const std::string& k) { return k; }
+
+// The first entry in which two maps differ ("what KEY missing", "differs" or
+// "added"), or "" when they are equal.
+template <class Map>
+std::string map_difference(const Map& a, const Map& b, const std::string& what) {
+  for (const auto& [k, v] : a) {
+    auto it = b.find(k);
+    if (it == b.end()) return what + " " + key_text(k) + " missing";
+    if (it->second != v) return what + " " + key_text(k) + " differs";
+  }
+  for (const auto& [k, v] : b)
+    if (a.count(k) == 0) return what + " " + key_text(k) + " added";
+  return "";
+}
+
 // A readable account of how two states differ.
 inline std::string difference(const State& a, const State& b) {
   if (a.opened != b.opened) return a.opened ? "the second does not open: " + b.reports : "the first does not open";
-  for (const auto& [k, v] : a.securities) {
-    auto it = b.securities.find(k);
-    if (it == b.securities.end()) return "security " + std::to_string(k) + " missing";
-    if (it->second != v) return "security " + std::to_string(k) + " differs";
-  }
-  for (const auto& [k, v] : b.securities)
-    if (a.securities.count(k) == 0) return "security " + std::to_string(k) + " added";
+  if (std::string d = map_difference(a.securities, b.securities, "security"); !d.empty()) return d;
   if (a.indexes != b.indexes) return "the secondary indexes differ";
   return "";
 }
@@ -281,6 +292,18 @@ inline ChildResult in_child(const std::function<int()>& fn) {
   return {std::stoi(got.substr(0, nl)), got.substr(nl + 1)};
 }
 
+// A fresh directory for one case, ending in "/", that the library takes as
+// its library, log and database directory, with every report gathered; ""
+// when none could be made.
+inline std::string fresh_dir(const char* prefix) {
+  kevr_reset_for_tests();
+  const std::string made = kevr_testing::make_temp_dir(prefix);
+  if (made.empty()) return "";
+  kevr_testing::run_library_in(made + "/");
+  setenv("KEVR_TRACE", "em", 1);
+  return made + "/";
+}
+
 // The library initialised from a builder library directory under `dir`, and
 // the daily set of kSecurities securities over kDays days built in `root`.
 class SessionTest : public ::testing::Test {
@@ -289,14 +312,10 @@ class SessionTest : public ::testing::Test {
   kevr_dbb::Description desc;
 
   void SetUp() override {
-    kevr_reset_for_tests();
-    const std::string made = kevr_testing::make_temp_dir("kevr_sessions_");
-    ASSERT_FALSE(made.empty());
-    dir = made + "/";
+    dir = fresh_dir("kevr_sessions_");
+    ASSERT_FALSE(dir.empty());
     pristine = dir + "pristine/";
     root = dir + "db/";
-    kevr_testing::run_library_in(dir);
-    setenv("KEVR_TRACE", "em", 1);
     kevr_dbb::InitOptions opt;
     opt.daily_periods = 200;
     opt.monthly_periods = 20;
