@@ -4,6 +4,8 @@
 // unreadable for long and never a mix, and the next write session works;
 // for the stock set's session of the fixture and for the write side of
 // every set type (kinds.h).
+#include <sys/resource.h>
+
 #include "kinds.h"
 
 namespace sessions {
@@ -226,6 +228,31 @@ TEST_P(KindCrashTest, AWriterKilledAtAnyPointIsRolledBackByTheNextReader) {
     const bool done = difference(after, got).empty();
     EXPECT_TRUE(done || difference(before, got).empty()) << what << ": " << difference(before, got);
     ASSERT_NO_FATAL_FAILURE(expect_whole(done, what));
+  }
+}
+
+// A writer under a file-size limit: whichever write the limit stops (a
+// module's, the journal's, an index's at the close), the session ends in
+// its own process and the next reader reads the root as before or as after.
+TEST_P(KindCrashTest, AFileSizeLimitLeavesBeforeOrAfter) {
+  for (const rlim_t kb : {1, 2, 4, 8, 12, 16, 20, 24, 32, 48, 64, 128}) {
+    const std::string what = "a limit of " + std::to_string(kb) + " KB";
+    copy_root(pristine, root);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      detach_message_files();
+      ::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit lim = {kb * 1024, kb * 1024};
+      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(9);
+      const Outcome o = GetParam().session(root);
+      ::_exit((o.ok ? 0 : 1) | (o.root_left_open ? 2 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 4) << what;
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << what << ": a failed close left the root open";
+    ASSERT_NO_FATAL_FAILURE(expect_whole((WEXITSTATUS(status) & 1) == 0, what));
   }
 }
 
