@@ -23,6 +23,19 @@ std::map<std::string, std::string> files_of(const std::string& dir) {
   return out;
 }
 
+// Two roots built from the same input hold the same bytes, but for the
+// configuration file, which carries the creation time, and the lock file,
+// which has a line per writer's open.
+void expect_same_root_files(const std::string& one, const std::string& other) {
+  auto a = files_of(one), b = files_of(other);
+  for (const char* name : {"kevr_config.bin", "kevr_log.dat"}) {
+    a.erase(name);
+    b.erase(name);
+  }
+  EXPECT_EQ(a.size(), b.size());
+  for (const auto& [name, bytes] : a) EXPECT_TRUE(b.count(name) && b[name] == bytes) << name;
+}
+
 TEST(Describe, FormatReadsBackToTheSameText) {
   kevr_dbb::Description d;
   std::string err;
@@ -325,15 +338,7 @@ TEST_F(BuildTest, GeneratedDatabaseHoldsEverySecurityAndIsReproducible) {
   const std::string other = dir + "db2/";
   std::filesystem::create_directory(other);
   ASSERT_EQ(kevr_dbb::build(other, kevr_dbb::generate(30, 300, 11), 10, &err), 0) << err;
-  // Same input, same bytes (the configuration file carries the creation
-  // time, the lock file a line per writer's open).
-  auto a = files_of(root), b = files_of(other);
-  for (const char* name : {"kevr_config.bin", "kevr_log.dat"}) {
-    a.erase(name);
-    b.erase(name);
-  }
-  EXPECT_EQ(a.size(), b.size());
-  for (const auto& [name, bytes] : a) EXPECT_TRUE(b.count(name) && b[name] == bytes) << name;
+  expect_same_root_files(root, other);
 
   KEVR_STK_STRUCT stk{};
   const int k = kevr_stk_open(root.c_str(), 10, &stk, STK_ALL_MODULES, "R", 0);
@@ -354,6 +359,42 @@ TEST_F(BuildTest, GeneratedDatabaseHoldsEverySecurityAndIsReproducible) {
   }
   EXPECT_EQ(count, 30);
   EXPECT_EQ(kevr_stk_close(k, 10, &stk), 0);
+}
+
+// The securities the generator streams into a build are those it holds in a
+// description: the same text, written in pieces, and the same root bytes,
+// for both stock sets.
+TEST_F(BuildTest, StreamedGeneratorBuildsWhatTheHeldDescriptionBuilds) {
+  init_db_library();
+  // The library directory's series hold 400 days or 40 months.
+  for (const auto& [setid, periods] : {std::pair{10, 400}, std::pair{20, 40}}) {
+    SCOPED_TRACE("set " + std::to_string(setid));
+    const kevr_dbb::Description held = kevr_dbb::generate(60, periods, 11, setid);
+    const kevr_dbb::Description streamed = kevr_dbb::generate_streamed(60, periods, 11, setid);
+    EXPECT_TRUE(streamed.securities.empty());
+    EXPECT_EQ(kevr_dbb::security_count(streamed), 60u);
+    EXPECT_EQ(streamed.calendar, held.calendar);
+    const std::string text = kevr_dbb::format(held);
+    std::string pieces;
+    int npieces = 0;
+    kevr_dbb::format(streamed, [&](const std::string& part) {
+      pieces += part;
+      ++npieces;
+    });
+    EXPECT_EQ(pieces, text);
+    if (setid == 10) {
+      EXPECT_GT(npieces, 1) << text.size() << " bytes in one piece";
+    }
+
+    std::string err;
+    const std::string a_dir = dir + "held" + std::to_string(setid) + "/";
+    const std::string b_dir = dir + "streamed" + std::to_string(setid) + "/";
+    std::filesystem::create_directory(a_dir);
+    std::filesystem::create_directory(b_dir);
+    ASSERT_EQ(kevr_dbb::build(a_dir, held, setid, &err), 0) << err;
+    ASSERT_EQ(kevr_dbb::build(b_dir, streamed, setid, &err), 0) << err;
+    expect_same_root_files(a_dir, b_dir);
+  }
 }
 
 TEST_F(BuildTest, RefusesADayOffTheCalendarAndAnExistingSet) {

@@ -32,7 +32,14 @@ TEST(GenerateLimits, ArgumentsBeyondTheUsageAreRefused) {
       {3, kevr_dbb::kGenMaxDays + 1, 440, "the number of days must be 1 to 40000"},
       {3, kevr_dbb::kGenMaxDays + 1, 460, "the number of days must be 1 to 40000"},
       {kevr_dbb::kGenMaxIndexes + 1, 10, 400, "the number of index series must be 1 to 10000"},
-      {1000, 2001, 10, "are more than 2000000 daily records"},
+      // Securities are streamed into the build: far more records than the
+      // sets held in memory take.
+      {1000, 2001, 10, ""},
+      {2500, kevr_dbb::kGenMaxDays, 10, ""},
+      {2501, kevr_dbb::kGenMaxDays, 10, "are more than 100000000 daily records"},
+      {kevr_dbb::kGenMaxSecurities, 1001, 20, "are more than 100000000 daily records"},
+      {2000, 1001, 440, "are more than 2000000 daily records"},
+      {kevr_dbb::kGenMaxIssues, 201, 100, "are more than 2000000 daily records"},
       {kevr_dbb::kGenMaxIndexes, 12, 250, ""},
       {kevr_dbb::kGenMaxIndexes + 1, 12, 250, "the number of merged records must be 1 to 10000"},
       {3, kevr_dbb::kGenMaxMonths + 1, 250, "the number of months"},
@@ -49,22 +56,28 @@ TEST(GenerateLimits, ArgumentsBeyondTheUsageAreRefused) {
   }
 }
 
-// The largest descriptions the usage allows, the longest and the widest:
-// every share count positive and within its field, every number finite.
+// The longest and the widest descriptions the usage allows: every share
+// count positive and within its field, every number finite. A security's
+// values depend on its own days, not on how many securities there are, so
+// the longest calendar is walked with as many securities as the held sets
+// take (the same figures at the full count take minutes in a sanitizer
+// build), streamed as the builder makes them.
 TEST(GenerateLimits, LargestDescriptionsKeepEveryValueInItsField) {
   const int most_days = kevr_dbb::kGenMaxDays;
   const int most_secs = kevr_dbb::kGenMaxSecurities;
-  const std::pair<int, int> shapes[] = {{int(kevr_dbb::kGenMaxRecords / most_days), most_days},
-                                        {most_secs, int(kevr_dbb::kGenMaxRecords / most_secs)}};
+  const std::pair<int, int> shapes[] = {{int(kevr_dbb::kGenMaxHeldRecords / most_days), most_days},
+                                        {most_secs, int(kevr_dbb::kGenMaxHeldRecords / most_secs)}};
   for (const auto& [nsec, ndays] : shapes) {
     SCOPED_TRACE(std::to_string(nsec) + " x " + std::to_string(ndays));
     std::string err;
     ASSERT_EQ(kevr_dbb::check_generate(nsec, ndays, 10, &err), 0) << err;
-    const Description d = kevr_dbb::generate(nsec, ndays, 3);
-    ASSERT_EQ(d.securities.size(), size_t(nsec));
+    const Description d = kevr_dbb::generate_streamed(nsec, ndays, 3);
+    ASSERT_EQ(kevr_dbb::security_count(d), size_t(nsec));
     ASSERT_EQ(d.calendar.size(), size_t(ndays));
     int64_t most_shares = 0;
-    for (const kevr_dbb::Security& s : d.securities) {
+    size_t walked = 0;
+    auto check = [&](const kevr_dbb::Security& s) {
+      ++walked;
       ASSERT_FALSE(s.shares.empty());
       for (size_t i = 0; i < s.shares.size(); ++i) {
         const kevr_dbb::Share& sh = s.shares[i];
@@ -92,7 +105,13 @@ TEST(GenerateLimits, LargestDescriptionsKeepEveryValueInItsField) {
         ASSERT_TRUE(day.numtrd == -99 || day.numtrd >= 1) << s.permno;
       }
       ASSERT_TRUE(s.permno > 0 && s.cusip.size() == 8) << s.permno;
-    }
+    };
+    kevr_dbb::for_each_security(d, [&](const kevr_dbb::Security& s) {
+      check(s);
+      return HasFatalFailure() ? 1 : 0;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(walked, size_t(nsec));
     // Over the longest calendar splits drive share counts to where one more
     // would leave the field.
     if (ndays == most_days) {

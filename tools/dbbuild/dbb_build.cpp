@@ -119,7 +119,8 @@ int detail::build_stock(const std::string& root, const Description& d, int setid
   auto close = [&]() { kevr_stk_close(k, setid, &stk); };
 
   std::vector<int> index;
-  for (const Security& s : d.securities) {
+  bool cusip = false, hcusip = false, ticker = false;
+  const int walked = for_each_security(d, [&](const Security& s) {
     // Calendar period of every day.
     index.clear();
     index.reserve(s.days.size());
@@ -206,17 +207,16 @@ int detail::build_stock(const std::string& root, const Description& d, int setid
       return fail(rc == 2 ? "PERMNO " + std::to_string(s.permno) + " given twice"
                           : "PERMNO " + std::to_string(s.permno) + " was not written");
     }
-  }
-  // The text indexes hold one key at least: the fields they are made of.
-  bool cusip = false, hcusip = false, ticker = false;
-  for (const Security& s : d.securities) {
+    // The text indexes hold one key at least: the fields they are made of.
     cusip = cusip || !s.cusip.empty();
     for (const Name& n : s.names) {
       hcusip = hcusip || !n.ncusip.empty();
       ticker = ticker || !n.ticker.empty();
     }
     ticker = ticker || (s.names.empty() && !s.ticker.empty());
-  }
+    return 0;
+  });
+  if (walked != 0) return walked;
   const std::string where =
       d.security_line > 0 ? " (the first security is on line " + std::to_string(d.security_line) + ")" : "";
   const char* lacking = !cusip    ? "no security's header gives a cusip=, of which the CUSIP index is made"

@@ -1447,7 +1447,7 @@ int check_for_set(const Description& d, int setid, std::string* err) {
     return -1;
   }
   if (setid == KEVR_QTN_SETID) {
-    if (!d.securities.empty() || !d.indexes.empty() || !d.issues.empty()) {
+    if (security_count(d) != 0 || !d.indexes.empty() || !d.issues.empty()) {
       const int line = d.security_line != 0 ? d.security_line : d.index_line != 0 ? d.index_line : d.issue_line;
       *err = line_of(line) +
              "the description holds stock securities, index series or treasury issues; build them with their "
@@ -1472,7 +1472,7 @@ int check_for_set(const Description& d, int setid, std::string* err) {
   auto at = [](int line) { return line > 0 ? "line " + std::to_string(line) + ": " : std::string(); };
   if (setid == kZmbSetid) {
     const int other = d.security_line != 0 ? d.security_line : index_line != 0 ? index_line : treasury_line;
-    if (!d.securities.empty() || has_index || has_treasury) {
+    if (security_count(d) != 0 || has_index || has_treasury) {
       *err = at(other) +
              "the description holds stock securities, index series or treasury issues; build them with their own "
              "--setid";
@@ -1501,7 +1501,7 @@ int check_for_set(const Description& d, int setid, std::string* err) {
            "; build them with --setid " + std::to_string(d.index_set.setid);
     return -1;
   }
-  if ((index_set || treasury) && !d.securities.empty()) {
+  if ((index_set || treasury) && security_count(d) != 0) {
     *err = at(d.security_line) + "the description holds stock securities; build them with --setid 10 or 20";
     return -1;
   }
@@ -1516,7 +1516,7 @@ int check_for_set(const Description& d, int setid, std::string* err) {
     *err = at(index_line) + frequency_of(setid);
     return -1;
   }
-  if (!index_set && !treasury && d.securities.empty()) {
+  if (!index_set && !treasury && security_count(d) == 0) {
     *err = "the description holds no security";
     return -1;
   }
@@ -1540,8 +1540,21 @@ void format_treasury(const Description& d, std::string* out);
 }  // namespace
 
 std::string format(const Description& d) {
+  std::string all;
+  format(d, [&](const std::string& part) { all += part; });
+  return all;
+}
+
+void format(const Description& d, const std::function<void(const std::string&)>& put) {
   std::string o;
   WriteFields w{&o};
+  // The text goes out a piece at a time, so a streamed description is never
+  // held as a whole.
+  auto spill = [&](size_t at_least) {
+    if (o.size() < at_least) return;
+    put(o);
+    o.clear();
+  };
   for (size_t i = 0; i < d.calendar.size(); i += 10) {
     o += "calendar";
     for (size_t j = i; j < d.calendar.size() && j < i + 10; ++j) {
@@ -1550,7 +1563,7 @@ std::string format(const Description& d) {
     }
     o += '\n';
   }
-  for (const Security& s : d.securities) {
+  for_each_security(d, [&](const Security& s) {
     o += "security ";
     o += std::to_string(s.permno);
     o += "\nheader";
@@ -1583,7 +1596,9 @@ std::string format(const Description& d) {
       o += '\n';
     }
     o += "end\n";
-  }
+    spill(size_t(1) << 20);
+    return 0;
+  });
   if (d.has_treasury || !d.issues.empty() || !d.globals.empty()) format_treasury(d, &o);
   // The index set and its series, when the description has them; the
   // fundamentals and merged companies follow either way.
@@ -1720,7 +1735,7 @@ std::string format(const Description& d) {
     }
     o += "end\n";
   }
-  return o;
+  spill(1);
 }
 
 namespace {

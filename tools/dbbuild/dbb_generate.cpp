@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "kevr.h"
 #include "kevr_dbbuild.h"
@@ -35,6 +36,12 @@ std::string letters(int n, int width) {
   return t;
 }
 
+// The generated securities' calendar: weekdays from 19800102, or month ends
+// from January 1980 for the monthly set.
+std::vector<int> calendar_of(int ndays, int setid) {
+  return setid == KEVR_STK_SETID_MONTHLY ? month_ends(19800101, ndays) : weekdays(19800102, ndays);
+}
+
 }  // namespace
 
 int check_generate(int count, int periods, int setid, std::string* err) {
@@ -54,189 +61,257 @@ int check_generate(int count, int periods, int setid, std::string* err) {
            std::to_string(max_periods) + ", not " + std::to_string(periods);
     return -1;
   }
-  if (int64_t(count) * periods > kGenMaxRecords) {
+  const bool streamed = !index && !merged && !treasury;
+  const int64_t max_records = streamed ? kGenMaxRecords : kGenMaxHeldRecords;
+  if (int64_t(count) * periods > max_records) {
     *err = "--generate: " + std::to_string(count) + " " + what + " over " + std::to_string(periods) +
-           " periods are more than " + std::to_string(kGenMaxRecords) + " daily records";
+           " periods are more than " + std::to_string(max_records) + " daily records";
     return -1;
   }
   return 0;
 }
 
-Description generate(int nsec, int ndays, uint32_t seed, int setid) {
-  Description d;
-  const bool monthly = setid == KEVR_STK_SETID_MONTHLY;
-  d.calendar = monthly ? month_ends(19800101, ndays > 0 ? ndays : 0) : weekdays(19800102, ndays > 0 ? ndays : 0);
-  if (nsec <= 0 || ndays <= 0) return d;
-  static const int kSic[] = {1311, 2834, 3571, 3674, 4911, 6021, 7372};
-  Rng rng(seed);
-  d.securities.reserve(size_t(nsec));
+// The generator's state between two securities: the random stream, the
+// calendar, and the series the library derives each security's returns on.
+struct SecurityGenerator::State {
+  State(int nsec_, int ndays_, uint32_t seed, int setid)
+      : nsec(nsec_ > 0 && ndays_ > 0 ? nsec_ : 0), ndays(ndays_ > 0 ? ndays_ : 0), rng(seed) {
+    monthly = setid == KEVR_STK_SETID_MONTHLY;
+    calendar = calendar_of(ndays, setid);
+    caldt.assign(size_t(ndays) + 1, 0);
+    std::copy(calendar.begin(), calendar.end(), caldt.begin() + 1);
+    cal.objtype = 1;
+    cal.calid = 100;
+    cal.maxarr = ndays + 1;
+    cal.caltype = KEVR_CAL_ARR_DATE;
+    cal.ndays = ndays;
+    cal.caldt = caldt.data();
+    prc.resize(size_t(ndays) + 1);
+    ret.resize(prc.size());
+    retx.resize(prc.size());
+    prc_ts = series(prc);
+    ret_ts = series(ret);
+    retx_ts = series(retx);
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
 
-  // The library derives the stored returns: a calendar of the whole range,
-  // price and return series on it, reused for every security.
-  std::vector<int> caldt(size_t(ndays) + 1, 0);
-  std::copy(d.calendar.begin(), d.calendar.end(), caldt.begin() + 1);
-  KEVR_CAL cal{};
-  cal.objtype = 1;
-  cal.calid = 100;
-  cal.maxarr = ndays + 1;
-  cal.caltype = KEVR_CAL_ARR_DATE;
-  cal.ndays = ndays;
-  cal.caldt = caldt.data();
-  std::vector<float> prc(size_t(ndays) + 1), ret(prc.size()), retx(prc.size());
-  auto series = [&](std::vector<float>& v) {
+  KEVR_TIMESERIES series(std::vector<float>& v) {
     return KEVR_TIMESERIES{KEVR_OBJ_TS, KEVR_ELEM_FLOAT, 0, int(sizeof(float)), ndays + 1, 0, 0, KEVR_CAL_ARR_DATE,
                            &cal, v.data()};
-  };
-  KEVR_TIMESERIES prc_ts = series(prc), ret_ts = series(ret), retx_ts = series(retx);
-  std::vector<KEVR_STK_DIST> dist_rows;
-
-  for (int i = 0; i < nsec; ++i) {
-    Security s;
-    s.permno = 10001 + i;
-    s.permco = 50001 + i / 2;  // two issues per company
-    s.exchcd = 1 + rng.below(3);
-    s.shrcd = i % 2 == 0 ? 10 : 11;
-    s.siccd = kSic[rng.below(7)];
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%06d%02d", 100000 + i, i % 2 == 0 ? 10 : 20);
-    s.cusip = buf;
-    s.comnam = "TEST COMPANY " + letters(i / 2, 4);
-    const int first = ndays > 8 ? rng.below(ndays / 8) : 0;
-    const bool delisted = rng.below(5) == 0;
-    int last = ndays - 1;
-    if (delisted && ndays - first > 4) last = first + (ndays - first) / 2 + rng.below((ndays - first) / 2);
-    s.begdt = d.calendar[size_t(first)];
-    s.enddt = d.calendar[size_t(last)];
-    s.ticker = letters(i, 4);
-
-    // Name periods: a name change somewhere in the middle for about half.
-    const int change = rng.below(2) == 0 && last - first > 10 ? first + (last - first) / 2 : -1;
-    Name n1;
-    n1.namedt = s.begdt;
-    n1.nameenddt = change > 0 ? d.calendar[size_t(change - 1)] : s.enddt;
-    n1.shrcd = s.shrcd;
-    n1.exchcd = s.exchcd;
-    n1.siccd = s.siccd;
-    std::snprintf(buf, sizeof buf, "%06d%02d", 100000 + i, 30 + i % 50);
-    n1.ncusip = change > 0 ? buf : s.cusip;
-    n1.ticker = change > 0 ? letters(i + nsec, 4) : s.ticker;
-    n1.comnam = change > 0 ? "OLD " + s.comnam : s.comnam;
-    n1.shrcls = i % 3 == 0 ? "A" : "";
-    s.names.push_back(n1);
-    if (change > 0) {
-      Name n2 = n1;
-      n2.namedt = d.calendar[size_t(change)];
-      n2.nameenddt = s.enddt;
-      n2.ncusip = s.cusip;
-      n2.ticker = s.ticker;
-      n2.comnam = s.comnam;
-      s.names.push_back(n2);
-    }
-
-    // Daily values, dividends every quarter (63 days or 3 months), a 2-for-1
-    // split now and then (on a dividend's ex-date now and then too, listed
-    // before it).
-    const int quarter = monthly ? 3 : 63;
-    float p = 5.0f + float(rng.below(9500)) / 100.0f;
-    // Share counts double at a split: a split that would take the count past
-    // its 32-bit field is left out.
-    const int shrout0 = 1000 + rng.below(99000);
-    int64_t shrout = shrout0;
-    s.days.reserve(size_t(last - first + 1));
-    for (int t = first; t <= last; ++t) {
-      const int date = d.calendar[size_t(t)];
-      const bool div_day = t > first && (t - first) % quarter == 0 && i % 4 != 3;
-      const bool split = t > first && (rng.below(1500) == 0 || (div_day && rng.below(40) == 0)) &&
-                         shrout * 2 <= int64_t(INT32_MAX);
-      if (split) {
-        Dist x;
-        x.distcd = 5523;
-        x.facpr = x.facshr = 1.0f;
-        x.exdt = x.dclrdt = x.rcrddt = x.paydt = date;
-        s.dists.push_back(x);
-        shrout *= 2;
-        Share sh;
-        sh.shrout = int(shrout);
-        sh.shrsdt = date;
-        s.shares.push_back(sh);
-        p = p / 2.0f;
-      }
-      if (div_day) {
-        Dist x;
-        x.distcd = 1232;
-        x.divamt = float(int(p * 2.0f)) / 100.0f;
-        x.exdt = date;
-        x.dclrdt = d.calendar[size_t(t - 1)];
-        x.rcrddt = date;
-        x.paydt = date;
-        s.dists.push_back(x);
-      }
-      p = p * (1.0f + 0.02f * rng.unit());
-      if (p < 0.5f) p = 0.5f;
-      Day day;
-      day.date = date;
-      const bool traded = rng.below(40) != 0;
-      day.prc = traded ? p : -p;  // a negative price marks a day without a trade
-      day.bidlo = p * 0.99f;
-      day.askhi = p * 1.01f;
-      day.bid = p * 0.995f;
-      day.ask = p * 1.005f;
-      day.altprc = p;
-      if (traded) {
-        day.vol = 100 + rng.below(100000);
-        day.numtrd = 1 + day.vol / 100;
-      }
-      if (rng.below(500) == 0) {
-        day.prc = 0.0f;  // no price now and then: no return that day
-        day.bidlo = day.askhi = 0.0f;
-      }
-      s.days.push_back(day);
-    }
-
-    // The returns, as kevr_ret_calc derives them from the prices and the
-    // distributions.
-    const int beg = first + 1, end = last + 1;
-    for (size_t k = 0; k < s.days.size(); ++k) prc[size_t(beg) + k] = s.days[k].prc;
-    prc_ts.beg = beg;
-    prc_ts.end = end;
-    dist_rows.clear();
-    for (const Dist& x : s.dists)
-      dist_rows.push_back(KEVR_STK_DIST{x.distcd, x.divamt, x.facpr, x.facshr, x.dclrdt, x.exdt, x.rcrddt, x.paydt,
-                                        x.acperm, x.accomp});
-    KEVR_ARRAY dists{KEVR_OBJ_ARR, 52, 0, int(sizeof(KEVR_STK_DIST)), int(dist_rows.size()), int(dist_rows.size()),
-                     0, dist_rows.empty() ? nullptr : dist_rows.data()};
-    KEVR_ARRAY names{KEVR_OBJ_ARR, 51, 0, int(sizeof(KEVR_STK_NAME)), 0, 0, 0, nullptr};
-    KEVR_STK_STRUCT stk{};
-    stk.loaded = STK_EVENTS;
-    stk.dists_arr = &dists;
-    stk.names_arr = &names;
-    if (kevr_ret_calc(&stk, &prc_ts, nullptr, &ret_ts, &retx_ts, beg, end, 0, 0) == 0) {
-      for (size_t k = 0; k < s.days.size(); ++k) {
-        s.days[k].ret = ret[size_t(beg) + k];
-        s.days[k].retx = retx[size_t(beg) + k];
-      }
-    }
-
-    Share sh0;
-    sh0.shrout = shrout0;
-    sh0.shrsdt = s.begdt;
-    s.shares.insert(s.shares.begin(), sh0);
-    for (size_t k = 0; k < s.shares.size(); ++k)
-      s.shares[k].shrsenddt = k + 1 < s.shares.size() ? s.shares[k + 1].shrsdt : s.enddt;
-    Delist dl;
-    dl.dlstdt = delisted ? s.enddt : 99999999;
-    dl.dlstcd = delisted ? 200 + rng.below(400) : 100;
-    s.dlstcd = dl.dlstcd;
-    if (delisted) {
-      dl.dlprc = p;
-      dl.dlret = 0.01f * rng.unit();
-      dl.dlretx = dl.dlret;
-      dl.dlpdt = s.enddt;
-    }
-    s.delists.push_back(dl);
-    d.securities.push_back(std::move(s));
   }
+  void make(int i, Security& s);
+
+  int nsec, ndays, next = 0;
+  bool monthly = false;
+  Rng rng;
+  std::vector<int> calendar;
+  // The library derives the stored returns: a calendar of the whole range,
+  // price and return series on it, reused for every security.
+  std::vector<int> caldt;
+  KEVR_CAL cal{};
+  std::vector<float> prc, ret, retx;
+  KEVR_TIMESERIES prc_ts{}, ret_ts{}, retx_ts{};
+  std::vector<KEVR_STK_DIST> dist_rows;
+};
+
+// Security i into s, whose vectors keep their room from the security before.
+void SecurityGenerator::State::make(int i, Security& s) {
+  static const int kSic[] = {1311, 2834, 3571, 3674, 4911, 6021, 7372};
+  const std::vector<int>& days = calendar;
+  s.names.clear();
+  s.dists.clear();
+  s.shares.clear();
+  s.delists.clear();
+  s.days.clear();
+  s.permno = 10001 + i;
+  s.permco = 50001 + i / 2;  // two issues per company
+  s.exchcd = 1 + rng.below(3);
+  s.shrcd = i % 2 == 0 ? 10 : 11;
+  s.siccd = kSic[rng.below(7)];
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%06d%02d", 100000 + i, i % 2 == 0 ? 10 : 20);
+  s.cusip = buf;
+  s.comnam = "TEST COMPANY " + letters(i / 2, 4);
+  const int first = ndays > 8 ? rng.below(ndays / 8) : 0;
+  const bool delisted = rng.below(5) == 0;
+  int last = ndays - 1;
+  if (delisted && ndays - first > 4) last = first + (ndays - first) / 2 + rng.below((ndays - first) / 2);
+  s.begdt = days[size_t(first)];
+  s.enddt = days[size_t(last)];
+  s.ticker = letters(i, 4);
+  s.dlstcd = 0;
+
+  // Name periods: a name change somewhere in the middle for about half.
+  const int change = rng.below(2) == 0 && last - first > 10 ? first + (last - first) / 2 : -1;
+  Name n1;
+  n1.namedt = s.begdt;
+  n1.nameenddt = change > 0 ? days[size_t(change - 1)] : s.enddt;
+  n1.shrcd = s.shrcd;
+  n1.exchcd = s.exchcd;
+  n1.siccd = s.siccd;
+  std::snprintf(buf, sizeof buf, "%06d%02d", 100000 + i, 30 + i % 50);
+  n1.ncusip = change > 0 ? buf : s.cusip;
+  n1.ticker = change > 0 ? letters(i + nsec, 4) : s.ticker;
+  n1.comnam = change > 0 ? "OLD " + s.comnam : s.comnam;
+  n1.shrcls = i % 3 == 0 ? "A" : "";
+  s.names.push_back(n1);
+  if (change > 0) {
+    Name n2 = n1;
+    n2.namedt = days[size_t(change)];
+    n2.nameenddt = s.enddt;
+    n2.ncusip = s.cusip;
+    n2.ticker = s.ticker;
+    n2.comnam = s.comnam;
+    s.names.push_back(n2);
+  }
+
+  // Daily values, dividends every quarter (63 days or 3 months), a 2-for-1
+  // split now and then (on a dividend's ex-date now and then too, listed
+  // before it).
+  const int quarter = monthly ? 3 : 63;
+  float p = 5.0f + float(rng.below(9500)) / 100.0f;
+  // Share counts double at a split: a split that would take the count past
+  // its 32-bit field is left out.
+  const int shrout0 = 1000 + rng.below(99000);
+  int64_t shrout = shrout0;
+  s.days.reserve(size_t(last - first + 1));
+  for (int t = first; t <= last; ++t) {
+    const int date = days[size_t(t)];
+    const bool div_day = t > first && (t - first) % quarter == 0 && i % 4 != 3;
+    const bool split = t > first && (rng.below(1500) == 0 || (div_day && rng.below(40) == 0)) &&
+                       shrout * 2 <= int64_t(INT32_MAX);
+    if (split) {
+      Dist x;
+      x.distcd = 5523;
+      x.facpr = x.facshr = 1.0f;
+      x.exdt = x.dclrdt = x.rcrddt = x.paydt = date;
+      s.dists.push_back(x);
+      shrout *= 2;
+      Share sh;
+      sh.shrout = int(shrout);
+      sh.shrsdt = date;
+      s.shares.push_back(sh);
+      p = p / 2.0f;
+    }
+    if (div_day) {
+      Dist x;
+      x.distcd = 1232;
+      x.divamt = float(int(p * 2.0f)) / 100.0f;
+      x.exdt = date;
+      x.dclrdt = days[size_t(t - 1)];
+      x.rcrddt = date;
+      x.paydt = date;
+      s.dists.push_back(x);
+    }
+    p = p * (1.0f + 0.02f * rng.unit());
+    if (p < 0.5f) p = 0.5f;
+    Day day;
+    day.date = date;
+    const bool traded = rng.below(40) != 0;
+    day.prc = traded ? p : -p;  // a negative price marks a day without a trade
+    day.bidlo = p * 0.99f;
+    day.askhi = p * 1.01f;
+    day.bid = p * 0.995f;
+    day.ask = p * 1.005f;
+    day.altprc = p;
+    if (traded) {
+      day.vol = 100 + rng.below(100000);
+      day.numtrd = 1 + day.vol / 100;
+    }
+    if (rng.below(500) == 0) {
+      day.prc = 0.0f;  // no price now and then: no return that day
+      day.bidlo = day.askhi = 0.0f;
+    }
+    s.days.push_back(day);
+  }
+
+  // The returns, as kevr_ret_calc derives them from the prices and the
+  // distributions.
+  const int beg = first + 1, end = last + 1;
+  for (size_t k = 0; k < s.days.size(); ++k) prc[size_t(beg) + k] = s.days[k].prc;
+  prc_ts.beg = beg;
+  prc_ts.end = end;
+  dist_rows.clear();
+  for (const Dist& x : s.dists)
+    dist_rows.push_back(KEVR_STK_DIST{x.distcd, x.divamt, x.facpr, x.facshr, x.dclrdt, x.exdt, x.rcrddt, x.paydt,
+                                      x.acperm, x.accomp});
+  KEVR_ARRAY dists{KEVR_OBJ_ARR, 52, 0, int(sizeof(KEVR_STK_DIST)), int(dist_rows.size()), int(dist_rows.size()),
+                   0, dist_rows.empty() ? nullptr : dist_rows.data()};
+  KEVR_ARRAY names{KEVR_OBJ_ARR, 51, 0, int(sizeof(KEVR_STK_NAME)), 0, 0, 0, nullptr};
+  KEVR_STK_STRUCT stk{};
+  stk.loaded = STK_EVENTS;
+  stk.dists_arr = &dists;
+  stk.names_arr = &names;
+  if (kevr_ret_calc(&stk, &prc_ts, nullptr, &ret_ts, &retx_ts, beg, end, 0, 0) == 0) {
+    for (size_t k = 0; k < s.days.size(); ++k) {
+      s.days[k].ret = ret[size_t(beg) + k];
+      s.days[k].retx = retx[size_t(beg) + k];
+    }
+  }
+
+  Share sh0;
+  sh0.shrout = shrout0;
+  sh0.shrsdt = s.begdt;
+  s.shares.insert(s.shares.begin(), sh0);
+  for (size_t k = 0; k < s.shares.size(); ++k)
+    s.shares[k].shrsenddt = k + 1 < s.shares.size() ? s.shares[k + 1].shrsdt : s.enddt;
+  Delist dl;
+  dl.dlstdt = delisted ? s.enddt : 99999999;
+  dl.dlstcd = delisted ? 200 + rng.below(400) : 100;
+  s.dlstcd = dl.dlstcd;
+  if (delisted) {
+    dl.dlprc = p;
+    dl.dlret = 0.01f * rng.unit();
+    dl.dlretx = dl.dlret;
+    dl.dlpdt = s.enddt;
+  }
+  s.delists.push_back(dl);
+}
+
+SecurityGenerator::SecurityGenerator(int nsec, int ndays, uint32_t seed, int setid)
+    : st_(std::make_unique<State>(nsec, ndays, seed, setid)) {}
+SecurityGenerator::~SecurityGenerator() = default;
+
+const std::vector<int>& SecurityGenerator::calendar() const { return st_->calendar; }
+
+bool SecurityGenerator::next(Security* s) {
+  if (st_->next >= st_->nsec) return false;
+  st_->make(st_->next++, *s);
+  return true;
+}
+
+Description generate(int nsec, int ndays, uint32_t seed, int setid) {
+  SecurityGenerator gen(nsec, ndays, seed, setid);
+  Description d;
+  d.calendar = gen.calendar();
+  d.securities.reserve(size_t(nsec > 0 && ndays > 0 ? nsec : 0));
+  for (Security s; gen.next(&s);) d.securities.push_back(s);
   return d;
+}
+
+Description generate_streamed(int nsec, int ndays, uint32_t seed, int setid) {
+  Description d;
+  d.calendar = calendar_of(ndays > 0 ? ndays : 0, setid);
+  d.streamed = Description::Streamed{nsec > 0 && ndays > 0 ? nsec : 0, ndays, seed, setid};
+  return d;
+}
+
+size_t security_count(const Description& d) {
+  return d.streamed ? size_t(d.streamed->count) : d.securities.size();
+}
+
+int for_each_security(const Description& d, const std::function<int(const Security&)>& f) {
+  if (!d.streamed) {
+    for (const Security& s : d.securities)
+      if (const int rc = f(s); rc != 0) return rc;
+    return 0;
+  }
+  const Description::Streamed& g = *d.streamed;
+  SecurityGenerator gen(g.count, g.days, g.seed, g.setid);
+  for (Security s; gen.next(&s);)
+    if (const int rc = f(s); rc != 0) return rc;
+  return 0;
 }
 
 Description generate_indexes(int nind, int nperiods, uint32_t seed, int setid, int series) {

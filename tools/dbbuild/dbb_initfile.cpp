@@ -31,7 +31,7 @@ InitOptions options_for(const Description& d) {
   if (periods > opt.daily_periods) opt.daily_periods = periods;
   if (periods > opt.monthly_periods) opt.monthly_periods = periods;
   const size_t keys =
-      (d.securities.size() + d.indexes.size() + d.companies.size() + d.zmb_companies.size() + d.issues.size()) * 2;
+      (security_count(d) + d.indexes.size() + d.companies.size() + d.zmb_companies.size() + d.issues.size()) * 2;
   if (keys > size_t(opt.maxkeys)) opt.maxkeys = keys > 2000000000u ? 2000000000 : int(keys);
   for (int setid : {400, 420, 440, 460})
     opt.index_sets.push_back(d.has_index_set && d.index_set.setid == setid ? d.index_set : default_layout(setid));

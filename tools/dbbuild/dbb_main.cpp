@@ -54,7 +54,8 @@ const char kUsage[] =
     "                   100000 (10000 index series, merged records or treasury\n"
     "                   issues),\n"
     "                   PERIODS at most 40000 days or 9000 months, COUNT x PERIODS\n"
-    "                   at most 2000000\n"
+    "                   at most 100000000 for securities (made while they are\n"
+    "                   built), 2000000 for the other sets\n"
     "  --write-description FILE\n"
     "                   also write the description built from, as text\n"
     "  --help           this text\n"
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
             ? kevr_dbb::generate_treasury(int(count), int(periods), uint32_t(seed))
         : kevr_dbb::is_index_setid(o.setid)
             ? kevr_dbb::generate_indexes(int(count), int(periods), uint32_t(seed), o.setid)
-            : kevr_dbb::generate(int(count), int(periods), uint32_t(seed), o.setid);
+            : kevr_dbb::generate_streamed(int(count), int(periods), uint32_t(seed), o.setid);
   } else {
     std::string text;
     if (kevr_dbb::read_file(describe, &text, &err) != 0) {

@@ -169,6 +169,32 @@ int write_file(const std::string& path, const std::string& bytes, std::string* e
   return 0;
 }
 
+// Writes the text of a description as a whole new file (as write_file),
+// piece by piece as format makes it.
+int write_description(const std::string& path, const Description& d, std::string* err) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  if (fd < 0) {
+    *err = "cannot write " + path + ": " + why_errno(errno);
+    return -1;
+  }
+  int failed = 0;
+  format(d, [&](const std::string& part) {
+    for (size_t done = 0; failed == 0 && done < part.size();) {
+      const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) failed = errno != 0 ? errno : EIO;
+      else done += size_t(n);
+    }
+  });
+  if (failed == 0 && ::fsync(fd) != 0) failed = errno;
+  if (::close(fd) != 0 && failed == 0) failed = errno;
+  if (failed != 0) {
+    *err = "cannot write " + path + ": " + why_errno(failed);
+    return -1;
+  }
+  return 0;
+}
+
 // The table globals back on the configuration in use, after a configuration
 // was read aside.
 void tables_on_conf_init() {
@@ -635,7 +661,7 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   if (!o.write_description.empty()) {
     if (stopped("write the description")) return -1;
     st.desc_temp = o.write_description + kStageTag + std::to_string(getpid());
-    if (write_file(st.desc_temp, format(d), err) != 0) return -1;
+    if (write_description(st.desc_temp, d, err) != 0) return -1;
   }
 
   // ---- Into place: the library directory first, then the root. ----
@@ -716,7 +742,7 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   else if (zmb)
     line << d.zmb_companies.size() << " merged records over " << d.calendar.size() << " month ends";
   else
-    line << (index ? d.indexes.size() : treasury ? d.issues.size() : d.securities.size())
+    line << (index ? d.indexes.size() : treasury ? d.issues.size() : security_count(d))
          << (index ? " index series" : treasury ? " treasury issues" : " securities") << " over "
          << d.calendar.size() << (index ? " periods" : " trading days");
   line << " in set " << o.setid << " of " << root

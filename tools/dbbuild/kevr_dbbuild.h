@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -286,7 +288,22 @@ struct Description {
   std::vector<TrsIssue> issues;
   std::vector<TrsValue> globals;  // groups 6 and 7
   int treasury_line = 0, issue_line = 0;
+  // Securities that the generator makes one at a time while they are built
+  // or written out (generate_streamed), in place of `securities`, which then
+  // stays empty: their number and the generator's arguments.
+  struct Streamed {
+    int count = 0, days = 0;
+    uint32_t seed = 1;
+    int setid = 10;
+  };
+  std::optional<Streamed> streamed;
 };
+// The stock securities of a description, held or streamed: how many, and
+// each in PERMNO order to f; a non-zero result of f ends the walk and is
+// returned, else 0. A streamed description's securities are made anew for
+// every walk, the same each time.
+size_t security_count(const Description& d);
+int for_each_security(const Description& d, const std::function<int(const Security&)>& f);
 // The month ends of a daily calendar: the last of its dates in each month.
 std::vector<int> month_ends_of(const std::vector<int>& days);
 
@@ -303,17 +320,24 @@ int parse(const std::string& text, Description* out, std::string* err);
 int check_for_set(const Description& d, int setid, std::string* err);
 // The text of a description, in the form parse reads.
 std::string format(const Description& d);
+// The same text handed to put in pieces of about a megabyte, in order.
+void format(const Description& d, const std::function<void(const std::string&)>& put);
 // Limits of the generators' arguments, within which every generated value
 // fits its field: securities (PERMNOs, CUSIPs and tickers stay distinct),
 // index series, weekdays from 19800102 (to the year 2133), month ends from
-// January 1980 (to 2729), and daily records in all (securities times days;
-// the description is held in memory).
+// January 1980 (to 2729), and daily records in all (count times periods).
+// Generated securities are streamed into the build, so their records are
+// bounded only by the module files, whose offsets are 32-bit: 100 million
+// records keep the largest file (4 bytes a day and its growth room) far
+// below 2 GiB. Index series, merged records and treasury issues are held in
+// memory as a whole and keep the smaller bound.
 inline constexpr int kGenMaxSecurities = 100000;
 inline constexpr int kGenMaxIndexes = 10000;
 inline constexpr int kGenMaxIssues = 10000;
 inline constexpr int kGenMaxDays = 40000;
 inline constexpr int kGenMaxMonths = 9000;
-inline constexpr int64_t kGenMaxRecords = 2000000;
+inline constexpr int64_t kGenMaxRecords = 100000000;
+inline constexpr int64_t kGenMaxHeldRecords = 2000000;
 // 0 when `count` securities (index series for an index set id, treasury
 // issues for 100) over
 // `periods` periods of set `setid`'s calendar are within the limits, or -1
@@ -325,6 +349,26 @@ int check_generate(int count, int periods, int setid, std::string* err);
 // a price; the returns are those kevr_ret_calc derives from the prices and
 // distributions. The same arguments give the same description on every host.
 Description generate(int nsec, int ndays, uint32_t seed, int setid = 10);
+// The same securities, made one at a time while a build or format walks them
+// (for_each_security), so that memory stays flat in their number and days.
+Description generate_streamed(int nsec, int ndays, uint32_t seed, int setid = 10);
+// The generator behind both: the securities of generate(nsec, ndays, seed,
+// setid) one after the other.
+class SecurityGenerator {
+ public:
+  SecurityGenerator(int nsec, int ndays, uint32_t seed, int setid = 10);
+  ~SecurityGenerator();
+  SecurityGenerator(const SecurityGenerator&) = delete;
+  SecurityGenerator& operator=(const SecurityGenerator&) = delete;
+  // The calendar the securities trade on.
+  const std::vector<int>& calendar() const;
+  // The next security into *s (its vectors reused); false after the last.
+  bool next(Security* s);
+
+ private:
+  struct State;
+  std::unique_ptr<State> st_;
+};
 // `count` weekdays from `first` (a YYYYMMDD date; moved to a weekday).
 std::vector<int> weekdays(int first, int count);
 // The last weekday of each of `count` months from the month of `first`.
