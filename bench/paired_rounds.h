@@ -12,7 +12,8 @@
 // it failed or read wrong data; it may stop and restart the watch around work
 // that is not to be timed (checking what it read). Google Benchmark reports
 // the candidate's time and rate (manual time); the program's last lines, from
-// print_summary, give every pair's ratios.
+// print_summary, give every pair's ratios. Rounds (below) measures more
+// than two sides the same way, each against a reference side.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +156,97 @@ class Pair {
   std::vector<double> cand_s_, base_s_;
 };
 
+// Several sides measured in the same rounds, each against the first (the
+// reference): in every round each side runs once, the order turned by one
+// from round to round, so every side runs first, last and between as often.
+// A side's figure is its time per item in each round over the reference's
+// in the same round (how many times slower it is), as median and spread;
+// with the items each side delivers. Sides return false, as with Pair, when
+// they failed or delivered wrong data.
+struct SideResult {
+  std::string name, side, reference;
+  int rounds = 0;
+  Spread slower;  // side's time per item / reference's, per round
+  double ns_per_item = 0, ref_ns_per_item = 0;  // medians
+  const char* unit = "items";
+};
+
+inline std::vector<SideResult>& side_results() {
+  static std::vector<SideResult> r;
+  return r;
+}
+
+class Rounds {
+ public:
+  Rounds(benchmark::State& state, std::string name, const char* unit = "items")
+      : state_(state), name_(std::move(name)), unit_(unit) {}
+
+  // The reference is the first side added. `items` is what the side
+  // delivers in one run.
+  template <class F>
+  void side(const char* name, double items, F f) {
+    sides_.push_back(Side{name, items, std::function<bool(Stopwatch&)>(std::move(f)), {}});
+  }
+
+  // One run of every side; false (and the benchmark marked failed) when one
+  // failed.
+  bool round() {
+    const size_t n = sides_.size();
+    std::vector<double> t(n, 0.0);
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = (k + size_t(rounds_)) % n;
+      Stopwatch w;
+      w.start();
+      const bool ok = sides_[i].run(w);
+      w.stop();
+      if (!ok) {
+        if (!failed_) state_.SkipWithError(("side " + sides_[i].name + " failed or delivered wrong data").c_str());
+        failed_ = true;
+        return false;
+      }
+      t[i] = w.seconds();
+    }
+    ++rounds_;
+    state_.SetIterationTime(t[0]);
+    for (size_t i = 0; i < n; ++i) sides_[i].seconds.push_back(t[i]);
+    return true;
+  }
+
+  void finish() {
+    if (failed_ || sides_.empty() || rounds_ == 0) return;
+    const Side& ref = sides_[0];
+    std::vector<double> ref_ns;
+    for (double s : ref.seconds) ref_ns.push_back(s * 1e9 / ref.items);
+    for (size_t i = 1; i < sides_.size(); ++i) {
+      const Side& sd = sides_[i];
+      std::vector<double> slower, ns;
+      for (int r = 0; r < rounds_; ++r) {
+        ns.push_back(sd.seconds[size_t(r)] * 1e9 / sd.items);
+        slower.push_back(ns.back() / ref_ns[size_t(r)]);
+      }
+      SideResult res{name_, sd.name, ref.name, rounds_, Spread::of(slower), Spread::of(ns).median,
+                     Spread::of(ref_ns).median, unit_};
+      state_.counters[sd.name + " x"] = res.slower.median;
+      side_results().push_back(res);
+    }
+    state_.SetItemsProcessed(int64_t(ref.items * rounds_));
+  }
+
+ private:
+  struct Side {
+    std::string name;
+    double items;
+    std::function<bool(Stopwatch&)> run;
+    std::vector<double> seconds;
+  };
+  benchmark::State& state_;
+  std::string name_;
+  const char* unit_;
+  std::vector<Side> sides_;
+  int rounds_ = 0;
+  bool failed_ = false;
+};
+
 inline std::string rate_text(double v, const char* unit) {
   char b[64];
   if (v >= 1e9) std::snprintf(b, sizeof b, "%.2f G%s/s", v / 1e9, unit);
@@ -162,15 +255,26 @@ inline std::string rate_text(double v, const char* unit) {
   return b;
 }
 
-// The ratios of every pair run, one line each.
+// The ratios of every pair and every side run, one line each.
 inline void print_summary() {
-  if (results().empty()) return;
-  std::printf("\nratio = candidate rate / baseline rate in the same round; median of the rounds, "
-              "quartiles and extremes\n");
-  for (const PairResult& r : results()) {
-    std::printf("%-44s %6.3f  [%.3f %.3f]  [%.3f %.3f]  %2d rounds  %s: %s, %s: %s\n", r.name.c_str(),
-                r.ratio.median, r.ratio.p25, r.ratio.p75, r.ratio.min, r.ratio.max, r.rounds, r.candidate.c_str(),
-                rate_text(r.cand_rate, r.unit).c_str(), r.baseline.c_str(), rate_text(r.base_rate, r.unit).c_str());
+  if (!results().empty()) {
+    std::printf("\nratio = candidate rate / baseline rate in the same round; median of the rounds, "
+                "quartiles and extremes\n");
+    for (const PairResult& r : results()) {
+      std::printf("%-44s %6.3f  [%.3f %.3f]  [%.3f %.3f]  %2d rounds  %s: %s, %s: %s\n", r.name.c_str(),
+                  r.ratio.median, r.ratio.p25, r.ratio.p75, r.ratio.min, r.ratio.max, r.rounds,
+                  r.candidate.c_str(), rate_text(r.cand_rate, r.unit).c_str(), r.baseline.c_str(),
+                  rate_text(r.base_rate, r.unit).c_str());
+    }
+  }
+  if (!side_results().empty()) {
+    std::printf("\nx = the side's time per item / the reference's in the same round (times slower); median "
+                "of the rounds, quartiles and extremes\n");
+    for (const SideResult& r : side_results()) {
+      std::printf("%-28s %-14s %7.3f x  [%.3f %.3f]  [%.3f %.3f]  %2d rounds  %.2f ns per %s (%s %.2f)\n",
+                  r.name.c_str(), r.side.c_str(), r.slower.median, r.slower.p25, r.slower.p75, r.slower.min,
+                  r.slower.max, r.rounds, r.ns_per_item, r.unit, r.reference.c_str(), r.ref_ns_per_item);
+    }
   }
 }
 

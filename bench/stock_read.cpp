@@ -10,7 +10,8 @@
 // of the root files made once beforehand (the key index, the address records
 // and the module records walked without the library's read path). Its items
 // are the bytes of the records it read; the baseline's are the bytes of the
-// module files, read from start to end in 1 MiB pieces. A third pair reads the
+// module files, read from start to end in 1 MiB pieces into a page-aligned
+// buffer (raw_read.h). A third pair reads the
 // fresh root through the subset drivers with the default parameters, which
 // let every security pass: beside the first pair, what the drivers cost a
 // read without subsetting.
@@ -26,12 +27,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_setup.h"
 #include "kevr.h"
 #include "roots/kevr_rootio.h"
 #include "storage/kevr_msg.h"
 #include "storage/kevr_storage.h"
 #include "kevr_dbbuild.h"
 #include "paired_rounds.h"
+#include "raw_read.h"
 
 namespace {
 
@@ -367,27 +370,11 @@ bool open_root(Root* r, std::string* err) {
 }
 
 bool build_roots(std::string* err) {
-  char tmpl[] = "/tmp/kevr_bench_stock_XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) {
-    *err = "no temporary directory";
-    return false;
-  }
-  g_dir = std::string(tmpl) + "/";
   kevr_dbb::InitOptions opt;
   opt.daily_periods = kDays + 100;
-  const char* lib = std::getenv("KEVR_LIB");
-  std::string msgfile = lib != nullptr ? std::string(lib) + "/kevr_error_msg.dat" : "";
-  if (!std::filesystem::exists(msgfile)) msgfile.clear();
-  if (kevr_dbb::write_libdir(g_dir, msgfile, opt, err) != 0) return false;
-  setenv("KEVR_LIB", g_dir.c_str(), 1);
-  setenv("KEVR_ENV_ROOT", (g_dir + "fresh/").c_str(), 1);
-  setenv("KEVR_ENV_ELOG", g_dir.c_str(), 1);
-  setenv("KEVR_ENV_ULOG", g_dir.c_str(), 1);
-  if (kevr_init() != 0) {
-    *err = "the library does not initialise";
-    return false;
-  }
-  const kevr_dbb::Description d = kevr_dbb::generate(kSecurities, kDays, 1);
+  g_dir = kevr_bench::make_library_dir("kevr_bench_stock_", opt, kevr_bench::env_msgfile(), "fresh/", err);
+  if (g_dir.empty()) return false;
+  const kevr_dbb::Description d = kevr_dbb::generate_streamed(kSecurities, kDays, 1);
   g_roots[0].name = "fresh";
   g_roots[1].name = "fragmented";
   for (Root& r : g_roots) {
@@ -442,17 +429,11 @@ int read_all(Root& r, const std::vector<ModuleInfo>& mods, KEVR_STK_SUBSET_PARAM
   return n;
 }
 
-// Every module file from start to end in pieces of the buffer's size.
-bool raw_read(const Root& r, std::vector<char>& buf) {
-  int64_t total = 0;
-  for (const ModuleInfo& mi : r.mods) {
-    const int fd = open(mi.path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    ssize_t got;
-    while ((got = read(fd, buf.data(), buf.size())) > 0) total += got;
-    close(fd);
-  }
-  return total == r.expect.file_bytes;
+// Every module file from start to end.
+bool raw_read(const Root& r, kevr_bench::RawReader& raw) {
+  std::vector<std::string> paths;
+  for (const ModuleInfo& mi : r.mods) paths.push_back(mi.path);
+  return raw.read_files(paths) == r.expect.file_bytes;
 }
 
 void BM_StockRead(benchmark::State& state, int which) {
@@ -463,7 +444,7 @@ void BM_StockRead(benchmark::State& state, int which) {
   }
   kevr_bench::Pair pair(state, "stock read, " + r.name + " root", "library", "raw read", "B");
   pair.items(double(r.expect.record_bytes), double(r.expect.file_bytes));
-  std::vector<char> buf(1 << 20);
+  kevr_bench::RawReader buf;
   // Every security with every module; each one's values checked (untimed).
   auto library = [&](kevr_bench::Stopwatch& w) {
     uint64_t sum = 0;
@@ -498,7 +479,7 @@ void BM_SubsetRead(benchmark::State& state) {
     if (mi.bit != STK_HEAD) checked.push_back(mi);
   kevr_bench::Pair pair(state, "stock read through the subset drivers, fresh root", "subset read", "raw read", "B");
   pair.items(double(r.expect.record_bytes), double(r.expect.file_bytes));
-  std::vector<char> buf(1 << 20);
+  kevr_bench::RawReader buf;
   uint64_t expect = 0;
   auto subset = [&](kevr_bench::Stopwatch& w) {
     uint64_t sum = 0;
@@ -520,19 +501,8 @@ BENCHMARK(BM_SubsetRead)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  std::string err;
-  const bool built = build_roots(&err);
-  if (built) {
-    benchmark::RunSpecifiedBenchmarks();
-    kevr_bench::print_summary();
-  } else {
-    std::fprintf(stderr, "bench_stock_read: %s\n", err.c_str());
-  }
-  for (Root& r : g_roots)
-    if (r.k >= 0) kevr_stk_close(r.k, KEVR_STK_SETID_DAILY, &r.stk);
-  benchmark::Shutdown();
-  std::error_code ec;
-  if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);
-  return built ? 0 : 1;
+  return kevr_bench::run_main(argc, argv, "bench_stock_read", build_roots, [] {
+    for (Root& r : g_roots)
+      if (r.k >= 0) kevr_stk_close(r.k, KEVR_STK_SETID_DAILY, &r.stk);
+  }, &g_dir);
 }
