@@ -19,10 +19,12 @@ struct KEVR_BUF {
   int dirtybeg, dirtyend;  // changed bytes not yet written back
   int asideend;        // where the last read ended when it was one aside, else -1; never stored
   char* window;        // size bytes, owned from kevr_buf_init to kevr_buf_close
+  const char* map;     // the file's first maplen bytes mapped for reading (kevr_buf_map), or null; never stored
+  int maplen;
 };
 static_assert(offsetof(KEVR_BUF, dirtyend) == 32);
 static_assert(offsetof(KEVR_BUF, asideend) == 36);
-static_assert(offsetof(KEVR_BUF, window) == 40 && sizeof(KEVR_BUF) == 48);
+static_assert(offsetof(KEVR_BUF, window) == 40 && offsetof(KEVR_BUF, map) == 48 && sizeof(KEVR_BUF) == 64);
 inline constexpr int KEVR_BUF_STORED_SIZE = 36;
 
 // One entry of a root's key index (object type 17); the same 16 bytes in memory

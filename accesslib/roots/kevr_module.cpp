@@ -330,6 +330,11 @@ int kevr_openmod(int kevrnum, int modnum, int bufmult) {
     kevr_file_close(fd);
     return -1;
   }
+  // A reader keeps the whole file mapped while the module is open, and
+  // reads records where they lie; the root's read lock keeps writers (whose
+  // rollback is the one thing that shortens a module file) away meanwhile.
+  // Where the file cannot be mapped the window serves.
+  if (r->mode == KEVR_ROOT_R) kevr_buf_map(&m->buf);
   usage_line("Open module function for kevrnum = %d , modnum = %d\n", kevrnum, modnum);
   m->status = KEVR_MOD_OPEN;
   return 0;

@@ -97,6 +97,7 @@ std::vector<unsigned char>& aside_buffer() {
 // A window still empty, or holding changes not yet written back, is always
 // used.
 bool away_from_stream(const KEVR_BUF& w, int off) {
+  if (w.map != nullptr && int64_t(off) + kHeader <= w.maplen) return false;  // read where it lies
   if (w.winbeg == w.winend || w.dirtybeg != w.dirtyend || off == w.asideend) return false;
   if (w.winbeg <= off && off < int64_t(w.winend) + w.size) return false;
   return int64_t(off) + kHeader <= w.fileend;
@@ -160,10 +161,15 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
     kevr_errprintf(689, 50, 103, 0, fname);
     return -1;
   }
-  // A record away from the window's stream (one an update moved, a key read
+  // A record within the module's mapping (a reader's) is converted where it
+  // lies, part by part, straight into the objects: no system call, and only
+  // the record's own bytes touched, wherever updates moved it. Otherwise a
+  // record away from the window's stream (one an update moved, a key read
   // out of order) is read aside: its header, then its whole body, in two
   // positioned reads of exactly its bytes, while the window keeps the bytes
   // the stream comes back to. Every other record is read through the window.
+  // Each part is checked against what the mapping holds; one that runs past
+  // it goes through the window, which reports a file that ends too soon.
   int32_t hdr[3];
   std::vector<unsigned char>& aside = aside_buffer();
   int64_t aside_beg = 0, aside_end = 0;  // the body read aside: file bytes [beg, end)
@@ -200,18 +206,13 @@ int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list) {
   int64_t pos = int64_t(off) + kHeader;
   int old = -2;  // not yet known
   // The bytes from file offset p that are in memory: in the body read aside,
-  // else in the window; null when neither holds p.
+  // else in the module's mapping or window; null when none holds p.
   auto held = [&](int64_t p, int64_t* avail) -> const unsigned char* {
     if (aside_beg <= p && p < aside_end) {
       *avail = aside_end - p;
       return aside.data() + (p - aside_beg);
     }
-    const KEVR_BUF& w = m->buf;
-    if (w.winbeg <= p && p < w.winend) {
-      *avail = w.winend - p;
-      return reinterpret_cast<const unsigned char*>(w.window) + (p - w.winbeg);
-    }
-    return nullptr;
+    return kevr_buf_view(&m->buf, p, avail);
   };
   auto read_part = [&](void* dst, int64_t n, int loc_fail, int loc_short) {
     if (n == 0) return true;

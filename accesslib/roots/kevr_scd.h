@@ -62,8 +62,8 @@ static_assert(offsetof(KEVR_SCD, id) == 4 && offsetof(KEVR_SCD, status) == 28);
 static_assert(offsetof(KEVR_SCD, curpos) == 52 && offsetof(KEVR_SCD, label) == 56);
 static_assert(offsetof(KEVR_SCD, filename) == 136 && offsetof(KEVR_SCD, spare8) == 216);
 static_assert(offsetof(KEVR_SCD, pagearr) == 224 && offsetof(KEVR_SCD, leafarr) == 264);
-static_assert(offsetof(KEVR_SCD, buf) == 304 && offsetof(KEVR_SCD, cmp) == 352);
-static_assert(sizeof(KEVR_SCD) == 360);
+static_assert(offsetof(KEVR_SCD, buf) == 304 && offsetof(KEVR_SCD, cmp) == 368);
+static_assert(sizeof(KEVR_SCD) == 376);
 
 // The sort comparator (order of the data file) and the search comparator (a
 // search key against a stored record) of index type 1..21; null otherwise.

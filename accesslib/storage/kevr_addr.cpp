@@ -378,6 +378,9 @@ int kevr_addr_open(int kevrnum, const char* path, int reserved, int flags) {
     b.fd = -1;
     return -1;
   }
+  // A reader finds every address record in the mapped file, however large
+  // the file: a lookup costs the same at any number of keys.
+  if (r->mode == KEVR_ROOT_R) kevr_buf_map(&b);
   return 0;
 }
 

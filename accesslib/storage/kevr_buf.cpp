@@ -1,5 +1,8 @@
 // Buffered file windows: one window of a file kept in memory, with a dirty range
-// that reaches the file when the window moves, is flushed or is closed.
+// that reaches the file when the window moves, is flushed or is closed. A
+// buffer over a file opened only for reading may also hold the whole file
+// mapped: what lies within the mapping is read from it, the rest through the
+// window as before.
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +22,11 @@ bool bad_range(int offset, int count) {
 void empty_window(KEVR_BUF* b) {
   b->winbeg = b->winend = 0;
   b->dirtybeg = b->dirtyend = 0;
+}
+
+// True when [offset, offset + count) lies within the buffer's mapping.
+bool in_map(const KEVR_BUF* b, int64_t offset, int64_t count) {
+  return b->map != nullptr && offset >= 0 && count >= 0 && offset + count <= b->maplen;
 }
 
 void raise_fileend(KEVR_BUF* b, int end) {
@@ -87,8 +95,38 @@ int kevr_buf_init(KEVR_BUF* buf) {
   }
   empty_window(buf);
   buf->asideend = -1;
+  buf->map = nullptr;
+  buf->maplen = 0;
   buf->state = 1;
   return 0;
+}
+
+int kevr_buf_map(KEVR_BUF* buf) {
+  if (buf == nullptr || buf->window == nullptr) return 0;
+  if (buf->map != nullptr) return 1;
+  buf->map = static_cast<const char*>(kevr_file_map(buf->fd, buf->fileend));
+  buf->maplen = buf->map != nullptr ? buf->fileend : 0;
+  return buf->map != nullptr ? 1 : 0;
+}
+
+void kevr_buf_unmap(KEVR_BUF* buf) {
+  if (buf == nullptr || buf->map == nullptr) return;
+  kevr_file_unmap(buf->map, buf->maplen);
+  buf->map = nullptr;
+  buf->maplen = 0;
+}
+
+const unsigned char* kevr_buf_view(const KEVR_BUF* buf, int64_t offset, int64_t* avail) {
+  if (buf == nullptr || offset < 0) return nullptr;
+  if (in_map(buf, offset, 1)) {
+    *avail = buf->maplen - offset;
+    return reinterpret_cast<const unsigned char*>(buf->map) + offset;
+  }
+  if (buf->window != nullptr && buf->winbeg <= offset && offset < buf->winend) {
+    *avail = buf->winend - offset;
+    return reinterpret_cast<const unsigned char*>(buf->window) + (offset - buf->winbeg);
+  }
+  return nullptr;
 }
 
 int kevr_buf_read(KEVR_BUF* buf, int offset, int count, void* dest) {
@@ -104,6 +142,10 @@ int kevr_buf_read(KEVR_BUF* buf, int offset, int count, void* dest) {
   }
   auto* d = static_cast<unsigned char*>(dest);
   const int64_t end = int64_t(offset) + count;
+  if (in_map(buf, offset, count)) {
+    std::memcpy(d, buf->map + offset, static_cast<size_t>(count));
+    return count;
+  }
   if (buf->winbeg <= offset && end <= buf->winend) {
     std::memcpy(d, buf->window + (offset - buf->winbeg), static_cast<size_t>(count));
     return count;
@@ -132,7 +174,7 @@ int kevr_buf_read_aside(KEVR_BUF* buf, int offset, int count, void* dest) {
   }
   // Changes not yet written back must be seen: the ordinary read writes them
   // back first.
-  if (buf->dirtybeg != buf->dirtyend) return kevr_buf_read(buf, offset, count, dest);
+  if (buf->dirtybeg != buf->dirtyend || in_map(buf, offset, count)) return kevr_buf_read(buf, offset, count, dest);
   if (kevr_file_pread(buf->fd, dest, count, offset) < 0) {
     kevr_errprintf(224, 50, 103, 0, "kevr_buf_read");
     return -1;
@@ -151,6 +193,9 @@ int kevr_buf_write(KEVR_BUF* buf, int offset, int count, const void* src) {
     kevr_errprintf(9999, 999, 101, 0, "kevr_buf_write");
     return -1;
   }
+  // The mapping is for reading: a buffer that is written reads through its
+  // window from then on, which sees what was written.
+  kevr_buf_unmap(buf);
   const auto* s = static_cast<const unsigned char*>(src);
   const int end = offset + count;
   if (buf->winbeg <= offset && offset <= buf->winend &&
@@ -245,6 +290,7 @@ int kevr_buf_flush(KEVR_BUF* buf) {
 
 int kevr_buf_close(KEVR_BUF* buf) {
   if (buf == nullptr) return 0;
+  kevr_buf_unmap(buf);
   if (kevr_buf_flush(buf) < 0) {
     kevr_errprintf(231, 50, 103, 0, "kevr_buf_close");
     return -1;

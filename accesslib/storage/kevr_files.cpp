@@ -5,6 +5,7 @@
 #include "kevr_files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -138,6 +139,21 @@ int kevr_file_pread_more(int fd, void* buf, int count, void* next, int more, int
     return -1;
   }
   return int(done - count);
+}
+
+const void* kevr_file_map(int fd, int length) {
+  if (fd < 0 || length <= 0) return nullptr;
+  // A refusal is no failure of the caller's: the error number of the last
+  // failure stays what the caller's messages show.
+  const int saved = errno;
+  void* p = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd, 0);
+  if (p != MAP_FAILED) return p;
+  errno = saved;
+  return nullptr;
+}
+
+void kevr_file_unmap(const void* map, int length) {
+  if (map != nullptr && length > 0) ::munmap(const_cast<void*>(map), size_t(length));
 }
 
 int kevr_file_write(int fd, const void* data, int count) {

@@ -37,6 +37,15 @@ int kevr_file_pread(int fd, void* buf, int count, int offset);
 // read into next (fewer than `more` at the end of the file), or -1 as
 // kevr_file_read when buf is not filled.
 int kevr_file_pread_more(int fd, void* buf, int count, void* next, int more, int offset);
+// The first `length` bytes of an open file mapped read-only and shared, for
+// a reader that reads them where they lie for as long as it keeps the file
+// open; null when the file cannot be mapped (the caller reads it instead; no
+// message). A length of 0 maps nothing. The mapping outlives the descriptor
+// until kevr_file_unmap. Touching a mapped byte past the end of a file that
+// shrank meanwhile raises SIGBUS: only files that no writer truncates while
+// they are read are mapped.
+const void* kevr_file_map(int fd, int length);
+void kevr_file_unmap(const void* map, int length);
 // Writes exactly count bytes (looping over short writes); count or -1. A count of
 // 0 fails.
 int kevr_file_write(int fd, const void* data, int count);

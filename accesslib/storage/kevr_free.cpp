@@ -16,7 +16,7 @@
 #include "kevr_storage.h"
 #include "../kevr_root_table.h"
 
-KEVR_BUF freebuf = {0, -1, 0, 0, 0, 0, 0, 0, 0, -1, nullptr};
+KEVR_BUF freebuf = {0, -1, 0, 0, 0, 0, 0, 0, 0, -1, nullptr, nullptr, 0};
 
 namespace {
 

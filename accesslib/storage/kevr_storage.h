@@ -45,6 +45,20 @@ inline int kevr_rev_file_order(void* buf, int objtype, int count, int elemsize,
 // ---- Buffered file windows ------------------------------------------------------
 // The owner fills kind, fd, fileend and size, then calls kevr_buf_init.
 int kevr_buf_init(KEVR_BUF* buf);
+// Maps the file of an initialised buffer, [0, fileend), for reading, when
+// the owner opened the file only for reading and nothing truncates it while
+// the buffer lives (a reader holds the root's read lock). Reads within the
+// mapping are then served from it, without a system call; reads past it (a
+// damaged file shorter than its addresses say) go through the window and
+// fail there as before. 1 when mapped, 0 when the file cannot be mapped and
+// the window serves every read (no message). kevr_buf_close, and the first
+// write, unmap.
+int kevr_buf_map(KEVR_BUF* buf);
+void kevr_buf_unmap(KEVR_BUF* buf);
+// The bytes at file offset `offset` that the buffer holds in memory, in its
+// mapping or its window, with their number in *avail; null when it holds
+// none there. For readers that convert records straight out of the buffer.
+const unsigned char* kevr_buf_view(const KEVR_BUF* buf, int64_t offset, int64_t* avail);
 // Copies count bytes at file offset `offset` into dest: count, or -1.
 int kevr_buf_read(KEVR_BUF* buf, int offset, int count, void* dest);
 // Copies count bytes at file offset `offset` into dest straight from the file

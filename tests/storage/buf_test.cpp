@@ -1,4 +1,5 @@
 // Buffered file windows, watched through the system-call shim.
+#include <errno.h>
 #include <fcntl.h>
 
 #include "storage_fixture.h"
@@ -276,6 +277,89 @@ TEST_F(Window, WritePreConvertsACopyToTheRootsByteOrder) {
   EXPECT_EQ(kevr_buf_write_pre(&b, 0, 8, vals, 19, 4, KEVR_ROOT_RW), -1);
   EXPECT_TRUE(reported(9999, 1325));
   EXPECT_EQ(b.fileend, 16);
+}
+
+// A reader's buffer holds the whole file mapped: what lies within the
+// mapping is read from it without a system call and straight from the
+// mapping in place (kevr_buf_view); what lies past it (the file grew after
+// it was mapped, or an extent that a damaged file does not hold) goes
+// through the window as before and fails there when the file ends first.
+TEST_F(Window, MappedFileIsReadInPlaceAndPastTheMappingThroughTheWindow) {
+  open_file(10000, 4096);
+  ASSERT_EQ(kevr_buf_map(&b), 1);
+  EXPECT_EQ(sys_shim.maps, 1);
+  ASSERT_NE(b.map, nullptr);
+  EXPECT_EQ(b.maplen, 10000);
+  int64_t avail = 0;
+  EXPECT_EQ(kevr_buf_view(&b, 5000, &avail), reinterpret_cast<const unsigned char*>(b.map) + 5000);
+  EXPECT_EQ(avail, 5000);
+  EXPECT_EQ(kevr_buf_view(&b, 10000, &avail), nullptr);
+  struct Case {
+    int offset, count;
+  } const inside[] = {{0, 10}, {9990, 10}, {4000, 6000}, {0, 10000}};
+  for (const Case& c : inside) {
+    Bytes out(size_t(c.count));
+    ASSERT_EQ(kevr_buf_read(&b, c.offset, c.count, out.data()), c.count);
+    EXPECT_EQ(out, slice(size_t(c.offset), size_t(c.count))) << c.offset;
+    ASSERT_EQ(kevr_buf_read_aside(&b, c.offset, c.count, out.data()), c.count);
+    EXPECT_EQ(out, slice(size_t(c.offset), size_t(c.count))) << c.offset;
+  }
+  EXPECT_EQ(sys_shim.reads, 0);
+
+  // The file grows behind the mapping: the bytes past it come through the
+  // window, in one positioned read.
+  Bytes more(100, 0x5a);
+  {
+    std::ofstream out(path("w.bin"), std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(more.data()), std::streamsize(more.size()));
+  }
+  Bytes out(40);
+  ASSERT_EQ(kevr_buf_read(&b, 9980, 40, out.data()), 40);
+  Bytes want = slice(9980, 20);
+  want.insert(want.end(), 20, 0x5a);
+  EXPECT_EQ(out, want);
+  EXPECT_EQ(sys_shim.reads, 1);
+  // An extent past the end of the file fails as without a mapping.
+  EXPECT_EQ(kevr_buf_read(&b, 10090, 40, out.data()), -1);
+  EXPECT_TRUE(reported(36, 420));
+  EXPECT_TRUE(reported(224, 50));
+
+  // The mapping is for reading only: a write drops it, and what was written
+  // reads back from the window.
+  const unsigned char w[4] = {'a', 'b', 'c', 'd'};
+  ASSERT_EQ(kevr_buf_write(&b, 100, 4, w), 4);
+  EXPECT_EQ(b.map, nullptr);
+  ASSERT_EQ(kevr_buf_read(&b, 100, 4, out.data()), 4);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes(w, w + 4));
+  ASSERT_EQ(kevr_buf_close(&b), 0);
+  EXPECT_EQ(b.map, nullptr);
+}
+
+// A file that cannot be mapped, or holds nothing to map, is read through the
+// window alone, the same bytes at the same cost as ever.
+TEST_F(Window, FileThatCannotBeMappedIsReadThroughTheWindow) {
+  for (const size_t length : {size_t(10000), size_t(0)}) {
+    SCOPED_TRACE(length);
+    open_file(length, 4096);
+    sys_shim.fail_map = length > 0;
+    errno = ENOENT;  // a refused mapping is no failure: the error number stays
+    EXPECT_EQ(kevr_buf_map(&b), 0);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(b.map, nullptr);
+    Bytes out(10000);
+    if (length > 0) {
+      for (int at = 0; at < 10000; at += 1000) {
+        ASSERT_EQ(kevr_buf_read(&b, at, 1000, out.data() + at), 1000);
+      }
+      EXPECT_EQ(out, data);
+      EXPECT_EQ(sys_shim.reads, 3);  // one per window
+    } else {
+      EXPECT_EQ(kevr_buf_read(&b, 0, 1, out.data()), -1);
+    }
+    ASSERT_EQ(kevr_buf_close(&b), 0);
+    ::close(fd);
+    fd = -1;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Records read through module windows of every size: parts converted straight
 // out of the window, parts that run past its end, parts larger than it, and
-// records still in a dirty window, all read back value for value.
+// records still in a dirty window, all read back value for value; and by a
+// reader, straight out of the mapped files.
+#include <sstream>
+
 #include "../roots/rootio/rootio_fixture.h"
 #include "sys_shim.h"
 #include "roots/kevr_rootio.h"
@@ -51,6 +54,28 @@ class RecordWindow : public RootioTest {
     mod(n, 0)->bufsize = window;
     ASSERT_EQ(kevr_openmod(n, 0, 0), 0) << err_msg;
     mod(n, 0)->status = KEVR_SET_RW;
+  }
+  // The root closed and opened again read-only, as the engines open it:
+  // module 0 open for reading and a fresh object list.
+  void reopen_read_only() {
+    ASSERT_EQ(kevr_freemod(n, 0, l), 0) << err_msg;
+    l = nullptr;
+    ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
+    n = kevr_openroot(dir.c_str(), "R");
+    ASSERT_GE(n, 0) << err_msg;
+    ASSERT_EQ(kevr_openmod(n, 0, 0), 0) << err_msg;
+    ASSERT_EQ(kevr_allocmod(n, 0, &l), 0) << err_msg;
+  }
+  // Every record in key order and in an order that jumps about, each read
+  // back value for value; the read system calls on `fd` in *reads.
+  void read_every_record(int fd, int* reads) {
+    sys_shim.watch(fd);
+    for (int i = 0; i < 2 * kKeys; ++i) {
+      const int k = i < kKeys ? i + 1 : (i - kKeys) * 17 % kKeys + 1;
+      ASSERT_EQ(kevr_read(n, 0, k, l), 0) << "key " << k << ": " << err_msg;
+      expect_filled(k);
+    }
+    *reads = sys_shim.reads;
   }
   void TearDown() override {
     sys_shim = SysShim{};
@@ -189,6 +214,85 @@ TEST_F(RecordWindow, RecordInADirtyWindowReadsBack) {
     ASSERT_EQ(kevr_read(n, 0, k, l), 0) << err_msg;
     expect_filled(k);
   }
+}
+
+// A reader (the root opened read-only) keeps the module file and the address
+// file mapped and reads every record where it lies, moved ones included:
+// not one read system call on either file. Where the files cannot be mapped
+// the windows read them, to the same values.
+TEST_F(RecordWindow, ReaderReadsEveryRecordWhereItLies) {
+  make_root(512);
+  for (int k = 1; k <= kKeys; ++k) {
+    fill(k);
+    ASSERT_EQ(kevr_insert(n, 0, k, l), 0) << err_msg;
+  }
+  for (int k = 1; k <= kKeys; k += 4) {  // moved to the end of the file
+    grown[size_t(k)] = true;
+    fill(k);
+    ASSERT_EQ(kevr_update(n, 0, k, l), 0) << err_msg;
+  }
+  ASSERT_EQ(kevr_closemod(n, 0), 0);
+  conf_init.addrbufsize = 64;  // a window of a few address records
+  for (const bool mappable : {true, false}) {
+    SCOPED_TRACE(mappable ? "mapped" : "not mappable");
+    sys_shim = SysShim{};
+    sys_shim.fail_map = !mappable;
+    ASSERT_NO_FATAL_FAILURE(reopen_read_only());
+    EXPECT_EQ(mod(n, 0)->buf.map != nullptr, mappable);
+    EXPECT_EQ(config[n]->addrbuf.map != nullptr, mappable);
+    int module_reads = -1, address_reads = -1;
+    ASSERT_NO_FATAL_FAILURE(read_every_record(mod(n, 0)->buf.fd, &module_reads));
+    ASSERT_NO_FATAL_FAILURE(read_every_record(config[n]->addrbuf.fd, &address_reads));
+    if (mappable) {
+      EXPECT_EQ(module_reads, 0);
+      EXPECT_EQ(address_reads, 0);
+    } else {
+      EXPECT_GT(module_reads, 0);
+      EXPECT_GT(address_reads, 0);
+    }
+  }
+  sys_shim = SysShim{};
+}
+
+// A module file shorter than its addresses say (cut inside the series of the
+// last record in the file) is read alike mapped or not: the records before
+// the cut read whole, the cut one fails with a report and leaves no byte of
+// the objects beyond what the file holds, and nothing crashes.
+TEST_F(RecordWindow, ModuleFileCutShortFailsAlikeMappedOrNot) {
+  make_root(512);
+  for (int k = 1; k <= kKeys; ++k) {
+    fill(k);
+    ASSERT_EQ(kevr_insert(n, 0, k, l), 0) << err_msg;
+  }
+  ASSERT_EQ(kevr_closemod(n, 0), 0);
+  const auto size = std::filesystem::file_size(path("win_mod_1.bin"));
+  std::filesystem::resize_file(path("win_mod_1.bin"), size - 40);
+  // The reports' locations and messages (their texts end with the error
+  // number of the moment).
+  auto reports = [] {
+    std::string out;
+    std::istringstream in(err_msg);
+    for (std::string line; std::getline(in, line);) out += line.substr(0, line.find(' ', line.find(' ') + 1)) + ";";
+    return out;
+  };
+  std::string first_reports;
+  for (const bool mappable : {true, false}) {
+    SCOPED_TRACE(mappable ? "mapped" : "not mappable");
+    sys_shim = SysShim{};
+    sys_shim.fail_map = !mappable;
+    ASSERT_NO_FATAL_FAILURE(reopen_read_only());
+    EXPECT_EQ(mod(n, 0)->buf.map != nullptr, mappable);
+    for (int k = 1; k < kKeys; ++k) {
+      ASSERT_EQ(kevr_read(n, 0, k, l), 0) << "key " << k << ": " << err_msg;
+      expect_filled(k);
+    }
+    clear_reports();
+    EXPECT_EQ(kevr_read(n, 0, kKeys, l), -1);
+    EXPECT_TRUE(reported(697, 50) || reported(696, 50)) << err_msg;
+    if (mappable) first_reports = reports();
+    else EXPECT_EQ(reports(), first_reports);
+  }
+  sys_shim = SysShim{};
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// Definitions of read, pread, preadv, write, lseek and rename in the test program take the
+// Definitions of read, pread, preadv, write, lseek, rename and mmap in the test program take the
 // place of the C library's for the access library linked into it; each forwards
 // to the kernel directly.
 #include "sys_shim.h"
 
 #include <errno.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -69,6 +70,21 @@ int rename(const char* from, const char* to) {
     return -1;
   }
   return static_cast<int>(syscall(SYS_rename, from, to));
+}
+
+// Mappings of files are counted and can be refused; anonymous ones pass.
+void* mmap(void* addr, size_t n, int prot, int flags, int fd, off_t offset) {
+  if (fd >= 0) {
+    ++sys_shim.maps;
+    if (sys_shim.fail_map) {
+      errno = ENOMEM;
+      return MAP_FAILED;
+    }
+  }
+  return reinterpret_cast<void*>(syscall(SYS_mmap, addr, n, prot, flags, fd, offset));
+}
+void* mmap64(void* addr, size_t n, int prot, int flags, int fd, off_t offset) {
+  return mmap(addr, n, prot, flags, fd, offset);
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // A shim over the system calls the storage layer makes (read, pread, preadv,
-// write, lseek, rename): it counts them on one watched descriptor, keeps their
-// order, and can make the next write or rename fail.
+// write, lseek, rename, mmap): it counts them on one watched descriptor, keeps
+// their order, and can make the next write or rename, or every mapping of a
+// file, fail.
 #pragma once
 
 #include <string>
@@ -15,6 +16,8 @@ struct SysShim {
   long long bytes_read = 0;  // by the reads of the watched descriptor
   int fail_write_in = 0;   // the n-th write from now (any descriptor) fails with EIO
   bool fail_rename = false;  // the next rename fails with EIO
+  int maps = 0;              // mappings of files (any descriptor) asked for
+  bool fail_map = false;     // every mapping of a file fails with ENOMEM
 
   void watch(int fd) {
     *this = SysShim{};
