@@ -3,9 +3,11 @@
 // against one of 1,000, both of 500 days, in paired rounds. A lookup should
 // cost no more in the large root than in the small one: the key index is
 // searched in memory and the address and module files are reached where
-// they lie, not through a window that the large root's files outgrow. Items
-// are lookups; each lookup's PERMNO and first price are checked against the
-// generator's (outside the time).
+// they lie, not through a window that the large root's files outgrow. A
+// second pair looks up 1,000 securities spread over the large root, which
+// takes the size of the data looked up (the processor's caches) out of the
+// difference. Items are lookups; each lookup's PERMNO and first price are
+// checked against the generator's (outside the time).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,6 +33,7 @@ struct Root {
   KEVR_STK_STRUCT stk{};
   std::vector<float> first_price;  // of each security, by PERMNO - 10001
   std::vector<int> keys;           // the PERMNOs looked up, in order
+  std::vector<int> spread_keys;    // as many lookups of 1,000 PERMNOs spread over the root
 };
 
 Root g_small, g_large;
@@ -56,6 +59,7 @@ bool build_root(Root* r, std::string* err) {
     x ^= x >> 7;
     x ^= x << 17;
     r->keys.push_back(10001 + int(x % uint64_t(r->nsec)));
+    r->spread_keys.push_back(10001 + int(x % 1000) * (r->nsec / 1000));
   }
   return true;
 }
@@ -75,8 +79,8 @@ bool build(std::string* err) {
 
 // Every lookup of the root's list; false on a failed read or a wrong
 // security (checked outside the time).
-bool lookups(Root& r, kevr_bench::Stopwatch& w) {
-  for (int key : r.keys) {
+bool lookups(Root& r, const std::vector<int>& keys, kevr_bench::Stopwatch& w) {
+  for (int key : keys) {
     int permno = key;
     if (kevr_stk_read(r.k, KEVR_STK_SETID_DAILY, &permno, 0, &r.stk, STK_HEAD | STK_PRICES) != 0) return false;
     w.stop();
@@ -89,22 +93,31 @@ bool lookups(Root& r, kevr_bench::Stopwatch& w) {
   return true;
 }
 
-void BM_PointLookup(benchmark::State& state) {
-  kevr_bench::Pair pair(state, "point lookups, 50,000 against 1,000 securities", "50,000", "1,000", "lookups");
+// `spread`: the lookups in the large root go to 1,000 of its securities, as
+// many as the small root holds, so that the records looked up take as much
+// room in the processor's caches on both sides: what is left of a difference
+// is the lookup's own (key index, address record, module records found).
+void BM_PointLookup(benchmark::State& state, bool spread) {
+  kevr_bench::Pair pair(state,
+                        spread ? "point lookups, 1,000 of 50,000 against 1,000 securities"
+                               : "point lookups, 50,000 against 1,000 securities",
+                        "50,000", "1,000", "lookups");
   pair.items(kLookups, kLookups);
+  const std::vector<int>& large_keys = spread ? g_large.spread_keys : g_large.keys;
   kevr_bench::Stopwatch warm;
   warm.start();
-  if (!lookups(g_large, warm) || !lookups(g_small, warm)) {
+  if (!lookups(g_large, large_keys, warm) || !lookups(g_small, g_small.keys, warm)) {
     state.SkipWithError("a lookup failed or read another security");
     return;
   }
   for (auto _ : state)
-    if (!pair.round([](kevr_bench::Stopwatch& w) { return lookups(g_large, w); },
-                    [](kevr_bench::Stopwatch& w) { return lookups(g_small, w); }))
+    if (!pair.round([&](kevr_bench::Stopwatch& w) { return lookups(g_large, large_keys, w); },
+                    [](kevr_bench::Stopwatch& w) { return lookups(g_small, g_small.keys, w); }))
       break;
   pair.finish();
 }
-BENCHMARK(BM_PointLookup)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PointLookup, all, false)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PointLookup, spread, true)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
