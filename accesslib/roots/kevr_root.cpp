@@ -142,8 +142,10 @@ int release_root(int kevrnum, const char* fname) {
 
   std::free(r->keydesc.tab);
   r->keydesc.tab = nullptr;
-  // An address file whose close failed still has its window and descriptor.
+  // An address file whose close failed (or was not closed) still has its
+  // window, descriptor and perhaps its mapping.
   if (r->addrbuf.window != nullptr) {
+    kevr_buf_unmap(&r->addrbuf);
     std::free(r->addrbuf.window);
     r->addrbuf.window = nullptr;
     if (r->addrbuf.fd >= 0) kevr_file_close(r->addrbuf.fd);
