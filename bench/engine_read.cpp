@@ -18,7 +18,8 @@
 // the QEL date by a table of the calendar. After each run, outside its time,
 // the rows are digested and must be those of the library to the bit.
 // Nothing is printed while the sides run. Each side's figure is its time
-// per row over the library's in the same round.
+// per row over the library's in the same round; QELEXZMB's is also given
+// over QELEKEVR's.
 #include <stdlib.h>
 
 #include <cmath>
@@ -267,6 +268,7 @@ void BM_EngineRows(benchmark::State& state) {
   rounds.side("QELEKEVR", n, row_side([&](std::vector<Row>& out) { return security.rows(out, false); }));
   rounds.side("QELEXZMB", n, row_side([&](std::vector<Row>& out) { return merged.rows(out, true); }));
   rounds.side("raw read", n, [&](kevr_bench::Stopwatch&) { return raw.read_files({prices_file}) == file_bytes; });
+  rounds.against("QELEXZMB", "QELEKEVR");
   for (auto _ : state)
     if (!rounds.round()) break;
   rounds.finish();

@@ -212,24 +212,23 @@ class Rounds {
     return true;
   }
 
+  // Also reports side `side` against side `other` (both added), round by
+  // round as against the reference.
+  void against(const char* side, const char* other) { extra_.emplace_back(side, other); }
+
   void finish() {
     if (failed_ || sides_.empty() || rounds_ == 0) return;
-    const Side& ref = sides_[0];
-    std::vector<double> ref_ns;
-    for (double s : ref.seconds) ref_ns.push_back(s * 1e9 / ref.items);
     for (size_t i = 1; i < sides_.size(); ++i) {
-      const Side& sd = sides_[i];
-      std::vector<double> slower, ns;
-      for (int r = 0; r < rounds_; ++r) {
-        ns.push_back(sd.seconds[size_t(r)] * 1e9 / sd.items);
-        slower.push_back(ns.back() / ref_ns[size_t(r)]);
-      }
-      SideResult res{name_, sd.name, ref.name, rounds_, Spread::of(slower), Spread::of(ns).median,
-                     Spread::of(ref_ns).median, unit_};
-      state_.counters[sd.name + " x"] = res.slower.median;
+      const SideResult res = compare(sides_[i], sides_[0]);
+      state_.counters[sides_[i].name + " x"] = res.slower.median;
       side_results().push_back(res);
     }
-    state_.SetItemsProcessed(int64_t(ref.items * rounds_));
+    for (const auto& [a, b] : extra_) {
+      const Side* sa = find(a);
+      const Side* sb = find(b);
+      if (sa != nullptr && sb != nullptr) side_results().push_back(compare(*sa, *sb));
+    }
+    state_.SetItemsProcessed(int64_t(sides_[0].items * rounds_));
   }
 
  private:
@@ -239,10 +238,28 @@ class Rounds {
     std::function<bool(Stopwatch&)> run;
     std::vector<double> seconds;
   };
+  // Side sd's time per item over side ref's, round by round.
+  SideResult compare(const Side& sd, const Side& ref) const {
+    std::vector<double> slower, ns, ref_ns;
+    for (int r = 0; r < rounds_; ++r) {
+      ns.push_back(sd.seconds[size_t(r)] * 1e9 / sd.items);
+      ref_ns.push_back(ref.seconds[size_t(r)] * 1e9 / ref.items);
+      slower.push_back(ns.back() / ref_ns.back());
+    }
+    return SideResult{name_, sd.name, ref.name, rounds_, Spread::of(slower), Spread::of(ns).median,
+                      Spread::of(ref_ns).median, unit_};
+  }
+  const Side* find(const std::string& name) const {
+    for (const Side& sd : sides_)
+      if (sd.name == name) return &sd;
+    return nullptr;
+  }
+
   benchmark::State& state_;
   std::string name_;
   const char* unit_;
   std::vector<Side> sides_;
+  std::vector<std::pair<std::string, std::string>> extra_;
   int rounds_ = 0;
   bool failed_ = false;
 };
