@@ -56,8 +56,11 @@ class RecordWindow : public RootioTest {
     mod(n, 0)->status = KEVR_SET_RW;
   }
   // The root closed and opened again read-only, as the engines open it:
-  // module 0 open for reading and a fresh object list.
-  void reopen_read_only() {
+  // module 0 open for reading and a fresh object list; its files mapped, or
+  // every mapping refused when not `mappable`.
+  void reopen_read_only(bool mappable) {
+    sys_shim = SysShim{};
+    sys_shim.fail_map = !mappable;
     ASSERT_EQ(kevr_freemod(n, 0, l), 0) << err_msg;
     l = nullptr;
     ASSERT_EQ(kevr_closeroot(n), 0) << err_msg;
@@ -65,6 +68,8 @@ class RecordWindow : public RootioTest {
     ASSERT_GE(n, 0) << err_msg;
     ASSERT_EQ(kevr_openmod(n, 0, 0), 0) << err_msg;
     ASSERT_EQ(kevr_allocmod(n, 0, &l), 0) << err_msg;
+    EXPECT_EQ(mod(n, 0)->buf.map != nullptr, mappable);
+    EXPECT_EQ(config[n]->addrbuf.map != nullptr, mappable);
   }
   // Every record in key order and in an order that jumps about, each read
   // back value for value; the read system calls on `fd` in *reads.
@@ -235,11 +240,7 @@ TEST_F(RecordWindow, ReaderReadsEveryRecordWhereItLies) {
   conf_init.addrbufsize = 64;  // a window of a few address records
   for (const bool mappable : {true, false}) {
     SCOPED_TRACE(mappable ? "mapped" : "not mappable");
-    sys_shim = SysShim{};
-    sys_shim.fail_map = !mappable;
-    ASSERT_NO_FATAL_FAILURE(reopen_read_only());
-    EXPECT_EQ(mod(n, 0)->buf.map != nullptr, mappable);
-    EXPECT_EQ(config[n]->addrbuf.map != nullptr, mappable);
+    ASSERT_NO_FATAL_FAILURE(reopen_read_only(mappable));
     int module_reads = -1, address_reads = -1;
     ASSERT_NO_FATAL_FAILURE(read_every_record(mod(n, 0)->buf.fd, &module_reads));
     ASSERT_NO_FATAL_FAILURE(read_every_record(config[n]->addrbuf.fd, &address_reads));
@@ -278,10 +279,7 @@ TEST_F(RecordWindow, ModuleFileCutShortFailsAlikeMappedOrNot) {
   std::string first_reports;
   for (const bool mappable : {true, false}) {
     SCOPED_TRACE(mappable ? "mapped" : "not mappable");
-    sys_shim = SysShim{};
-    sys_shim.fail_map = !mappable;
-    ASSERT_NO_FATAL_FAILURE(reopen_read_only());
-    EXPECT_EQ(mod(n, 0)->buf.map != nullptr, mappable);
+    ASSERT_NO_FATAL_FAILURE(reopen_read_only(mappable));
     for (int k = 1; k < kKeys; ++k) {
       ASSERT_EQ(kevr_read(n, 0, k, l), 0) << "key " << k << ": " << err_msg;
       expect_filled(k);
