@@ -5,8 +5,10 @@
 // no library source includes this header.
 #pragma once
 
-// Results, key codes, flags, reporting (kevr_errprintf) and kevr_init.
+// Results, key codes, flags, message classes and destinations.
 #include "kevr_common.h"
+// Reporting: kevr_errprintf and kevr_errline.
+#include "storage/kevr_report.h"
 // Layouts every subsystem shares: file windows, key entries, calendar objects and slots.
 #include "kevr_types.h"
 // Big-endian numbers of the database files, converted on any host.
@@ -15,7 +17,7 @@
 #include "objects/kevr_objects.h"
 // Calendars: calendar objects, a root's calendars, date arithmetic and search.
 #include "calendars/kevr_cal.h"
-// Roots: library directories, opening, creating and closing roots, root information.
+// Roots: kevr_init, library directories, opening, creating and closing roots, root information.
 #include "roots/kevr_roots.h"
 // Stock sets: the security structure, opening, reading by every key, writing.
 #include "stocksets/kevr_stk.h"

@@ -1,9 +1,10 @@
 // The root table of this module image and the structures it holds: the init
 // configuration with its tables, an open root (root record, table descriptors),
-// its modules, sets and set members (calendar slots are in kevr_types.h), the process globals that
-// point at them, and kevr_root_get, the one way from a root number to its open
-// root. Every layer uses these, so they sit at the bottom; the routines that
-// fill them are in roots/ (the globals are defined in roots/kevr_init.cpp) and
+// its modules, sets and set members (calendar slots are in kevr_types.h), the
+// process globals that point at them, the first initialisation that fills
+// them, and kevr_root_get, the one way from a root number to its open root.
+// Every layer uses these, so they sit at the bottom: the globals are defined
+// here (kevr_root_table.cpp); the routines that fill them are in roots/ and
 // kevr_root_get is in storage/.
 #pragma once
 
@@ -298,6 +299,17 @@ extern KEVR_SETIDS* setid_in;
 extern KEVR_MODIDS* modid_in;
 extern KEVR_CALIDS* calid_in;
 extern KEVR_SCDIDS* scdid_in;
+
+// ---- First initialisation ---------------------------------------------------------
+// The library initialises itself at the first call that needs it: a report,
+// a lock, a calendar copy. That is kevr_init, of roots/, above the layers that
+// ask for it, so they ask through a hook that roots sets when the library is
+// loaded (roots/kevr_roots_hooks.cpp).
+using KEVR_INIT_HOOK = int (*)(void);
+void kevr_set_init_hook(KEVR_INIT_HOOK hook);
+// kevr_init through the hook: 0 when the library is (now) initialised, -1 when
+// the initialisation failed or no hook is set.
+int kevr_init_first(void);
 
 // ---- Root numbers -------------------------------------------------------------------
 // Argument styles of a bad-root report (class 101, destination 0): the root

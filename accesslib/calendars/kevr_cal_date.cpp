@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../kevr_common.h"
+#include "../storage/kevr_report.h"
 #include "kevr_cal.h"
 #include "kevr_cal_internal.h"
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "../objects/kevr_objects.h"
+#include "../storage/kevr_report.h"
 #include "kevr_cal.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "../kevr_common.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "kevr_cal.h"
 #include "kevr_cal_internal.h"
 

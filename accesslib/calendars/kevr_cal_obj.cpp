@@ -8,6 +8,7 @@
 #include "../kevr_common.h"
 #include "../kevr_root_table.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "kevr_cal.h"
 #include "kevr_cal_internal.h"
 
@@ -373,7 +374,7 @@ int kevr_cal_free(KEVR_CAL* cal) {
 }
 
 int kevr_cal_copy(KEVR_CAL* target, const KEVR_CAL* source) {
-  if (kevr_init() == -1) {
+  if (kevr_init_first() == -1) {
     kevr_errprintf(9999, 50, 103, 0, "kevr_cal_copy");
     return -1;
   }

@@ -3,6 +3,7 @@
 // elements the last one is returned.
 #include "../kevr_common.h"
 #include "../objects/kevr_objects.h"
+#include "../storage/kevr_report.h"
 #include "kevr_cal.h"
 
 namespace {

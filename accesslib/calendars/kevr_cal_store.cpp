@@ -18,6 +18,7 @@
 #include "../kevr_root_table.h"
 #include "../storage/kevr_endian.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_cal.h"
 #include "kevr_cal_internal.h"

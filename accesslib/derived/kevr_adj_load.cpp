@@ -9,6 +9,7 @@
 #include "../calendars/kevr_cal.h"
 #include "../storage/kevr_files.h"
 #include "../stocksets/kevr_stk.h"
+#include "../storage/kevr_report.h"
 #include "kevr_adj.h"
 
 namespace {

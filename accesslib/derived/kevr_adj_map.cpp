@@ -8,6 +8,7 @@
 #include "../objects/kevr_objects.h"
 #include "../calendars/kevr_cal.h"
 #include "../records/kevr_rec_stock.h"
+#include "../storage/kevr_report.h"
 #include "kevr_adj.h"
 #include "kevr_ret.h"
 

@@ -2,6 +2,7 @@
 #include "../kevr_common.h"
 #include "../objects/kevr_objects.h"
 #include "../stocksets/kevr_stk.h"
+#include "../storage/kevr_report.h"
 #include "kevr_adj.h"
 
 int kevr_adj_stk(KEVR_STK_STRUCT* src, KEVR_STK_STRUCT* trg, int refdate, int kind, int gaprule,

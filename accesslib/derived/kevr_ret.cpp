@@ -11,6 +11,7 @@
 #include "../calendars/kevr_cal.h"
 #include "../records/kevr_rec_stock.h"
 #include "../stocksets/kevr_stk.h"
+#include "../storage/kevr_report.h"
 
 namespace {
 

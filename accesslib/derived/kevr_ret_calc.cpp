@@ -8,6 +8,7 @@
 #include "../objects/kevr_objects.h"
 #include "../calendars/kevr_cal.h"
 #include "../stocksets/kevr_stk.h"
+#include "../storage/kevr_report.h"
 #include "kevr_ret.h"
 
 namespace {

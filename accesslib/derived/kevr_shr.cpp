@@ -10,6 +10,7 @@
 #include "../objects/kevr_copy.h"
 #include "../calendars/kevr_cal.h"
 #include "../stocksets/kevr_stk.h"
+#include "../storage/kevr_report.h"
 #include "kevr_ret.h"
 
 const KEVR_STK_SHARE nullshare = {0, 0, 0, 0};

@@ -13,6 +13,7 @@
 #include "../calendars/kevr_cal_link.h"
 #include "../kevr_common.h"
 #include "../objects/kevr_objects.h"
+#include "../storage/kevr_report.h"
 #include "kevr_trans.h"
 
 using namespace kevr_trans_detail;

@@ -13,6 +13,7 @@
 #include "../objects/kevr_objects.h"
 #include "../objects/kevr_stored.h"
 #include "../records/kevr_rec_stock.h"
+#include "../storage/kevr_report.h"
 #include "kevr_trans.h"
 
 using namespace kevr_trans_detail;

@@ -6,6 +6,7 @@
 #include "../calendars/kevr_cal_link.h"
 #include "../kevr_common.h"
 #include "../objects/kevr_objects.h"
+#include "../storage/kevr_report.h"
 #include "kevr_trans.h"
 
 namespace kevr_trans_detail {

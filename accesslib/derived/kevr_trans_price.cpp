@@ -12,6 +12,7 @@
 #include "../objects/kevr_objects.h"
 #include "../records/kevr_rec_stock.h"
 #include "../stocksets/kevr_stk.h"
+#include "../storage/kevr_report.h"
 #include "kevr_adj.h"
 #include "kevr_trans.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../objects/kevr_copy.h"
+#include "../storage/kevr_report.h"
 #include "kevr_qtn.h"
 #include "kevr_qtn_internal.h"
 

@@ -15,6 +15,7 @@
 
 #include "../objects/kevr_copy.h"
 #include "../objects/kevr_stored.h"
+#include "../storage/kevr_report.h"
 #include "kevr_qtn.h"
 #include "kevr_qtn_internal.h"
 

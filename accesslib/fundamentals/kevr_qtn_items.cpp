@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "kevr_qtn.h"
 
 namespace {

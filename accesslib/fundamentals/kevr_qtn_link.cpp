@@ -13,6 +13,7 @@
 
 #include "../calendars/kevr_cal_fiscal.h"
 #include "../objects/kevr_cmp.h"
+#include "../storage/kevr_report.h"
 #include "kevr_qtn.h"
 #include "kevr_qtn_internal.h"
 

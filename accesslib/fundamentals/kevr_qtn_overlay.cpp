@@ -16,6 +16,7 @@
 #include <set>
 
 #include "../objects/kevr_cmp.h"
+#include "../storage/kevr_report.h"
 #include "kevr_qtn.h"
 #include "kevr_qtn_internal.h"
 

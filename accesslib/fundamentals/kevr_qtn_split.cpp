@@ -22,6 +22,7 @@
 
 #include "../objects/kevr_cmp.h"
 #include "../objects/kevr_copy.h"
+#include "../storage/kevr_report.h"
 #include "kevr_qtn.h"
 #include "kevr_qtn_internal.h"
 

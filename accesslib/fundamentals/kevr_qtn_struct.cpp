@@ -18,6 +18,7 @@
 #include "../objects/kevr_stored.h"
 #include "../roots/kevr_rootio.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "kevr_qtn.h"
 #include "kevr_qtn_internal.h"
 

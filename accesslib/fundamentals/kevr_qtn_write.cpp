@@ -7,6 +7,7 @@
 #include "../kevr_root_table.h"
 #include "../roots/kevr_rootio.h"
 #include "../roots/kevr_setwrite.h"
+#include "../storage/kevr_report.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_qtn.h"
 

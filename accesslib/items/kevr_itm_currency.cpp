@@ -30,6 +30,7 @@
 #include "../merged/kevr_zmb.h"
 #include "../objects/kevr_cmp.h"
 #include "../objects/kevr_objects.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_load.h"
 #include "kevr_itm_load_util.h"
 #include "kevr_itm_open.h"

@@ -6,6 +6,7 @@
 
 #include "../kevr_ref_fields.h"
 #include "../objects/kevr_objects.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_load_util.h"
 
 using namespace kevr_itm_detail;

@@ -15,6 +15,7 @@
 #include "../objects/kevr_copy.h"
 #include "../objects/kevr_obj_cal.h"
 #include "../objects/kevr_objects.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_derv.h"
 #include "kevr_itm_load_util.h"
 

@@ -12,6 +12,7 @@
 #include "../derived/kevr_trans.h"
 #include "../objects/kevr_objects.h"
 #include "../stocksets/kevr_stk.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_derv.h"
 #include "kevr_itm_load_util.h"
 

@@ -11,6 +11,7 @@
 
 #include "kevr_itm_load.h"
 #include "kevr_itm_load_util.h"
+#include "../storage/kevr_report.h"
 
 using namespace kevr_itm_detail;
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "../objects/kevr_objects.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm.h"
 
 namespace {

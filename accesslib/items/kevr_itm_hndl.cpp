@@ -8,6 +8,7 @@
 #include "../objects/kevr_objects.h"
 #include "../objects/kevr_stored.h"
 #include "../objects/kevr_cmp.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm.h"
 #include "kevr_itm_util.h"
 

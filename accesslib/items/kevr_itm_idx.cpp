@@ -11,6 +11,7 @@
 #include "../objects/kevr_edit.h"
 #include "../objects/kevr_objects.h"
 #include "../objects/kevr_stored.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm.h"
 
 namespace {

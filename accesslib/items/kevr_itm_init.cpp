@@ -16,6 +16,7 @@
 #include "../roots/kevr_config.h"
 #include "../roots/kevr_ref.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm.h"
 #include "kevr_itm_util.h"
 

@@ -19,6 +19,7 @@
 #include "../kevr_root_table.h"
 #include "../objects/kevr_cmp.h"
 #include "../objects/kevr_objects.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_load.h"
 #include "kevr_itm_load_util.h"
 #include "kevr_itm_open.h"

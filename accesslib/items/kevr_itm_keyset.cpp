@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../objects/kevr_cmp.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_load.h"
 #include "kevr_itm_load_util.h"
 

@@ -16,6 +16,7 @@
 #include "../objects/kevr_cmp.h"
 #include "../objects/kevr_objects.h"
 #include "../objects/kevr_stored.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_load.h"
 #include "kevr_itm_load_util.h"
 

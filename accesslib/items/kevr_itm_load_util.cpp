@@ -5,6 +5,7 @@
 
 #include "../objects/kevr_cmp.h"
 #include "../objects/kevr_stored.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_load_util.h"
 
 namespace kevr_itm_detail {

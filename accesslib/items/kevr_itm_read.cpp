@@ -15,6 +15,7 @@
 #include "../roots/kevr_scd.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_derv.h"
 #include "kevr_itm_load_util.h"
 #include "kevr_itm_open.h"

@@ -27,6 +27,7 @@
 #include "../objects/kevr_obj_cal.h"
 #include "../objects/kevr_stored.h"
 #include "../roots/kevr_scd.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_load_util.h"
 #include "kevr_itm_open.h"
 #include "kevr_itm_read_util.h"

@@ -12,6 +12,7 @@
 #include "../objects/kevr_stored.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm_load_util.h"
 #include "kevr_itm_open.h"
 

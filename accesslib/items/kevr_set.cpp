@@ -14,6 +14,7 @@
 #include "../roots/kevr_roots.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"
+#include "../storage/kevr_report.h"
 #include "kevr_itm.h"
 #include "kevr_set_dispatch.h"
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "../kevr_common.h"
+#include "../storage/kevr_report.h"
 
 namespace kevr_set_detail {
 

@@ -1,6 +1,7 @@
 // Emptying a ZMB structure: every count, mask and loaded flag 0, every
 // pointer null.
 #include "kevr_zmb_internal.h"
+#include "../roots/kevr_roots.h"
 
 int kevr_zmb_init_item_mod(KEVR_ZMB_ITEM_MOD* item_mod) {
   if (item_mod != nullptr) *item_mod = KEVR_ZMB_ITEM_MOD{};

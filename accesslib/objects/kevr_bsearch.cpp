@@ -5,6 +5,7 @@
 #include "kevr_cmp.h"
 #include "kevr_objects.h"
 #include "kevr_stored.h"
+#include "../storage/kevr_report.h"
 
 namespace {
 

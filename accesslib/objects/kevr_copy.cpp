@@ -12,6 +12,7 @@
 
 #include "kevr_obj_cal.h"
 #include "../kevr_common.h"
+#include "../storage/kevr_report.h"
 #include "kevr_objects.h"
 
 namespace {

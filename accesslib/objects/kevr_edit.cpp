@@ -12,6 +12,7 @@
 #include "kevr_cmp.h"
 #include "kevr_copy.h"
 #include "kevr_stored.h"
+#include "../storage/kevr_report.h"
 
 namespace {
 

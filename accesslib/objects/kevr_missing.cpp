@@ -8,6 +8,7 @@
 #include "kevr_obj_cal.h"
 #include "kevr_objects.h"
 #include "kevr_stored.h"
+#include "../storage/kevr_report.h"
 
 namespace {
 

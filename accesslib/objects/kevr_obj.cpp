@@ -7,6 +7,7 @@
 #include "../kevr_common.h"
 #include "../kevr_root_table.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "kevr_objects.h"
 
 namespace {

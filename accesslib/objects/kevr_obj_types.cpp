@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../kevr_common.h"
+#include "../storage/kevr_report.h"
 #include "kevr_objects.h"
 
 namespace {

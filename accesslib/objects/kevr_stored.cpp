@@ -15,6 +15,7 @@
 
 #include "../storage/kevr_endian.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_obj_cal.h"
 #include "kevr_objects.h"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../kevr_common.h"
+#include "../storage/kevr_report.h"
 #include "kevr_objects.h"
 
 namespace {

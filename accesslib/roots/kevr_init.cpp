@@ -1,5 +1,6 @@
-// Library initialisation: the process globals of this module image, kevr_init,
-// kevr_deinit, the directory setters, kevr_get_globals and the object size table.
+// Library initialisation: kevr_init, which fills the process globals of this
+// module image (defined in kevr_root_table.cpp), kevr_deinit, the directory
+// setters, kevr_get_globals and the object size table.
 #include "kevr_roots.h"
 
 #include <cstdlib>
@@ -17,32 +18,6 @@
 #include "../storage/kevr_storage.h"
 #include "kevr_config.h"
 #include "kevr_scd.h"
-
-// ---- Process globals --------------------------------------------------------------
-int root_init_flag = 0;
-int max_num_roots = 0;
-KEVR_CONFIG_ROOT** config = nullptr;
-int* fd_log = nullptr;
-int size_ofs[KEVR_SIZE_OFS_COUNT];
-KEVR_INIT_CONFIG conf_init;
-KEVR_CA_REF ca_ref_init;
-char ref_file_spec[256];
-char ovu_altinitdir[256];
-char ovu_altinitfile[256];
-KEVR_MODULE** module = nullptr;
-KEVR_SET** set = nullptr;
-KEVR_CONFIG_CAL** calarr = nullptr;
-KEVR_SCD** scdarr = nullptr;
-KEVR_SETMOD** setmod = nullptr;
-KEVR_SETTYPE* settp_in = nullptr;
-KEVR_MODTYPE* modtp_in = nullptr;
-KEVR_OBJTYPE* objtp_in = nullptr;
-KEVR_CALTYPE* caltp_in = nullptr;
-KEVR_SCDTYPE* scdtp_in = nullptr;
-KEVR_SETIDS* setid_in = nullptr;
-KEVR_MODIDS* modid_in = nullptr;
-KEVR_CALIDS* calid_in = nullptr;
-KEVR_SCDIDS* scdid_in = nullptr;
 
 // Log streams opened by kevr_init; they stay open for the life of the process
 // (a configuration rebuilt from a reference drops them from conf_init).

@@ -13,6 +13,7 @@
 #include "../objects/kevr_objects.h"
 #include "../storage/kevr_files.h"
 #include "../storage/kevr_free.h"
+#include "../storage/kevr_report.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
 

@@ -6,6 +6,7 @@
 #include "../objects/kevr_copy.h"
 #include "../objects/kevr_objects.h"
 #include "../objects/kevr_stored.h"
+#include "../storage/kevr_report.h"
 #include "kevr_rootio.h"
 
 namespace {

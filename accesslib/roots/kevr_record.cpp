@@ -16,6 +16,7 @@
 #include "../objects/kevr_stored.h"
 #include "../storage/kevr_files.h"
 #include "../storage/kevr_free.h"
+#include "../storage/kevr_report.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
 #include "kevr_scdsrc.h"

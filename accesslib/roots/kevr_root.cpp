@@ -17,6 +17,7 @@
 #include "../storage/kevr_free.h"
 #include "../storage/kevr_journal.h"
 #include "../storage/kevr_lock.h"
+#include "../storage/kevr_report.h"
 #include "kevr_scd.h"
 #include "kevr_scdsrc.h"
 #include "../storage/kevr_storage.h"

@@ -15,6 +15,7 @@
 #include "../calendars/kevr_cal.h"
 #include "../objects/kevr_objects.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "kevr_scd.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"

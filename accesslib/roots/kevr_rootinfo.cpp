@@ -9,6 +9,7 @@
 
 #include "../calendars/kevr_cal.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
 

@@ -11,7 +11,10 @@
 #include "../kevr_types.h"
 
 // ---- Initialisation -----------------------------------------------------------------
-// kevr_init (kevr_common.h) initialises the library of this module image.
+// Initialises the library of this module image: the environment directories,
+// the init file, the root table, the log files and the size table; once, later
+// calls return 0 at once. 0, or -1 after a report.
+int kevr_init(void);
 // Releases the configuration and the global reference; refused (-1) while a
 // root is open, since a later kevr_init builds a new root table.
 int kevr_deinit(void);

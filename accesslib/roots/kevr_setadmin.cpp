@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kevr_rootio.h"
+#include "../storage/kevr_report.h"
 
 KEVR_SET* kevr_set_current(int kevrnum, int pos) {
   // Callers have found the set in an open root.

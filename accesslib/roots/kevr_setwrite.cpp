@@ -11,6 +11,7 @@
 #include "../calendars/kevr_cal.h"
 #include "../objects/kevr_objects.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
 #include "kevr_roots.h"

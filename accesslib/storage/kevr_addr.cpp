@@ -16,6 +16,7 @@
 #include "kevr_files.h"
 #include "kevr_storage.h"
 #include "../kevr_root_table.h"
+#include "kevr_report.h"
 
 int* add = nullptr;
 

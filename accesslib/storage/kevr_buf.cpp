@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "kevr_files.h"
+#include "kevr_report.h"
 #include "kevr_storage.h"
 
 namespace {

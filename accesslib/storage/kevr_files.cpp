@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 #include "kevr_journal.h"
+#include "kevr_report.h"
 #include "kevr_storage.h"
 
 char ovu_initdir[KEVR_DIR_SIZE];

@@ -15,6 +15,7 @@
 #include "kevr_free.h"
 #include "kevr_storage.h"
 #include "../kevr_root_table.h"
+#include "kevr_report.h"
 
 KEVR_BUF freebuf = {0, -1, 0, 0, 0, 0, 0, 0, 0, -1, nullptr, nullptr, 0};
 

@@ -15,6 +15,7 @@
 #include "kevr_files.h"
 #include "kevr_storage.h"
 #include "../kevr_root_table.h"
+#include "kevr_report.h"
 
 namespace {
 

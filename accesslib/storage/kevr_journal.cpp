@@ -30,6 +30,7 @@
 #include "../kevr_common.h"
 #include "kevr_endian.h"
 #include "kevr_files.h"
+#include "kevr_report.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "kevr_journal.h"
 #include "kevr_lock.h"
 #include "../kevr_root_table.h"
+#include "kevr_report.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ bool valid_mode(const char* mode) {
 
 // fd_log is indexed by the root number: refuse one outside the table.
 bool valid_root(int kevrnum, const char* fname) {
-  if (fd_log == nullptr) kevr_init();
+  if (fd_log == nullptr) kevr_init_first();
   if (fd_log == nullptr || !kevr_root_in_table(kevrnum)) {
     kevr_errprintf(9999, 95, 101, 0, kevrnum, fname);
     return false;

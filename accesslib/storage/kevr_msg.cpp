@@ -421,7 +421,7 @@ int kevr_errprintf_v(int errnum, int msgnum, int msgclass, int dest,
     int e;
     ~ErrnoKeeper() { errno = e; }
   } keep{saved_errno};
-  if (kevr_init() != 0) {
+  if (kevr_init_first() != 0) {
     std::fputs("error calling kevr_init() from kevr_errprintf()\n", stderr);
     return -1;
   }
@@ -553,7 +553,7 @@ int kevr_errline(FILE* stream, const char* fmt, ...) {
   va_start(ap, fmt);
   // Not held, or no library to gather it: the line goes where its writer
   // sent it, so that nothing of it is lost.
-  if (hold_lines == 0 || kevr_init() != 0) {
+  if (hold_lines == 0 || kevr_init_first() != 0) {
     std::vfprintf(stream != nullptr ? stream : stderr, fmt, ap);
     va_end(ap);
     return 0;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "../kevr_common.h"
+#include "kevr_report.h"
 
 // ---- Bounds -----------------------------------------------------------------
 inline constexpr int KEVR_MSG_MAX_FILES = 10;     // message files in all
@@ -45,7 +45,7 @@ extern int msg_que_count;
 extern char err_msg[KEVR_ERR_MSG_SIZE];
 extern char str_error[KEVR_ERR_MSG_SIZE];
 
-// kevr_errprintf itself (the variadic front end) is in kevr_common.h.
+// kevr_errprintf itself (the variadic front end) is in kevr_report.h.
 
 // Finds a message by number (cache, then files). On 0 the three texts are set and
 // stay valid until the next lookup; -1 the cache entry could not be allocated;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../records/kevr_records.h"
+#include "kevr_report.h"
 #include "kevr_storage.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // every layer uses, reporting a bad number the way the calling routine's
 // failure table asks for.
 #include "../kevr_root_table.h"
+#include "kevr_report.h"
 
 bool kevr_root_in_table(int kevrnum, int limit) {
   return kevrnum >= 0 && kevrnum < max_num_roots && (limit <= 0 || kevrnum < limit) &&

@@ -9,6 +9,7 @@
 
 #include "../calendars/kevr_cal.h"
 #include "../kevr_common.h"
+#include "../storage/kevr_report.h"
 #include "kevr_subset.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "../kevr_common.h"
 #include "../objects/kevr_copy.h"
+#include "../storage/kevr_report.h"
 #include "kevr_subset.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "../kevr_common.h"
 #include "../objects/kevr_copy.h"
 #include "../objects/kevr_stored.h"
+#include "../storage/kevr_report.h"
 #include "kevr_subset.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "../kevr_common.h"
 #include "../objects/kevr_obj_cal.h"
+#include "../storage/kevr_report.h"
 #include "kevr_stkopt.h"
 
 namespace {

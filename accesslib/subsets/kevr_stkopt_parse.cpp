@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "../kevr_common.h"
+#include "../storage/kevr_report.h"
 #include "kevr_stkopt.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "../kevr_common.h"
 #include "../storage/kevr_files.h"
+#include "../storage/kevr_report.h"
 #include "kevr_stkopt.h"
 #include "kevr_subset_files.h"
 

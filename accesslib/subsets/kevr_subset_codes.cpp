@@ -8,6 +8,7 @@
 // name in force there.
 #include "kevr_subset.h"
 #include "kevr_subset_steps.h"
+#include "../storage/kevr_report.h"
 
 namespace {
 

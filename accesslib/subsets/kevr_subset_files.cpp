@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "../kevr_common.h"
+#include "../storage/kevr_report.h"
 
 namespace kevr_subset_detail {
 

@@ -14,6 +14,7 @@
 #include "../calendars/kevr_cal.h"
 #include "../derived/kevr_trans.h"
 #include "../kevr_common.h"
+#include "../storage/kevr_report.h"
 #include "kevr_subset.h"
 
 namespace {

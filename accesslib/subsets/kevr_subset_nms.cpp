@@ -8,6 +8,7 @@
 // when the history now ends before it.
 #include "kevr_subset.h"
 #include "kevr_subset_steps.h"
+#include "../storage/kevr_report.h"
 
 namespace {
 

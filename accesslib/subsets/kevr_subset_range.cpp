@@ -4,6 +4,7 @@
 // left; an index series keeps the same range of its series and records.
 #include "kevr_subset.h"
 #include "kevr_subset_steps.h"
+#include "../storage/kevr_report.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../objects/kevr_stored.h"
+#include "../storage/kevr_report.h"
 #include "kevr_subset.h"
 #include "kevr_subset_steps.h"
 

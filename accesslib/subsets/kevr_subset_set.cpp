@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../items/kevr_itm.h"
+#include "../storage/kevr_report.h"
 #include "kevr_subset.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "kevr_subset.h"
 #include "kevr_subset_steps.h"
+#include "../storage/kevr_report.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engxzmb.h"
-#include "items/kevr_itm.h"
+#include "kevr.h"
 
 namespace {
 

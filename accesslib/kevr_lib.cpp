@@ -1,1 +1,0 @@
-// Translation unit that keeps the library target non-empty.
