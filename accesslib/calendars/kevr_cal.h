@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "../kevr_types.h"
-#include "../objects/kevr_obj_cal.h"
 
 // Bytes of a calendar header kept in the root configuration file
 // (objtype through name).
@@ -25,7 +24,9 @@ int kevr_cal_copy(KEVR_CAL* target, const KEVR_CAL* source);
 int kevr_cal_copy2(KEVR_CAL* target, const KEVR_CAL* source);
 
 // ---- Calendar store of a root -----------------------------------------------------
-// kevr_cal_load is declared with the object layer's calendar hooks.
+// The calendar calid of open root kevrnum, loaded with the arrays of `flags`;
+// null after a report.
+KEVR_CAL* kevr_cal_load(int kevrnum, int calid, int flags);
 int kevr_cal_create(int kevrnum, int calid);
 int kevr_cal_save(int kevrnum, int calid, KEVR_CAL* cal);
 int kevr_cal_delete(int kevrnum, int calid);
@@ -34,7 +35,9 @@ int kevr_cal_read(int kevrnum, int setid, int* key, int keyflag, KEVR_CONFIG_CAL
 int kevr_cal_copyall(int tokevrnum, int fromkevrnum);
 
 // ---- Date arithmetic ----------------------------------------------------------------
-// kevr_cal_dt2lin and kevr_cal_lin2dt are declared with the object layer's hooks.
+// Day number of a YYYYMMDD date and back.
+int kevr_cal_dt2lin(int date);
+int kevr_cal_lin2dt(int day);
 int kevr_cal_dt2parts(int date, int* year, int* month, int* day);
 int kevr_cal_middt(int date1, int date2);
 int kevr_cal_diffdays(int date1, int date2);
@@ -45,6 +48,7 @@ char* kevr_cal_parts2char(int year, int month, int day, char* buf);
 int kevr_cvt_date_i(const char* text, int* date);
 
 // ---- Calendar search --------------------------------------------------------------
-// kevr_cal_search is declared with the object layer's hooks.
+// Position of a date, time or range key in a calendar.
+int kevr_cal_search(KEVR_CAL* cal, int flags, const void* key, int mode, int rangepos);
 int kevr_cal_datecmp(const int* key, const int* arr, int lo, int hi, int mode);
 int kevr_cal_timecmp(const int* key, const int (*arr)[2], int lo, int hi, int mode);

@@ -13,7 +13,7 @@
 #include "../merged/kevr_trs.h"
 #include "../merged/kevr_zmb.h"
 #include "../objects/kevr_copy.h"
-#include "../objects/kevr_obj_cal.h"
+#include "../calendars/kevr_cal.h"
 #include "../objects/kevr_objects.h"
 #include "../storage/kevr_report.h"
 #include "kevr_itm_derv.h"

@@ -259,3 +259,10 @@ void kevr_itm_reset_for_tests(void) {
   ref_load_flag = 0;
   kevr_itm_ref_reset_for_tests();
 }
+
+namespace {
+
+// The item layer's state is forgotten with the library's (kevr_reset_for_tests).
+[[maybe_unused]] const bool reset_added = (kevr_add_reset_for_tests(kevr_itm_reset_for_tests), true);
+
+}  // namespace

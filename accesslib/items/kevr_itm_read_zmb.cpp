@@ -24,7 +24,6 @@
 #include "../calendars/kevr_cal.h"
 #include "../merged/kevr_zmb.h"
 #include "../objects/kevr_cmp.h"
-#include "../objects/kevr_obj_cal.h"
 #include "../objects/kevr_stored.h"
 #include "../roots/kevr_scd.h"
 #include "../storage/kevr_report.h"

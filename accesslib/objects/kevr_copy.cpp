@@ -393,8 +393,8 @@ int kevr_util_map_arr2ts(KEVR_ARRAY* arr, KEVR_TIMESERIES* ts, int mode, int fla
     if (i == 0 && (flags & kFlagOpenStart)) b = 0;
     if (i == num - 1 && (flags & kFlagOpenEnd)) e = kOpenEnd;
     if (mode == 3 && ndays > 0 && e >= caldt[1] && b <= caldt[ndays]) {
-      const int pb = kevr_cal_search(cal, KEVR_CAL_ARR_DATE, &b, KEVR_SEARCH_NEXT, 0);
-      const int pe = kevr_cal_search(cal, KEVR_CAL_ARR_DATE, &e, KEVR_SEARCH_NEXT, 0);
+      const int pb = kevr_obj_hook_cal_search(cal, KEVR_CAL_ARR_DATE, &b, KEVR_SEARCH_NEXT, 0);
+      const int pe = kevr_obj_hook_cal_search(cal, KEVR_CAL_ARR_DATE, &e, KEVR_SEARCH_NEXT, 0);
       if (pb == -1 || pe == -1) {
         kevr_errprintf(9999, 50, 103, 0, "kevr_util_map_arr2ts");
         return -1;

@@ -70,8 +70,8 @@ void cut(KEVR_TIMESERIES* ts, int64_t from, int64_t to) {
 int cut_between(KEVR_TIMESERIES* ts, int begdt, int enddt, bool trimbeg, bool trimend,
                 bool returns, const char* fn) {
   KEVR_CAL* cal = ts->cal;
-  int i = kevr_cal_search(cal, KEVR_CAL_ARR_DATE, &begdt, KEVR_SEARCH_PREV, 0);
-  int j = i == -1 ? -1 : kevr_cal_search(cal, KEVR_CAL_ARR_DATE, &enddt, KEVR_SEARCH_NEXT, 0);
+  int i = kevr_obj_hook_cal_search(cal, KEVR_CAL_ARR_DATE, &begdt, KEVR_SEARCH_PREV, 0);
+  int j = i == -1 ? -1 : kevr_obj_hook_cal_search(cal, KEVR_CAL_ARR_DATE, &enddt, KEVR_SEARCH_NEXT, 0);
   if (i == -1 || j == -1) {
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
@@ -138,8 +138,8 @@ int kevr_root_delrng_ts(KEVR_TIMESERIES* ts, int begdt, int enddt, int trim) {
   }
   KEVR_CAL* cal = ts->cal;
   if (enddt < cal->caldt[1] || begdt > cal->caldt[cal->ndays]) return 0;
-  int i = kevr_cal_search(cal, KEVR_CAL_ARR_DATE, &begdt, KEVR_SEARCH_NEXT, 0);
-  int j = i == -1 ? -1 : kevr_cal_search(cal, KEVR_CAL_ARR_DATE, &enddt, KEVR_SEARCH_PREV, 0);
+  int i = kevr_obj_hook_cal_search(cal, KEVR_CAL_ARR_DATE, &begdt, KEVR_SEARCH_NEXT, 0);
+  int j = i == -1 ? -1 : kevr_obj_hook_cal_search(cal, KEVR_CAL_ARR_DATE, &enddt, KEVR_SEARCH_PREV, 0);
   if (i == -1 || j == -1) {
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;

@@ -540,12 +540,12 @@ int kevr_util_reset_enddts(KEVR_ARRAY* array, int lastenddt, int begofs, int end
   int32_t d;
   for (int i = 0; i + 1 < array->num; ++i) {
     std::memcpy(&d, base + (i + 1) * size + begofs, 4);
-    int lin = kevr_cal_dt2lin(d);
+    int lin = kevr_obj_hook_cal_dt2lin(d);
     if (lin == -1) {
       kevr_errprintf(999, 51, 103, 0, "kevr_cal_dt2lin(beg_date)", fname);
       return -1;
     }
-    int32_t end = kevr_cal_lin2dt(lin - 1);
+    int32_t end = kevr_obj_hook_cal_lin2dt(lin - 1);
     std::memcpy(base + i * size + endofs, &end, 4);
     if (end == -1) {
       kevr_errprintf(999, 51, 103, 0, "kevr_cal_dt2lin(end_date)", fname);

@@ -3,8 +3,8 @@
 // text, number and date helpers the whole library uses.
 //
 // Objects sit above storage and below calendars. Series are indexed by their
-// calendar's periods, so a few object routines call calendar routines: those
-// are declared one layer down, in kevr_obj_cal.h, the one hook upward.
+// calendar's periods, so a few object routines call calendar routines: they
+// do so through the hooks of kevr_obj_cal.h, which calendars sets.
 #pragma once
 
 #include <cstddef>

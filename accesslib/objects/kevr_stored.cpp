@@ -189,7 +189,7 @@ int read_ts(Source& src, KEVR_TIMESERIES* t, int stsize, int memsize, int kevrnu
   if (data < 0 || stored < 0) return fail(fname);
   // Stored periods must lie inside the data part.
   if (count > 0 && (t->beg < 0 || t->end >= t->maxarr)) return fail(fname);
-  t->cal = kevr_cal_load(kevrnum, calid, t->caltype);
+  t->cal = kevr_obj_hook_cal_load(kevrnum, calid, t->caltype);
   if (!t->cal) return fail(fname);
   if (data < 1) {
     if (stored > 0) return fail(fname);

@@ -28,3 +28,7 @@ int dataitm_altidx_searchcmp(const void* key, const void* elem);
 // (configuration, reference, root table, log streams, directories, and the
 // state of the other subsystems that offer a reset).
 void kevr_reset_for_tests(void);
+// A layer above roots whose process-wide state that reset must forget adds
+// its own reset when the library is loaded (the layers below are called
+// directly when they are linked). At most 8; each is called once per reset.
+void kevr_add_reset_for_tests(void (*reset)(void));

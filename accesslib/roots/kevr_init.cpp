@@ -23,8 +23,9 @@
 // (a configuration rebuilt from a reference drops them from conf_init).
 static std::vector<FILE*> opened_logs;
 
-// Optional pieces of other subsystems, called by kevr_reset_for_tests when they
-// are linked into the image.
+// Optional pieces of the layers below, called by kevr_reset_for_tests when
+// they are linked into the image; the layers above add theirs
+// (kevr_add_reset_for_tests).
 int kevr_closeroot(int kevrnum) __attribute__((weak));
 void kevr_files_reset_for_tests(void) __attribute__((weak));
 void kevr_msg_reset_for_tests(void) __attribute__((weak));
@@ -32,7 +33,10 @@ void kevr_cal_reset_for_tests(void) __attribute__((weak));
 void kevr_storage_reset_for_tests(void) __attribute__((weak));
 void kevr_objects_reset_for_tests(void) __attribute__((weak));
 void kevr_journal_reset_for_tests(void) __attribute__((weak));
-void kevr_itm_reset_for_tests(void) __attribute__((weak));
+
+// The resets the layers above added when the library was loaded.
+static void (*upper_resets[8])(void) = {};
+static int upper_reset_count = 0;
 
 namespace {
 
@@ -277,5 +281,9 @@ void kevr_reset_for_tests(void) {
   if (kevr_storage_reset_for_tests) kevr_storage_reset_for_tests();
   if (kevr_objects_reset_for_tests) kevr_objects_reset_for_tests();
   if (kevr_journal_reset_for_tests) kevr_journal_reset_for_tests();
-  if (kevr_itm_reset_for_tests) kevr_itm_reset_for_tests();
+  for (int i = 0; i < upper_reset_count; ++i) upper_resets[i]();
+}
+
+void kevr_add_reset_for_tests(void (*reset)(void)) {
+  if (reset != nullptr && upper_reset_count < int(std::size(upper_resets))) upper_resets[upper_reset_count++] = reset;
 }

@@ -110,10 +110,6 @@ int kevr_ind_close(int kevrnum, int setid, KEVR_IND_STRUCT* ind);
 // 1 when an object of the list holds data, 0 when none does, -1 on a bad kind.
 int kevr_ind_datasearch(int kevrnum, int modnum, KEVR_OBJ_ELEM* list);
 
-// Index subset test of the series held by the structure: 1 passes, 0 fails, -1
-// error; status receives at most 4 characters.
-int kevr_ind_subset_all(KEVR_IND_STRUCT* ind, int kevrnum, int setid, KEVR_IND_SUBSET_PARAMS* params,
-                        char* status);
 
 // ---- Item binding ----------------------------------------------------------------------------
 int kevr_ind_pointer_construction(KEVR_IND_STRUCT* ind, KEVR_DATA_ITM* item);

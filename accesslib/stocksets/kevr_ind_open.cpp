@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kevr_ind_lower.h"
+#include "kevr_stk_hooks.h"
 
 using namespace kevr_ind_detail;
 
@@ -211,7 +212,7 @@ int kevr_ind_read_subset(int kevrnum, int setid, int* key, int keyflag, KEVR_IND
   }
   if (params == nullptr || rc != 0) return rc;
   char status[8] = {0};
-  int s = kevr_ind_subset_all(ind, kevrnum, setid, params, status);
+  int s = kevr_ind_hook_subset_all(ind, kevrnum, setid, params, status);
   if (s == -1) {
     kevr_errprintf(8055, 50, 103, 0, fn);
     return -1;
@@ -228,7 +229,7 @@ int kevr_ind_read_subset(int kevrnum, int setid, int* key, int keyflag, KEVR_IND
       return -1;
     }
     if (rc != 0) return rc;
-    s = kevr_ind_subset_all(ind, kevrnum, setid, params, status);
+    s = kevr_ind_hook_subset_all(ind, kevrnum, setid, params, status);
     if (s == -1) {
       kevr_errprintf(8057, 50, 103, 0, fn);
       return -1;

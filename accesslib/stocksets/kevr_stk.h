@@ -5,10 +5,9 @@
 //
 // The readers call the subset drivers (kevr_stk_subset_all, kevr_ind_subset_all)
 // and ask kevr_stk_subset_modules what a company read must load for the
-// parameters; subsets/ defines them above this layer: their declarations stay
-// here, with the structures they test, as the one hook from the sets to the
-// subsets. The parameter structures are only named here; subsets/kevr_subset.h
-// defines them.
+// parameters; subsets/ defines them above this layer and sets the hooks of
+// kevr_stk_hooks.h through which the readers call them. The parameter
+// structures are only named here; subsets/kevr_subset.h defines them.
 #pragma once
 
 #include <cstddef>
@@ -189,13 +188,3 @@ int kevr_stk_newset(const char* root, int setid, int modmask);
 int kevr_stk_add_toset(const char* root, int setid, int modmask);
 int kevr_stk_del_fromset(const char* root, int setid, int modmask);
 
-// ---- Stock subsets (defined in subsets/) ---------------------------------------------
-// Tests the security held by stk against params; writes a status text of at
-// most 4 characters (room for 12 bytes). 1 passes, 0 fails, -1 error.
-int kevr_stk_subset_all(KEVR_STK_STRUCT* stk, int kevrnum, int setid, KEVR_STK_SUBSET_PARAMS* params,
-                        char* status);
-// The modules beyond STK_HEAD and STK_EVENTS a company read must load so that
-// kevr_stk_subset_all can test the security: STK_PRICES for a date range,
-// share-code, when-issued, SIC, portfolio or group selection, STK_PORTS with a
-// portfolio list, STK_GROUPS with a group list. 0 for null parameters.
-int kevr_stk_subset_modules(const KEVR_STK_SUBSET_PARAMS* params);

@@ -9,6 +9,7 @@
 
 #include "kevr_ind_lower.h"
 #include "kevr_stk.h"
+#include "kevr_stk_hooks.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ bool overlaps(const KEVR_STK_HEADER* h, int rangebeg, int rangeend) {
 // The subset test; without parameters every security passes.
 int subset_test(KEVR_STK_STRUCT* stk, int kevrnum, int setid, KEVR_STK_SUBSET_PARAMS* params, char* status) {
   if (params == nullptr) return 1;
-  return kevr_stk_subset_all(stk, kevrnum, setid, params, status);
+  return kevr_stk_hook_subset_all(stk, kevrnum, setid, params, status);
 }
 
 // The found key of record `rec` differs from the asked key.
@@ -141,7 +142,7 @@ int kevr_stk_read_key_subset(int kevrnum, int setid, void* key, int keytype, int
   int rc = read_key(kevrnum, setid, key, keytype, keyflag, stk, wanted, true);
   if (params == nullptr || rc != 0) return rc;
   char status[16] = {0};
-  int s = kevr_stk_subset_all(stk, kevrnum, setid, params, status);
+  int s = kevr_stk_hook_subset_all(stk, kevrnum, setid, params, status);
   if (s == -1) {
     kevr_errprintf(5117, 50, 103, 0, fn);
     return -1;
@@ -172,7 +173,7 @@ int kevr_stk_read_key_subset(int kevrnum, int setid, void* key, int keytype, int
       }
       if (rc != 0) return rc;
     }
-    s = kevr_stk_subset_all(stk, kevrnum, setid, params, status);
+    s = kevr_stk_hook_subset_all(stk, kevrnum, setid, params, status);
     if (s == -1) {
       kevr_errprintf(5119, 50, 103, 0, fn);
       return -1;
@@ -203,7 +204,7 @@ int kevr_stk_get_allissues_key(int kevrnum, int setid, KEVR_ARRAY* permnos, void
   unsigned char asked[20];
   std::memcpy(asked, rec, sizeof asked);
 
-  const int wanted = STK_HEAD | STK_EVENTS | kevr_stk_subset_modules(params);
+  const int wanted = STK_HEAD | STK_EVENTS | kevr_stk_hook_subset_modules(params);
 
   int begindex = 0, endindex = 0;
   if (mode == 0) {

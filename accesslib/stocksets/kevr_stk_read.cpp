@@ -6,6 +6,7 @@
 
 #include "../roots/kevr_rootio.h"
 #include "kevr_stk.h"
+#include "kevr_stk_hooks.h"
 #include "kevr_stk_lower.h"
 
 namespace {
@@ -293,7 +294,7 @@ int kevr_stk_read_subset(int kevrnum, int setid, int* key, int keyflag, KEVR_STK
   }
   if (params == nullptr || rc != 0) return rc;
   char status[12] = {};
-  int pass = kevr_stk_subset_all(stk, kevrnum, setid, params, status);
+  int pass = kevr_stk_hook_subset_all(stk, kevrnum, setid, params, status);
   if (pass == -1) {
     kevr_errprintf(5117, 50, 103, 0, fn);
     return -1;
@@ -309,7 +310,7 @@ int kevr_stk_read_subset(int kevrnum, int setid, int* key, int keyflag, KEVR_STK
       return -1;
     }
     if (rc != 0) return rc;
-    pass = kevr_stk_subset_all(stk, kevrnum, setid, params, status);
+    pass = kevr_stk_hook_subset_all(stk, kevrnum, setid, params, status);
     if (pass == -1) {
       kevr_errprintf(5119, 50, 103, 0, fn);
       return -1;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "../kevr_common.h"
-#include "../objects/kevr_obj_cal.h"
+#include "../calendars/kevr_cal.h"
 #include "../storage/kevr_report.h"
 #include "kevr_stkopt.h"
 

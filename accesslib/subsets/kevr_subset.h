@@ -6,11 +6,11 @@
 // (kevr_stkopt.h).
 //
 // Layering: the stock and index readers (stocksets/, below this folder) call
-// the drivers after each read. They do so through one narrow hook: the set
-// headers stocksets/kevr_stk.h and kevr_ind.h name the parameter structures
-// without defining them and declare kevr_stk_subset_all, kevr_ind_subset_all
-// and kevr_stk_subset_modules; this folder defines the structures here and the
-// routines in its sources, and nothing below includes a header of this folder.
+// the drivers after each read. They do so through the hooks of
+// stocksets/kevr_stk_hooks.h, which this folder sets when the library is
+// loaded (kevr_subsets_hooks.cpp); the set headers name the parameter
+// structures without defining them, and nothing below includes a header of
+// this folder.
 //
 // The range-list node KEVR_RNGLIST belongs to objects/ (kevr_objects.h),
 // because the range-text parser kevr_util_parse_rnglist there builds the same
@@ -184,8 +184,19 @@ int kevr_ind_delrng_all(KEVR_IND_STRUCT* ind, int beg, int end, int lastdt);
 int kevr_stk_subset_freq(KEVR_STK_STRUCT* src, KEVR_STK_STRUCT* dst, const KEVR_STK_SUM_PARAMS* sum);
 
 // ---- Drivers and their steps --------------------------------------------------------
-// kevr_stk_subset_all, kevr_ind_subset_all and kevr_stk_subset_modules are
-// declared with the readers in stocksets/kevr_stk.h and kevr_ind.h.
+// Tests the security held by stk against params; writes a status text of at
+// most 4 characters (room for 12 bytes). 1 passes, 0 fails, -1 error.
+int kevr_stk_subset_all(KEVR_STK_STRUCT* stk, int kevrnum, int setid, KEVR_STK_SUBSET_PARAMS* params,
+                        char* status);
+// The modules beyond STK_HEAD and STK_EVENTS a company read must load so that
+// kevr_stk_subset_all can test the security: STK_PRICES for a date range,
+// share-code, when-issued, SIC, portfolio or group selection, STK_PORTS with a
+// portfolio list, STK_GROUPS with a group list. 0 for null parameters.
+int kevr_stk_subset_modules(const KEVR_STK_SUBSET_PARAMS* params);
+// Index subset test of the series held by the structure: 1 passes, 0 fails, -1
+// error; status receives at most 4 characters.
+int kevr_ind_subset_all(KEVR_IND_STRUCT* ind, int kevrnum, int setid, KEVR_IND_SUBSET_PARAMS* params,
+                        char* status);
 //
 // kevr_stk_subset_all runs the steps below in a fixed order (date range,
 // exchange, share code, SIC, portfolio, group, NMS, when-issued, trait

@@ -10,7 +10,7 @@
 #include "items/kevr_itm_load.h"
 #include "merged/kevr_trs.h"
 #include "itm_fixture.h"
-#include "objects/kevr_obj_cal.h"
+#include "calendars/kevr_cal.h"
 #include "stocksets/kevr_stk.h"
 
 using namespace itmtest;

@@ -13,7 +13,7 @@
 #include "kevr_root_table.h"
 #include "kevr_testing_db.h"
 #include "merged/kevr_trs.h"
-#include "objects/kevr_obj_cal.h"
+#include "calendars/kevr_cal.h"
 
 namespace {
 
