@@ -40,6 +40,9 @@
 // Loading a handle's items: item lists, entries from the reference data,
 // keyset elements and their header items, filled and ordered group lists.
 #include "items/kevr_itm_load.h"
+// Opening a loaded handle, reading it entity after entity by key or in
+// sequence, its key items and item values.
+#include "items/kevr_itm_open.h"
 // Fundamentals (QTN) sets: the company structure, reading, writing, fiscal
 // ranges, used links, date-range deletion, overlays and item-name lists.
 #include "fundamentals/kevr_qtn.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engkevr_dates.h"
+#include "eng_dates.h"
 #include "kevrd_common.h"
 #include "qel_module.h"
 

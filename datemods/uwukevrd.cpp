@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engkevr_dates.h"
+#include "eng_dates.h"
 #include "kevrd_common.h"
 #include "qel_module.h"
 

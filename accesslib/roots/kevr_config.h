@@ -5,6 +5,7 @@
 
 #include "../kevr_root_table.h"
 #include "kevr_ref.h"
+#include "kevr_rootread.h"
 
 #define KEVR_INIT_FILENAME "kevrdb_init.dat"
 
@@ -19,7 +20,7 @@ int kevr_freeconfig(KEVR_INIT_CONFIG* cfg);
 // link is unset (-1) or outside the table. `caller` names the reporting function.
 KEVR_MODTYPE* kevr_config_member_modtype(const KEVR_MODTYPEINFO* member, const char* caller);
 KEVR_OBJTYPE* kevr_config_elem_objtype(const KEVR_MODTYPEELEM* elem, const char* caller);
-int kevr_init_ref(void);
+// kevr_init_ref is kevr_rootread.h.
 int kevr_init_config_from_ref(KEVR_INIT_CONFIG* cfg, KEVR_CA_REF* ref);
 int dataitm_altidx_sortcmp(const void* a, const void* b);
 int dataitm_altidx_searchcmp(const void* key, const void* elem);

@@ -239,6 +239,10 @@ void kevr_set_logging_dir(const char* dir) {
   copy_dir(ovu_ulogdir, dir);
 }
 
+int kevr_init_done(void) { return root_init_flag != 0 ? 1 : 0; }
+
+const char* kevr_lib_dir(void) { return ovu_initdir; }
+
 void kevr_get_globals(KEVR_CONFIG_ROOT*** cfg, KEVR_MODULE*** mod, KEVR_CONFIG_CAL*** cal,
                       KEVR_SCD*** scd, KEVR_SET*** st, KEVR_SETMOD*** smod) {
   if (cfg) *cfg = config;

@@ -9,6 +9,7 @@
 #include "../kevr_root_table.h"
 #include "../kevr_types.h"
 #include "kevr_config.h"
+#include "kevr_rootread.h"
 #include "kevr_roots.h"
 
 #define KEVR_CONFIG_FILENAME "kevr_config.bin"
@@ -33,7 +34,6 @@ int kevr_closemod(int kevrnum, int modnum);
 int kevr_allocmod(int kevrnum, int modnum, KEVR_OBJ_ELEM** list);
 int kevr_freemod(int kevrnum, int modnum, KEVR_OBJ_ELEM* list);
 int kevr_objcmp(KEVR_OBJ_ELEM* first, KEVR_OBJ_ELEM* second);
-int kevr_set_search(int kevrnum, int setid);
 int kevr_mod_search(int kevrnum, int modid);
 // Puts the module into the root's table and makes its data file: the module
 // number, the table then owning the module; or -1 with the table as it was
@@ -102,9 +102,7 @@ int kevr_set_modload(int kevrnum, int modtypeidx, int modid, KEVR_MODULE** out, 
 bool kevr_module_name_safe(const char* filename);
 
 // ---- Set administration ---------------------------------------------------------------
-// Points the globals `set`, `module` and `setmod` at the root's tables and the
-// members of its set at `pos`; returns that set.
-KEVR_SET* kevr_set_current(int kevrnum, int pos);
+// kevr_set_search and kevr_set_current are kevr_rootread.h.
 // Finds set `setid` of the open root and makes it current: the set, its place
 // in *pos; null after a report at loc_search (message 50, the search failed;
 // *pos -1) or loc_missing (500 with the set id, the root and `who`, else
@@ -144,7 +142,7 @@ int kevr_set_session_fail(const KEVR_SET_SESSION& session);
 int kevr_set_close_failed(int kevrnum);
 
 // ---- Records by key -------------------------------------------------------------------
-int kevr_read(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);
+// kevr_read is kevr_rootread.h.
 int kevr_insert(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);
 int kevr_update(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);
 int kevr_delete(int kevrnum, int modnum, int key);

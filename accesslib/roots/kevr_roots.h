@@ -21,6 +21,13 @@ int kevr_deinit(void);
 void kevr_set_config_dir(const char* dir);
 void kevr_set_messaging_dir(const char* dir);
 void kevr_set_logging_dir(const char* dir);
+// 1 while the library of this module image is initialised (from a kevr_init
+// that succeeded until kevr_deinit), else 0.
+int kevr_init_done(void);
+// The library directory: the init file, the message file and the member
+// definitions are read from it (KEVR_LIB, or what kevr_set_messaging_dir set;
+// at most 255 characters are kept).
+const char* kevr_lib_dir(void);
 // Each non-null out-parameter receives the global of that name.
 void kevr_get_globals(KEVR_CONFIG_ROOT*** cfg, KEVR_MODULE*** mod, KEVR_CONFIG_CAL*** cal,
                       KEVR_SCD*** scd, KEVR_SET*** st, KEVR_SETMOD*** smod);

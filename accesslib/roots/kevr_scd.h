@@ -12,6 +12,7 @@
 #include "../objects/kevr_objects.h"
 #include "../records/kevr_rec_keys.h"
 #include "../storage/kevr_storage.h"
+#include "kevr_rootread.h"
 
 // ---- Secondary-key records (object types 230 to 235, records/kevr_rec_keys.h) ----
 // Bytes of one key record of object type t (230..235); 0 for any other type.
@@ -77,12 +78,7 @@ KEVR_CMP_FN kevr_second_search_cmp(int type);
 // root configuration calls it for every index whose status is not 6.
 int kevr_second_check(const KEVR_SCD* scd, int kevrnum, const char* caller);
 
-// Searches and steps: the primary key of the record found (copied to result,
-// keysize bytes), -2 not found, -4 no record at the requested position, -1.
-// mode: KEVR_SEARCH_EXACT / _NEXT / _PREV or 2 and up with a key; the
-// positional KEVR_KEY_* codes without one. A null key with mode 1 or -1 steps
-// like KEVR_KEY_NEXT or KEVR_KEY_PREV.
-int kevr_second_find(int kevrnum, int id, const void* key, void* result, int mode);
+// kevr_second_find is kevr_rootread.h.
 // Records from low to high, both inclusive, into result (size = keysize):
 // the number copied, or -1.
 int kevr_second_range(int kevrnum, int id, const void* low, const void* high,

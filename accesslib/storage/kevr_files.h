@@ -1,11 +1,12 @@
 // File primitives of the access library, the directory globals filled from the
-// environment, the process stamp of log-file names, the access-log line and the
-// library version record.
+// environment, the process stamp of log-file names, the access-log line; the
+// library version record is kevr_version.h.
 #pragma once
 
 #include <cstdio>
 
 #include "../kevr_common.h"
+#include "kevr_version.h"
 
 inline constexpr int KEVR_DIR_SIZE = 256;      // each directory global, NUL included
 inline constexpr int KEVR_STAMP_SIZE = 256;    // text returned by kevr_file_stamp
@@ -82,15 +83,3 @@ void** kevr_conv_pointsize(int count, void** arr);
 
 // Empties the directory globals.
 void kevr_files_reset_for_tests(void);
-
-// ---- Library version record ------------------------------------------------------
-struct KEVR_LIB_VERSION {
-  int major;
-  int minor;
-  int patch;
-  int date;            // YYYYMMDD
-  const char* tag;
-  const char* version;
-};
-
-KEVR_LIB_VERSION kevr_lib_version(void);

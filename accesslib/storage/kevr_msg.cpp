@@ -599,3 +599,17 @@ void kevr_msg_reset_for_tests(void) {
   std::strcpy(trace.saved, kTraceInitial);
   hold_lines = 0;
 }
+
+const char* kevr_errtext_pending(void) { return err_msg; }
+
+void kevr_errtext_clear(void) { err_msg[0] = '\0'; }
+
+int kevr_errtext_report(const char* who) {
+  return kevr_errprintf(2, 0, 104, KEVR_DEST_BUFFER, str_error, KEVR_ERR_MSG_SIZE, who);
+}
+
+const char* kevr_errtext_take(const char* who) {
+  str_error[0] = '\0';
+  if (err_msg[0] != '\0') kevr_errtext_report(who);
+  return str_error;
+}

@@ -12,7 +12,6 @@ inline constexpr int KEVR_MSG_MAX_FILES = 10;     // message files in all
 inline constexpr int KEVR_MSG_PATH_SIZE = 256;    // path text, NUL included
 inline constexpr int KEVR_MSG_LINE_SIZE = 500;    // one message-file line, NUL included
 inline constexpr int KEVR_MSG_QUE_SIZE = 1000;    // cache entries
-inline constexpr int KEVR_ERR_MSG_SIZE = 1000;    // err_msg and str_error
 inline constexpr int KEVR_MSG_COMPOSE_SIZE = 2000;  // one composed line
 inline constexpr int KEVR_TRACE_SIZE = 100;       // saved KEVR_TRACE value, NUL included
 inline constexpr int KEVR_MSG_NOT_SCANNED = -99999999;  // last number of a rewound file

@@ -78,3 +78,21 @@ int kevr_errline(FILE* stream, const char* fmt, ...) __attribute__((format(print
 // 1: the library's own lines are held from now on; 0: they go to their
 // streams again. Returns the setting before the call.
 int kevr_errline_hold(int hold);
+
+// ---- The gathered text -------------------------------------------------------------
+// Bytes of the gathered chain and of the buffer it is taken into, NUL included.
+inline constexpr int KEVR_ERR_MSG_SIZE = 1000;
+// The chain of reports the library has gathered for its default destination,
+// as it stands ("" when none); it stays until taken or dropped.
+const char* kevr_errtext_pending(void);
+// Drops the gathered chain, so that the next failure starts a chain of its own.
+void kevr_errtext_clear(void);
+// Reports location 2, message 0 and class 104 naming `who` into the library's
+// text buffer (str_error), which ends the gathered chain there and empties it,
+// whether or not anything was gathered: 0, or -1 as kevr_errprintf.
+int kevr_errtext_report(const char* who);
+// Takes the gathered chain into the library's text buffer (str_error), as a
+// report of location 2, message 0 and class 104 to that buffer that names
+// `who`, which empties the chain; returns the buffer, "" when nothing was
+// gathered. The text stays there until the next take.
+const char* kevr_errtext_take(const char* who);

@@ -1,7 +1,8 @@
 // Storage layer of a database root: byte-order conversion by record type,
-// buffered file windows, the key index (kevr_indfl.bin) and the address file
-// (kevr_addrs.bin). kevr_root_get, the root-number check every root routine
-// uses, is declared with the root table (kevr_root_table.h) and defined here.
+// buffered file windows, the key index (kevr_indfl.bin, in kevr_index.h) and
+// the address file (kevr_addrs.bin). kevr_root_get, the root-number check
+// every root routine uses, is declared with the root table (kevr_root_table.h)
+// and defined here.
 // Secondary indexes, which build on array objects and their comparators, are
 // one layer up, in roots/kevr_scd.h.
 #pragma once
@@ -9,6 +10,7 @@
 #include "../kevr_common.h"
 #include "../kevr_types.h"
 #include "kevr_endian.h"
+#include "kevr_index.h"
 
 // ---- Byte-order conversion by record type -------------------------------------
 // Reverses the n bytes at buf in place; returns buf.
@@ -80,30 +82,6 @@ int kevr_buf_write_pre(KEVR_BUF* buf, int offset, int count, const void* data,
 int kevr_buf_flush(KEVR_BUF* buf);
 // Flushes and releases the window (the descriptor stays open): 0 or -1.
 int kevr_buf_close(KEVR_BUF* buf);
-
-// ---- Key index ----------------------------------------------------------------------
-// Selectors: module 0..55, KEVR_ANY_MODULE (-91, finds only), 56 + s for set s.
-inline constexpr int KEVR_SET_SELECTOR = 56;
-inline constexpr int KEVR_MAX_MODULES = 56;
-inline constexpr int KEVR_MAX_SETS = 8;
-inline constexpr int KEVR_KEY_TYPE = 17;   // object type of a KEVR_KEY
-inline constexpr int KEVR_KEY_STORED_SIZE = 16;
-
-int kevr_index_find(int kevrnum, int module, int key, int* addr);
-int kevr_index_mod(int kevrnum, int module, int i);
-int kevr_index_insert(int kevrnum, int module, int key, int addr);
-int kevr_index_delete(int kevrnum, int module, int key);
-int kevr_index_load(int kevrnum, int maxkeys);
-// The entries a stored key index may hold, in host order: keys strictly
-// ascending, none of them a position or refused code (-99 to -1; no insert
-// takes those). The index of the first entry that breaks this (with the
-// reason in *why), or -1. Every reader of kevr_indfl.bin runs it before the
-// root opens.
-int kevr_index_check(const KEVR_KEY* list, int n, const char** why);
-int kevr_index_save(int kevrnum);
-int kevr_index_update(int kevrnum, int newaddr, int oldaddr);
-// The key at the root cursor; -1 after a message when the cursor is off the list.
-int kevr_index_curr(int kevrnum);
 
 // ---- Address file -------------------------------------------------------------------
 inline constexpr int KEVR_ADDR_MAX_SLOTS = 56;

@@ -6,13 +6,8 @@
 
 #include "eng_env.h"
 #include "engxzmb.h"
-#include "items/kevr_itm.h"
-#include "items/kevr_itm_load.h"
-#include "items/kevr_itm_open.h"
-#include "objects/kevr_objects.h"
-#include "roots/kevr_config.h"
-#include "roots/kevr_roots.h"
-#include "storage/kevr_msg.h"
+#include "kevr.h"
+#include "kevr_engine.h"
 
 namespace {
 
@@ -79,14 +74,14 @@ void count_root(ENGXZMB_LIBSTATE *st, ENG_CONTEXT *ctx) {
 struct Cause {
   char text[KEVR_ERR_MSG_SIZE] = "";
   Cause() {
-    const char *line = err_msg;
+    const char *line = kevr_errtext_pending();
     while (*line == ' ' || *line == '\n') ++line;
     if (std::strncmp(line, "Error - ", 8) == 0) line += 8;
     size_t n = std::strcspn(line, "\n");
     while (n > 0 && (line[n - 1] == '.' || line[n - 1] == ';' || line[n - 1] == ' ')) --n;
     std::memcpy(text, line, n);
     text[n] = '\0';
-    err_msg[0] = '\0';
+    kevr_errtext_clear();
   }
   explicit operator bool() const { return text[0] != '\0'; }
 };
@@ -146,7 +141,7 @@ int check_key_types(ENGXZMB_LIBSTATE *st) {
     bool seen = false;
     for (int k = 0; k < pass && !seen; ++k) seen = engxzmb_keytype(st->setid, st->keylist[k].keytype) == keytype;
     if (seen && pass != 0) continue;
-    err_msg[0] = '\0';
+    kevr_errtext_clear();
     if (kevr_itm_load_key(st->hndl, keytype) == -1) return failed(19, 155);
     for (int k = 0; k < st->numkeys; ++k) {
       const ENG_KEYENT &t = st->keylist[k];
@@ -180,17 +175,17 @@ int init_open_datapath(ENGXZMB_LIBSTATE *st, ENG_CONTEXT *ctx) {
   // Each step starts with an empty chain: what a step that succeeded left
   // there (a load of the merged set that found nothing) is no cause of a
   // later failure.
-  err_msg[0] = '\0';
+  kevr_errtext_clear();
   kevr_set_config_dir(dir);
   kevr_init_ref();
-  err_msg[0] = '\0';
+  kevr_errtext_clear();
 
   if (kevr_itm_init(&st->hndl, dir, row->app_id, row->app_name) == -1) return failed(16, 12, dir);
   count_root(st, ctx);
 
   const int firstkind = st->numkeys > 0 && st->keylist != nullptr ? st->keylist[0].keytype : 0;
   auto load = [&](const char *list) {
-    err_msg[0] = '\0';
+    kevr_errtext_clear();
     const int rc = kevr_itm_load(st->hndl, list, kLoadMode);
     if (st->setid == 250 ? rc != -1 : rc != -1 && rc != -2) return true;
     failed(17, 13, list);
@@ -202,10 +197,10 @@ int init_open_datapath(ENGXZMB_LIBSTATE *st, ENG_CONTEXT *ctx) {
   }
   if (st->setid == 250 && firstkind == ENGXZMB_KEY_GVIIDKEY && !load("ZMB_SEC.51")) return kFail;
   if (!load(st->itemlist)) return kFail;
-  err_msg[0] = '\0';
+  kevr_errtext_clear();
   if (kevr_itm_open(st->hndl) == -1) return failed(18, 15);
   count_root(st, ctx);
-  err_msg[0] = '\0';
+  kevr_errtext_clear();
   if (st->numkeys > 0) return check_key_types(st);
   if (kevr_itm_load_key(st->hndl, row->defkey) == -1) return failed(19, 155);
   return 0;

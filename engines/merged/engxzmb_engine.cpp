@@ -5,13 +5,12 @@
 #include <cstddef>
 
 #include "engxzmb.h"
-#include "kevr_root_table.h"
-#include "roots/kevr_roots.h"
+#include "kevr.h"
 
 namespace {
 
 void engxzmb_terminate() {
-  if (root_init_flag != 0) kevr_deinit();
+  if (kevr_init_done() != 0) kevr_deinit();
 }
 
 }  // namespace

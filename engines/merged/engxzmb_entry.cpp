@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engxzmb.h"
-#include "storage/kevr_files.h"
+#include "kevr_engine.h"
 
 namespace {
 

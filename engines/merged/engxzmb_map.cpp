@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "engxzmb.h"
-#include "items/kevr_itm.h"
-#include "items/kevr_itm_open.h"
-#include "objects/kevr_objects.h"
+#include "kevr.h"
 
 namespace {
 

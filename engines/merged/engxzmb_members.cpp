@@ -8,7 +8,6 @@
 
 #include "engxzmb.h"
 #include "kevr.h"
-#include "items/kevr_itm.h"
 
 namespace {
 

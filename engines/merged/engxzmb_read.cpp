@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "engxzmb.h"
-#include "items/kevr_itm.h"
-#include "items/kevr_itm_open.h"
-#include "objects/kevr_objects.h"
-#include "storage/kevr_msg.h"
+#include "kevr.h"
 
 namespace {
 
@@ -244,7 +241,7 @@ bool found_same_key(const KEVR_ITM_HNDL *h) {
 // without data in this set are passed over.
 int step_key(ENGXZMB_LIBSTATE *st, ENGXZMB_CURSOR *c) {
   for (;;) {
-    err_msg[0] = '\0';
+    kevr_errtext_clear();
     int count = 0;
     const int rc = kevr_itm_read(st->hndl, KEVR_KEY_NEXT, &count);
     if (rc == -1) {
@@ -412,7 +409,7 @@ int engred(ENG_MEMBER *m, void **obs) {
     // Each entity starts a chain of the library's reports of its own: the
     // reports of a key that was not found, which the engine names itself,
     // are not kept to run over into standard error.
-    err_msg[0] = '\0';
+    kevr_errtext_clear();
     const int rc = st->seqread != 0 ? my_kevr_data_read_seq_fnct(m) : my_kevr_data_read_fnct(m);
     if (rc == kFail) return fail(m, "FAIL in kevr_data_read_(seq)_fnct in ENGRED");
     if (rc == -1) return fail(m, "KEVR_FAIL in kevr_data_read_(seq)_fnct in ENGRED");

@@ -14,6 +14,7 @@
 #include "eng_keys.h"
 #include "engkevr_context.h"
 #include "kevr.h"
+#include "kevr_engine.h"
 #include "qel_calls.h"
 
 // ---- Member-definition records -------------------------------------------------------

@@ -5,7 +5,6 @@
 
 #include "engkevr.h"
 #include "engkevr_defs.h"
-#include "roots/kevr_config.h"
 
 namespace {
 

@@ -13,11 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engkevr.h"
-#include "engkevr_dates.h"
+#include "eng_dates.h"
 #include "eng_env.h"
-#include "kevr_root_table.h"
-#include "roots/kevr_config.h"
+#include "engkevr.h"
 
 KEVR_CAL cal[ENGKEVR_CAL_SLOTS];
 
@@ -94,52 +92,51 @@ int my_kevr_qel_cal_open(ENG_CONTEXT *ctx, ENGKEVR_LIBSTATE *state) {
   // pointers as the last operation left them, null after another root was
   // closed: they are pointed at the calendar root's tables, as a first open
   // of it points them, so that a later assign does not fail on them.
-  if (KEVR_CONFIG_ROOT *r = config != nullptr ? kevr_root_get(root, 0, KEVR_ROOT_QUIET, "kevr_qel_cal_open") : nullptr) {
-    module = static_cast<KEVR_MODULE **>(r->moddesc.tab);
-    set = static_cast<KEVR_SET **>(r->setdesc.tab);
-    calarr = static_cast<KEVR_CONFIG_CAL **>(r->caldesc.tab);
-    if (setmod == nullptr && set != nullptr && r->setdesc.tabcount > 0 && set[0] != nullptr)
-      setmod = static_cast<KEVR_SETMOD **>(set[0]->moddesc.tab);
-  }
+  kevr_root_make_current(root);
 
   // The library's current-root tables, as they stand after the open.
-  if (config == nullptr) {
+  KEVR_CONFIG_ROOT **gconfig = nullptr;
+  KEVR_MODULE **gmodule = nullptr;
+  KEVR_CONFIG_CAL **gcalarr = nullptr;
+  KEVR_SET **gset = nullptr;
+  KEVR_SETMOD **gsetmod = nullptr;
+  kevr_get_globals(&gconfig, &gmodule, &gcalarr, nullptr, &gset, &gsetmod);
+  if (gconfig == nullptr) {
     xpslog("kevr_get_globals error: config is null %n");
     return kFail;
   }
-  state->gconfig = config;
-  KEVR_CONFIG_ROOT *r = kevr_root_get(root, 0, KEVR_ROOT_QUIET, "kevr_qel_cal_open");
-  if (r == nullptr) return kFail;
-  if (module == nullptr) {
+  state->gconfig = gconfig;
+  if (kevr_root_mode(root) < 0) return kFail;
+  if (gmodule == nullptr) {
     xpslog("kevr_get_globals error: module is null %n");
     return kFail;
   }
-  state->gmodule = module;
-  if (calarr == nullptr) {
+  state->gmodule = gmodule;
+  if (gcalarr == nullptr) {
     xpslog("kevr_get_globals error:calarr is null %n");
     return kFail;
   }
-  state->gcalarr = calarr;
+  state->gcalarr = gcalarr;
   state->gscdarr = nullptr;
-  if (set == nullptr) {
+  if (gset == nullptr) {
     xpslog("kevr_get_globals error: set is null %n");
     return kFail;
   }
-  state->gset = set;
-  if (setmod == nullptr) {
+  state->gset = gset;
+  if (gsetmod == nullptr) {
     xpslog("kevr_get_globals error:setmod is null %n");
     return kFail;
   }
-  state->gsetmod = setmod;
+  state->gsetmod = gsetmod;
 
   // Every calendar is loaded before any slot of `cal` is replaced, so that
   // a calendar that cannot be read leaves the calendars as they were.
-  calarr = static_cast<KEVR_CONFIG_CAL **>(r->caldesc.tab);
-  const int ncals = r->caldesc.tabcount;
+  int ncals = 0;
+  KEVR_CONFIG_CAL **table = kevr_root_calendars(root, &ncals);
   std::vector<KEVR_CAL *> loaded;
   loaded.reserve(ncals > 0 ? static_cast<size_t>(ncals) : 0);
   for (int i = 0; i < ncals; ++i) {
-    KEVR_CONFIG_CAL *entry = calarr != nullptr ? calarr[i] : nullptr;
+    KEVR_CONFIG_CAL *entry = table != nullptr ? table[i] : nullptr;
     if (entry == nullptr) return kFail;
     KEVR_CAL *c = kevr_cal_load(root, entry->calid, KEVR_CAL_ARR_DATE);
     if (c == nullptr) {

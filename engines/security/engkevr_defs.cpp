@@ -22,7 +22,6 @@
 
 #include "engkevr_defs.h"
 #include "engkevr_text.h"
-#include "storage/kevr_files.h"
 
 using namespace engkevr;
 
@@ -57,11 +56,11 @@ const Older kOlder[] = {
     {"ZQV290IO", "ind290.dat", KEVR_DEF_INDEX},
 };
 
-// A path in the init directory: ovu_initdir followed by the parts, cut at
+// A path in the init directory: kevr_lib_dir() followed by the parts, cut at
 // 255 characters.
 void init_path(char *path, const char *a, const char *b = "", const char *c = "") {
   path[0] = '\0';
-  for (const char *part : {static_cast<const char *>(ovu_initdir), a, b, c})
+  for (const char *part : {kevr_lib_dir(), a, b, c})
     wzstcat(path, kPathSize, part, static_cast<int>(strnlen(part, kPathSize)));
   path[kPathSize - 1] = '\0';
 }

@@ -21,13 +21,9 @@
 // through links, the next link to examine (`linkidx`).
 #include <cstring>
 
-#include "engkevr_dates.h"
+#include "eng_dates.h"
 #include "engkevr_keyvalue.h"
 #include "engkevr_members.h"
-#include "kevr_root_table.h"
-#include "roots/kevr_rootio.h"
-#include "roots/kevr_scd.h"
-#include "storage/kevr_storage.h"
 
 namespace {
 
@@ -213,8 +209,8 @@ int getSegCaldt(ENG_MEMBER *m, const KEVR_KEVR_FIELD *def) {
 int my_kevr_ind_read(ENGKEVR_LIBSTATE * /*state*/, int kevrnum, int setid, int *key, int keyflag,
                      KEVR_IND_STRUCT *ind, int wanted) {
   if (kevrnum < 0 || kevrnum > 49 || ind == nullptr || key == nullptr) return KEVR_FAIL;
-  KEVR_CONFIG_ROOT *root = kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, "my_kevr_ind_read", 50);
-  if (root == nullptr || (root->mode != KEVR_ROOT_R && root->mode != KEVR_ROOT_RW)) return KEVR_FAIL;
+  const int mode = kevr_root_mode(kevrnum);
+  if (mode != KEVR_ROOT_R && mode != KEVR_ROOT_RW) return KEVR_FAIL;
   const bool positional = keyflag >= KEVR_KEY_NEXT && keyflag <= KEVR_KEY_FIRST;
   const int lookup = positional ? keyflag : *key;
   const int pos = kevr_set_search(kevrnum, setid);

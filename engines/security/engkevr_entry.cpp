@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engkevr.h"
-#include "storage/kevr_files.h"
 
 namespace {
 

@@ -9,13 +9,8 @@
 #include <cstring>
 
 #include "engkevr.h"
-#include "storage/kevr_msg.h"
 
-const char *engkevr_take_library_text(const char *who) {
-  str_error[0] = '\0';
-  if (err_msg[0] != '\0') kevr_errprintf(2, 0, 104, KEVR_DEST_BUFFER, str_error, KEVR_ERR_MSG_SIZE, who);
-  return str_error;
-}
+const char *engkevr_take_library_text(const char *who) { return kevr_errtext_take(who); }
 
 const char *engkevr_library_reason(const char *who) {
   static char reason[KEVR_ERR_MSG_SIZE];

@@ -13,10 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engkevr_dates.h"
+#include "eng_dates.h"
 #include "engkevr_members.h"
-#include "objects/kevr_copy.h"
-#include "objects/kevr_stored.h"
 
 namespace {
 

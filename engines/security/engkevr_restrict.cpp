@@ -10,7 +10,6 @@
 
 #include "engkevr_keyvalue.h"
 #include "engkevr_members.h"
-#include "calendars/kevr_cal_fiscal.h"
 
 namespace {
 

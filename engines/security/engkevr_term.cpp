@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engkevr.h"
-#include "kevr_root_table.h"
 
 ENG_CONTEXT *engkevr_context = nullptr;
 
@@ -15,14 +14,14 @@ namespace {
 void engkevr_terminate() {
   ENG_CONTEXT *ctx = engkevr_context;
   if (ctx != nullptr && ctx->calkevrnum >= 0) {
-    if (kevr_root_get(ctx->calkevrnum, 0, KEVR_ROOT_QUIET, "engtrm") != nullptr) kevr_closeroot(ctx->calkevrnum);
+    if (kevr_root_mode(ctx->calkevrnum) >= 0) kevr_closeroot(ctx->calkevrnum);
     ctx->calkevrnum = -1;
   }
   for (KEVR_CAL &c : cal) {
     if (c.caltype != 0) kevr_cal_free(&c);
     std::memset(&c, 0, sizeof c);
   }
-  if (root_init_flag != 0) kevr_deinit();
+  if (kevr_init_done() != 0) kevr_deinit();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // handle of a library of engine QELEKEVR; the date module follows it into the
 // engine module's frame (ENG_FRAME), its first library entry (ENG_LIBENTRY),
 // that entry's engine library state up to its calendars (ENGKEVR_LIBSTATE_HEAD)
-// and the calendar objects (KEVR_CAL, the access library's kevr_types.h). The
+// and the calendar objects (KEVR_CAL, of the access library's kevr.h). The
 // engines and the date modules compile these from this one header, so the
 // layouts are fixed here and checked; everything else about the frame is in
 // engines/frame/eng.h and about an engine in its own folder.
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "kevr_types.h"
+#include "kevr.h"
 #include "qel_engine.h"
 
 struct ENG_MEMBER;

@@ -14,6 +14,11 @@ set(cases
   "outside the library|lower/low.cpp|#include \"../../host/h.h\"\n|not a header of the library"
   "missing header|lower/low.cpp|#include \"gone.h\"\n|lower/low.cpp: includes \"gone.h\", which is not a header of the library"
   "folder without a layer|extra/x.cpp|#include \"../base.h\"\n|extra/x.cpp: folder extra is not a layer of layers.txt"
+  "library including the engine header|upper/up.cpp|#include \"../kevr_engine.h\"\n|upper/up.cpp: includes the engine header kevr_engine.h"
+  "engine on the top headers|../engines/merged/m.cpp|#include \"kevr.h\"\n#include \"kevr_engine.h\"\n#include \"eng_s.h\"\n#include \"../frame/f.h\"\n|pass"
+  "engine into the library|../engines/merged/m.cpp|#include \"kevr.h\"\n#include \"lower/low.h\"\n|engines/merged/m.cpp: includes accesslib/lower/low.h, a header inside the library"
+  "engine into another engine|../engines/merged/m.cpp|#include \"../security/s.h\"\n|engines/merged/m.cpp: includes engines/security/s.h of engines/security, which engines/merged does not include from"
+  "date module into an engine|../datemods/d.cpp|#include \"s.h\"\n|datemods/d.cpp: includes \"s.h\", which none of its folders holds"
 )
 
 set(failed 0)
@@ -35,6 +40,12 @@ foreach(case IN LISTS cases)
   file(WRITE "${root}/upper/up.h" "#include \"../lower/low.h\"\n")
   file(WRITE "${root}/peer1/p.h" "#include \"../upper/up.h\"\n")
   file(WRITE "${root}/peer2/q.h" "#include \"../lower/low.h\"\n")
+  # The engine side beside the library: the two top headers, an engine, the
+  # frame and the shared engine code.
+  file(WRITE "${root}/kevr_engine.h" "#include \"kevr.h\"\n")
+  file(WRITE "${root}/../engines/security/s.h" "#include \"kevr.h\"\n")
+  file(WRITE "${root}/../engines/frame/f.h" "#pragma once\n")
+  file(WRITE "${root}/../engines/shared/eng_s.h" "#include \"kevr_engine.h\"\n")
   file(WRITE "${root}/${planted}" "${text}")
   execute_process(COMMAND ${CMAKE_COMMAND} -DLIB_DIR=${root} -P ${CHECKER}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

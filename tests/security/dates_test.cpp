@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine_fixture.h"
-#include "engkevr_dates.h"
+#include "eng_dates.h"
 
 namespace sectest {
 namespace {

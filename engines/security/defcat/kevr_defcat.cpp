@@ -17,7 +17,6 @@
 #include "engkevr_defs.h"
 #include "engkevr_text.h"
 #include "host.h"
-#include "storage/kevr_files.h"
 
 QEL_SERVICES *qel_svc = nullptr;
 QEL_CONTROL *qel_ctl = nullptr;
@@ -51,11 +50,11 @@ int main(int argc, char **argv) {
   }
   std::string libdir = argv[1];
   if (libdir.empty() || libdir.back() != '/') libdir += '/';
-  if (libdir.size() >= sizeof ovu_initdir) {
-    std::fprintf(stderr, "kevr_defcat: the library directory is longer than %zu characters\n", sizeof ovu_initdir - 1);
+  kevr_set_messaging_dir(libdir.c_str());
+  if (libdir != kevr_lib_dir()) {
+    std::fprintf(stderr, "kevr_defcat: the library directory is longer than %zu characters\n", std::strlen(kevr_lib_dir()));
     return 2;
   }
-  std::memcpy(ovu_initdir, libdir.c_str(), libdir.size() + 1);
 
   std::ostringstream log;
   qelhost::Host host(&log);

@@ -1,6 +1,6 @@
 // Conversions between trading-day calendar periods and dates. They are
-// compiled into the engine module and into each date module (which carry
-// their own copy and of the access library): a conversion that takes a QEL
+// compiled into the security-price engine's module and into each date module
+// (which carry their own copy of them and of the access library): a conversion that takes a QEL
 // library handle follows it into the engine module's memory, to the frame's
 // first library entry and that library's calendars (the layouts of
 // engines/shared/eng_image.h), and only reads them.

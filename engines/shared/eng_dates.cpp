@@ -1,14 +1,13 @@
 // Conversions between calendar periods, YYYYMMDD dates and QEL dates, for the
-// engine and the date modules (see engkevr_dates.h). They never log to QEL:
-// the callers report.
-#include "engkevr_dates.h"
+// security-price engine and the date modules (see eng_dates.h). They never
+// log to QEL: the callers report.
+#include "eng_dates.h"
 
 #include <cmath>
 #include <cstdint>
 
 #include "kevr.h"
 #include "qel_calls.h"
-#include "storage/kevr_msg.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ double kevr_mapping_4range(double date, double mode, KEVR_CAL *cals, int slot) {
   int r = kevr_cal_search(c, KEVR_CAL_ARR_DATE, &key, m, 0);
   if (r == KEVR_NOT_FOUND) return qel_missing();
   if (r < 0) {
-    kevr_errprintf(2, 0, 104, KEVR_DEST_BUFFER, str_error, KEVR_ERR_MSG_SIZE, "kevr_int2date");
+    kevr_errtext_report("kevr_int2date");
     return -1;
   }
   return r;
