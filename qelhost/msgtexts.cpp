@@ -141,6 +141,9 @@ const Text kTexts[] = {
     {939, 187, "%1zThe LIBNAME option %s is not known."},
     {939, 188, "%1zThe key %s=%s cannot be used: %s."},
     {939, 189, "%1zThe key option %s cannot select from SETID %d data."},
+    {939, 190, "%1zThe LIBNAME option ITEMLIST='%s' names no item; ITEMLIST is required."},
+    {939, 191, "%1zGroup %s holds item %s, whose values a member cannot present; leave %s out of the item list."},
+    {939, 192, "%1zGroup %s has %d variables; a member holds at most %d."},
     {939, 210, "%1zThe item handle could not be closed."},
 };
 

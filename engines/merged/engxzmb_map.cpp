@@ -69,11 +69,7 @@ int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs) {
     getmemname(m, name, sizeof name);
     idx = my_kevr_member_find(st, name);
     if (idx < 0) {
-      char padded[ENGXZMB_NAME_MAX + 1];
-      std::memset(padded, ' ', ENGXZMB_NAME_MAX);
-      std::memcpy(padded, name, std::strlen(name));
-      padded[ENGXZMB_NAME_MAX] = '\0';
-      ypmlog(939, 40, padded);
+      ypmlog(939, 40, name);
       return -1;
     }
   }

@@ -4,6 +4,7 @@
 // keyset element, the calendar items of that element's display calendar, and
 // the items of the group's first keyset.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "engxzmb.h"
@@ -141,16 +142,19 @@ int itm_load_metadata(ENGXZMB_LIBSTATE *st) {
       return kFail;
     }
     if (nvars > ENGXZMB_MAX_VARS) {
-      xpslog("Group %s has %d variables; a member holds at most %d %n", mb.name, static_cast<int>(nvars),
-             ENGXZMB_MAX_VARS);
+      ypmlog(939, 192, mb.name, static_cast<int>(nvars), ENGXZMB_MAX_VARS);
       return kFail;
     }
 
     int64_t offset = 0;
     int index = 0;
+    const KEVR_ITM *refused = nullptr;
     auto describe = [&](KEVR_ITM *list, int max) {
       for (KEVR_ITM *i = list; i != nullptr && (max < 0 || index < max); i = i->next) {
-        if (itm_load_metadata_field(i, &mb.vars[index], index, &offset) != 0) return false;
+        if (itm_load_metadata_field(i, &mb.vars[index], index, &offset) != 0) {
+          refused = i;
+          return false;
+        }
         ++index;
       }
       return true;
@@ -159,7 +163,10 @@ int itm_load_metadata(ENGXZMB_LIBSTATE *st) {
     mb.nkeyvars = index;
     if (!keys_ok || !describe(l.headers, -1) || !describe(l.calitems, -1) ||
         !describe(l.items, index + l.nitems)) {
-      xpslog("An item of group %s has a data type that cannot be presented %n", mb.name);
+      char item[sizeof refused->itm_name + 1] = "";
+      if (refused != nullptr)
+        std::snprintf(item, sizeof item, "%.*s", int(sizeof refused->itm_name), refused->itm_name);
+      ypmlog(939, 191, mb.name, item, mb.name);
       return kFail;
     }
     mb.nvars = index;

@@ -3,6 +3,7 @@
 // the library's state, so opens of other members and walks of other
 // libraries do not move it.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "engxzmb.h"
@@ -50,21 +51,34 @@ void reset_cursor(ENGXZMB_CURSOR *c) {
   c->lookup = ENGXZMB_LOOKUP{};
 }
 
-// The name as a 32-character text for the messages that take one.
-struct Name32 {
-  char t[ENGXZMB_NAME_MAX + 1];
-  explicit Name32(const char *name) {
-    std::memset(t, ' ', ENGXZMB_NAME_MAX);
-    std::memcpy(t, name, strnlen(name, ENGXZMB_NAME_MAX));
-    t[ENGXZMB_NAME_MAX] = '\0';
+// The member text of a name the library has no member of: the members it
+// has, in their order.
+int no_such_member(ENG_MEMBER *m, const ENGXZMB_LIBSTATE *st) {
+  char text[ENG_MSG_SIZE];
+  char libref[9];
+  size_t len = strnlen(m->libref, 8);
+  while (len > 0 && m->libref[len - 1] == ' ') --len;
+  std::memcpy(libref, m->libref, len);
+  libref[len] = '\0';
+  int n = libref[0] != '\0' ? std::snprintf(text, sizeof text, "The members of library %s are", libref)
+                             : std::snprintf(text, sizeof text, "The members of the library are");
+  const char *sep = " ";
+  for (int i = 0; i < st->nummems && i < ENGXZMB_MAX_MEMBERS && n < int(sizeof text) - 16; ++i) {
+    const ENGXZMB_MEMBER &mb = st->members[i];
+    n += std::snprintf(text + n, sizeof text - size_t(n), "%s%.*s", sep, mb.namelen, mb.name);
+    sep = ", ";
   }
-};
+  if (st->nummems == 0) n = std::snprintf(text, sizeof text, "The library has no members");
+  if (n >= int(sizeof text) - 16) n = int(sizeof text) - 16 + std::snprintf(text + sizeof text - 16, 16, ", ...");
+  std::snprintf(text + n, sizeof text - size_t(n), ".");
+  return fail(m, text);
+}
 
 int open_by_name(ENG_MEMBER *m, ENGXZMB_LIBSTATE *st, const char *name) {
   const int idx = my_kevr_member_find(st, name);
   if (idx < 0) {
-    ypmlog(939, 40, Name32(name).t);
-    return fail(m, "KEVR_FAIL in kevr_member_find in ENGOPN");
+    ypmlog(939, 40, name);
+    return no_such_member(m, st);
   }
   set_walkpos(m, idx);
   auto *c = engxzmb_cursor_of(m);
@@ -138,8 +152,8 @@ int engnam(ENG_MEMBER *m, void *scratch) {
   getmemname(m, name, sizeof name);
   const int idx = my_kevr_member_find(st, name);
   if (idx < 0) {
-    ypmlog(939, 82, Name32(name).t);
-    return fail(m, "KEVR_FAIL in kevr_member_find in ENGNAM");
+    ypmlog(939, 82, name);
+    return no_such_member(m, st);
   }
   set_walkpos(m, idx);
   const ENGXZMB_MEMBER &mb = st->members[idx];

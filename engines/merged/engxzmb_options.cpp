@@ -158,6 +158,11 @@ int my_kevr_load_qel_set(ENGXZMB_LIBSTATE *st) {
     ypmlog(939, 21);
     return kFail;
   }
+  // A list of separators and blanks alone names nothing to read either.
+  if (st->itemlist[std::strspn(st->itemlist, " \t;:")] == '\0') {
+    ypmlog(939, 190, st->itemlist);
+    return kFail;
+  }
   if (st->setid == -1) {
     ypmlog(939, 22);
     return kFail;

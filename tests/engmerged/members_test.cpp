@@ -213,7 +213,8 @@ TEST_F(MemberRoutinesTest, OpenFailuresLeaveTheirText) {
     const char *log;
     const char *text;
   } cases[] = {
-      {"NOSUCH", 0, 1, "939/40", "KEVR_FAIL in kevr_member_find in ENGOPN"},
+      // A name the library has no member of: the members it has.
+      {"NOSUCH", 0, 1, "939/40", "The members of the library are PRICES, NAMES."},
       {"PRICES", 7, 1, "939/42", "This libmode is not handled by the engine"},
       {"PRICES", 0, 2, "939/44", "This open mode is not supported"},
   };
@@ -248,7 +249,7 @@ TEST_F(MemberRoutinesTest, DescribeHandsOverTheVariables) {
   Member none(&ctx, st.get(), "GONE");
   EXPECT_EQ(engnam(&none.m, nullptr), ENG_RC_FAIL);
   EXPECT_EQ(count(939, 82), 1);
-  EXPECT_EQ(none.text(), "KEVR_FAIL in kevr_member_find in ENGNAM");
+  EXPECT_EQ(none.text(), "The members of the library are PRICES, NAMES.");
 }
 
 TEST_F(MemberRoutinesTest, ExistsByNameAndDataType) {

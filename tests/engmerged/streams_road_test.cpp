@@ -85,6 +85,10 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
       {db.stk, "setid=10 itemlist='PRC.99999999999' permno=10001", "The item list 'PRC.99999999999' could not be loaded: Number out of range in the list string."},
       {db.stk, "setid=10 itemlist='k:PRC' permno=10001", "The item list 'k:PRC' could not be loaded: Globle option k needs arguments."},
       {db.stk, "setid=10 itemlist='TLVL(99999999,0)' permno=10001", "The item list 'TLVL(99999999,0)' could not be loaded: parameter 99999999 out of valid range 19250101 - 20991231."},
+      // An item list that names nothing; a group no member can present.
+      {db.stk, "setid=10 itemlist='' permno=10001", "The LIBNAME option ITEMLIST='' names no item; ITEMLIST is required."},
+      {db.zmb, "SETID=250 ITEMLIST=' ; ' GVKEY=1001", "The LIBNAME option ITEMLIST=' ; ' names no item; ITEMLIST is required."},
+      {db.stk, "setid=10 itemlist='RAWSHARES' permno=10001", "Group RAWSHARES holds item RSHARES, whose values a member cannot present; leave RAWSHARES out of the item list."},
       // Databases: none at the path, none of the SETID's kind.
       {nowhere, "setid=10 itemlist='PRC' permno=10001", "The database in " + nowhere + " cannot be read: No root configuration file in root directory " + nowhere + "."},
       {db.stk, "setid=250 itemlist='ANNUAL' gvkey=1001", "The database in " + db.stk + " cannot be read: Set id 250 of application 7 is not in the reference of " + db.stk + "."},
@@ -111,6 +115,19 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
                                            "ERROR: Member M.PRICES could not be opened: libref M is not assigned."};
     EXPECT_EQ(errors, want) << r.out;
   }
+}
+
+// A member the item list did not load is named as written, followed by the
+// members the library has.
+TEST_F(StreamsRoadTest, AMemberTheListDidNotLoadIsNamedWithTheMembersThereAre) {
+  const QelRun r = qel("libname m qelexzmb '" + db.stk + "' setid=10 itemlist='PRC' permno=10001;\n"
+                       "proc print data=m.levels;\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("ERROR: Member LEVELS is not in this library.\n"
+                       "ERROR: The members of library M are STKHDR_ALL, PRICES.\n"),
+            std::string::npos)
+      << r.out;
 }
 
 // Keys that are not found are named one by one while reading goes on; the
