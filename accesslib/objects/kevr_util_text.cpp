@@ -284,6 +284,18 @@ void kevr_util_set_nanf(float* f) {
 
 // ---- Range lists ----------------------------------------------------------------------------
 
+namespace {
+
+// A separator or "-" where a number belongs, or a list that ends after one.
+int missing_number(char c, const char* text) {
+  if (c == '\0') kevr_errline(stderr, "Error - The list ends where a number belongs\n");
+  else kevr_errline(stderr, "Error - A number is missing before '%c' in the list\n", c);
+  kevr_errline(stderr, "%s\n", text);
+  return -1;
+}
+
+}  // namespace
+
 int kevr_util_parse_rnglist(KEVR_RNGLIST** list, const char* text) {
   if (list == nullptr) return -1;
   *list = nullptr;
@@ -303,15 +315,16 @@ int kevr_util_parse_rnglist(KEVR_RNGLIST** list, const char* text) {
         num = digit;
         have_num = true;
       } else if (num > (INT_MAX - digit) / 10) {
-        kevr_errline(stderr, "Error - Number out of range in the list string\n");
+        kevr_errline(stderr, "Error - A number of the list is larger than %d\n", INT_MAX);
         kevr_errline(stderr, "%s\n", text);
         return -1;
       } else {
         num = num * 10 + digit;
       }
     } else if (c == ',' || c == ' ' || c == '\0') {
-      if (!have_num || (have_start && start > num)) {
-        kevr_errline(stderr, "Error - Invalid character at the beginning of the list\n");
+      if (!have_num) return missing_number(c, text);
+      if (have_start && start > num) {
+        kevr_errline(stderr, "Error - Range %d-%d of the list runs downwards\n", start, num);
         kevr_errline(stderr, "%s\n", text);
         return -1;
       }
@@ -327,16 +340,12 @@ int kevr_util_parse_rnglist(KEVR_RNGLIST** list, const char* text) {
       tail = node;
       have_num = have_start = false;
     } else if (c == '-') {
-      if (!have_num || have_start) {
-        kevr_errline(stderr, "Error - Invalid character at the beginning of the list\n");
-        kevr_errline(stderr, "%s\n", text);
-        return -1;
-      }
+      if (!have_num || have_start) return missing_number(c, text);
       start = num;
       have_start = true;
       have_num = false;
     } else {
-      kevr_errline(stderr, "Error - Invalid character in the list string\n");
+      kevr_errline(stderr, "Error - Invalid character '%c' in the list\n", c);
       kevr_errline(stderr, "%s\n", text);
       return -1;
     }

@@ -80,9 +80,9 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
       {db.stk, "setid=10 itemlist='PRC;NOSUCH.*' permno=10001", "The item list 'PRC;NOSUCH.*' could not be loaded: NOSUCH is not a valid data item."},
       {db.stk, "setid=10 itemlist='PRC.99' permno=10001", "The item list 'PRC.99' could not be loaded: keyset 99 not found in KEVR_KEYSET struct."},
       {db.zmb, "SETID=250 ITEMLIST='ZMB_SEC.99' GVKEY=1001", "The item list 'ZMB_SEC.99' could not be loaded: keyset 99 not found in KEVR_KEYSET struct."},
-      {db.stk, "setid=10 itemlist='PRC.x' permno=10001", "The item list 'PRC.x' could not be loaded: Invalid character in the list string."},
-      {db.stk, "setid=10 itemlist='PRC.2-1' permno=10001", "The item list 'PRC.2-1' could not be loaded: Invalid character at the beginning of the list."},
-      {db.stk, "setid=10 itemlist='PRC.99999999999' permno=10001", "The item list 'PRC.99999999999' could not be loaded: Number out of range in the list string."},
+      {db.stk, "setid=10 itemlist='PRC.x' permno=10001", "The item list 'PRC.x' could not be loaded: Invalid character 'X' in the list."},
+      {db.stk, "setid=10 itemlist='PRC.2-1' permno=10001", "The item list 'PRC.2-1' could not be loaded: Range 2-1 of the list runs downwards."},
+      {db.stk, "setid=10 itemlist='PRC.99999999999' permno=10001", "The item list 'PRC.99999999999' could not be loaded: A number of the list is larger than 2147483647."},
       {db.stk, "setid=10 itemlist='k:PRC' permno=10001", "The item list 'k:PRC' could not be loaded: Globle option k needs arguments."},
       {db.stk, "setid=10 itemlist='TLVL(99999999,0)' permno=10001", "The item list 'TLVL(99999999,0)' could not be loaded: parameter 99999999 out of valid range 19250101 - 20991231."},
       // An item list that names nothing; a group no member can present.

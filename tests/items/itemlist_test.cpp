@@ -87,7 +87,7 @@ TEST_F(ItemListTest, StockLists) {
           // The option letters count wherever they stand: "prc" is a bad p.
           {"prc:RET", -1, {}, "Error - Globle option p format p(param1,param2,...)\n"},
           {"TLVL", -1, {}, "Error - please provide parameter basedate for item TLVL.\n"},
-          {"PRC.x", -1, {}, "Error - Invalid character in the list string\nX\n"},
+          {"PRC.x", -1, {}, "Error - Invalid character 'X' in the list\nX\n"},
           {"PRC.10-11", -1, {"PRICES PRC/10"}, "Error - keyset 11 not found in KEVR_KEYSET struct\n"},
           {"CRET(,5)", -1, {}, "Error - Invalid parameter string (,5), use '.' as the space holder\n"},
       });

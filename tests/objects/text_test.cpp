@@ -200,14 +200,14 @@ TEST(TextTest, RangeLists) {
     const char* message;
     V kept;
   } bad[] = {
-      {"5-1", "Invalid character at the beginning", {}},
-      {"1, 2", "Invalid character at the beginning", {{1, 1}}},
-      {"1,2,", "Invalid character at the beginning", {{1, 1}, {2, 2}}},
-      {"-4", "Invalid character at the beginning", {}},
-      {"1-2-3", "Invalid character at the beginning", {}},
-      {"4;5", "Invalid character in the list string", {}},
-      {"2147483648", "out of range", {}},
-      {"1,99999999999", "out of range", {{1, 1}}},
+      {"5-1", "Error - Range 5-1 of the list runs downwards\n5-1\n", {}},
+      {"1, 2", "Error - A number is missing before ' ' in the list\n1, 2\n", {{1, 1}}},
+      {"1,2,", "Error - The list ends where a number belongs\n1,2,\n", {{1, 1}, {2, 2}}},
+      {"-4", "Error - A number is missing before '-' in the list\n", {}},
+      {"1-2-3", "Error - A number is missing before '-' in the list\n", {}},
+      {"4;5", "Error - Invalid character ';' in the list\n4;5\n", {}},
+      {"2147483648", "Error - A number of the list is larger than 2147483647\n", {}},
+      {"1,99999999999", "larger than 2147483647", {{1, 1}}},
       {std::string(256, '1'), "Invalid list length 256", {}},
       {"", "Invalid list length 0", {}},
   };
