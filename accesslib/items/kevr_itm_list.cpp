@@ -8,14 +8,24 @@
 // of the "f" and "d" options beside it.
 //
 //   item list     [GLOBAL ":"] ELEMENT {";" ELEMENT}   (at most 255 characters)
-//   element       NAME ["." SUBNO] ["(" PARAMS ")"], upper-cased
+//   element       NAME ["." SUBNO] ["(" PARAMS [")"]], upper-cased
 //   SUBNO         "*" (every keyset of the item) or a keyset range list
 //   GLOBAL        p(PARAMS)  k[.]KEYSETS  f  d, lower case, anywhere in the text
 //
 // The text is split at ":" and ";" with leading and repeated separators
-// counting as one; an element is split at its first "(" (the parameter text
-// runs to the next "(" or ")") and at "." literally, so "ITEM." names an empty
-// sub-number, which is refused.
+// counting as one, and so is an element at ".": "PRC." names PRC without a
+// sub-number, "PRC..20" PRC in keyset 20. Blanks around an element and its
+// pieces do not count. A list is read whole or refused: a second ":", a
+// second sub-number, text after the ")" of the parameters and a global
+// option that is none of p, k, f and d are errors that quote the text.
+//
+// A handle reads one set: the keysets whose data items live in modules of
+// another set are passed over as keysets without the item ("PRC.*" of a daily
+// stock handle is PRC of the daily set, not of a monthly set the reference
+// also describes). An element with a sub-number of its own that loads
+// nothing, and a list none of whose elements loads anything, are refused
+// with the reason.
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -23,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../objects/kevr_cmp.h"
@@ -56,19 +67,28 @@ std::vector<std::string_view> tokens(std::string_view text, char sep) {
   return out;
 }
 
+std::string_view trim_blanks(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
 struct Element {
+  std::string written;  // as the list holds it, blanks around it aside
   std::string name;
   std::optional<std::string> subno, param;
 };
 
-// An element upper-cased and split into name, sub-number and parameter text.
-// In a list the parameter text runs from the first "(" to the next "(" or
-// ")" and an empty one is none; in a file it is everything after the first
+// An element upper-cased and split into name, sub-number and parameter text;
+// false after a line that says why the text is none. In a list the parameter
+// text runs from the first "(" to the ")" that ends the element (or to its
+// end) and an empty one is none; in a file it is everything after the first
 // "(" but the last character, and a word without "(" has an empty one.
-Element split_element(std::string text, bool file_word) {
-  kevr_util_uppercase(text.data());
-  const std::string_view s(text);
-  Element el;
+bool split_element(std::string_view text, bool file_word, Element& el) {
+  el.written = std::string(trim_blanks(text));
+  std::string upper = el.written;
+  kevr_util_uppercase(upper.data());
+  const std::string_view s(upper);
   std::string_view head = s;
   const size_t open = s.find('(');
   if (open != std::string_view::npos) {
@@ -77,19 +97,33 @@ Element split_element(std::string text, bool file_word) {
     if (file_word) {
       el.param = std::string(rest.substr(0, rest.empty() ? 0 : rest.size() - 1));
     } else {
-      const std::string_view p = rest.substr(0, rest.find_first_of("()"));
+      const size_t close = rest.find_first_of("()");
+      const std::string_view p = rest.substr(0, close);
       if (!p.empty()) el.param = std::string(p);
+      if (close != std::string_view::npos && (rest[close] != ')' || !trim_blanks(rest.substr(close + 1)).empty())) {
+        kevr_errline(stderr, "Error - %s does not end with the ')' of its parameters\n", el.written.c_str());
+        return false;
+      }
     }
   } else if (file_word) {
     el.param = std::string();
   }
-  // Name and sub-number are the first two pieces between dots; as with the
-  // other separators of a list, empty pieces do not count ("PRC." names PRC
-  // without a sub-number, "PRC..20" PRC in keyset 20).
-  const std::vector<std::string_view> pieces = tokens(head, '.');
-  if (!pieces.empty()) el.name = std::string(pieces[0]);
+  // Name and sub-number are the pieces between dots; as with the other
+  // separators of a list, empty pieces do not count.
+  std::vector<std::string_view> pieces;
+  for (const std::string_view piece : tokens(head, '.'))
+    if (!trim_blanks(piece).empty()) pieces.push_back(trim_blanks(piece));
+  if (pieces.empty()) {
+    kevr_errline(stderr, "Error - %s names no item or group\n", el.written.c_str());
+    return false;
+  }
+  if (pieces.size() > 2) {
+    kevr_errline(stderr, "Error - %s has more than one sub-number\n", el.written.c_str());
+    return false;
+  }
+  el.name = std::string(pieces[0]);
   if (pieces.size() > 1) el.subno = std::string(pieces[1]);
-  return el;
+  return true;
 }
 
 const char* text_or_null(const std::optional<std::string>& t) { return t ? t->c_str() : nullptr; }
@@ -99,20 +133,42 @@ const char* text_or_null(const std::optional<std::string>& t) { return t ? t->c_
 // The state of expanding one item list: the groups of elements on the way
 // down (a group met again there contains itself), those already expanded for
 // the element at hand (met again through another group, they add nothing
-// new), and the groups' item lists, indexed once.
+// new), and the groups' item lists, indexed once. For the element at hand:
+// its text, the entries it has found or made, and the last keyset passed
+// over as another set's.
 struct Expansion {
   KEVR_ITM_HNDL* h;
+  int setid;  // of the handle's set; 0 when it has none yet
   std::vector<std::string> path;
   std::set<std::string> done;
   std::vector<std::unique_ptr<ItmListIndex>> lists;
+  std::string element;
+  int found = 0;
+  int foreign_keyset = 0, foreign_set = 0;
 
-  explicit Expansion(KEVR_ITM_HNDL* handle) : h(handle), lists(size_t(group_count(handle))) {}
+  explicit Expansion(KEVR_ITM_HNDL* handle)
+      : h(handle), setid(handle->itm_set != nullptr ? handle->itm_set->setid : 0),
+        lists(size_t(group_count(handle))) {}
   ItmList list_of(KEVR_ITM_GRP* g, int pos) {
     std::unique_ptr<ItmListIndex>& index = lists[size_t(pos - 1)];
     if (index == nullptr) index = std::make_unique<ItmListIndex>(&g->itm_list);
     return ItmList{&g->itm_list, index.get()};
   }
-  void next_element() { done.clear(); }
+  void next_element(const std::string& text) {
+    done.clear();
+    element = text;
+    found = foreign_keyset = foreign_set = 0;
+  }
+  // The set whose modules hold the item's data item in `keyset` when that
+  // is another set than the handle's; 0 otherwise (no data item, a derived
+  // item, a module the reference does not list).
+  int other_set(const char* itm_name, int keyset) const {
+    if (setid == 0) return 0;
+    const KEVR_DATA_ITM* d = find_data_itm(h->ca_ref, keyset, itm_name);
+    KEVR_CA_MOD_ID* mod = nullptr;
+    if (d == nullptr || kevr_ref_mod_id_lookup(h->ca_ref, d->modid, &mod) != 0 || mod == nullptr) return 0;
+    return mod->setid != 0 && mod->setid != setid ? mod->setid : 0;
+  }
 };
 
 void free_ranges(KEVR_RNGLIST** list) {
@@ -131,6 +187,25 @@ int expand_gbl(Expansion& x, const char* itm_name, const char* subno, const char
                int match_flag, int grpnum);
 int expand_keyset(Expansion& x, const char* itm_name, const char* parent, const char* subno, const char* param,
                   const char* keyset_arg, int related, int match_flag, int grpnum);
+
+// The global options p and k at opts[i]. The ")" that closes p(...), or
+// npos after the line that says how the option is written.
+size_t p_option_close(std::string_view opts, size_t i) {
+  const size_t close = i + 1 < opts.size() && opts[i + 1] == '(' ? opts.find(')', i + 2) : std::string_view::npos;
+  if (close == std::string_view::npos)
+    kevr_errline(stderr, "Error - Global option p is written p(param1,param2,...)\n");
+  return close;
+}
+// The keysets of k[.]KEYSETS, up to the next of `stops` (*end) or the end,
+// blanks around them aside; empty after the line that asks for them.
+std::string_view k_option_keysets(std::string_view opts, size_t i, const char* stops, size_t* end) {
+  size_t from = i + 1;
+  if (from < opts.size() && opts[from] == '.') ++from;
+  *end = std::min(opts.find_first_of(stops, from), opts.size());
+  const std::string_view arg = trim_blanks(opts.substr(from, *end - from));
+  if (arg.empty()) kevr_errline(stderr, "Error - Global option k needs its keysets, as in k10 or k.1-3\n");
+  return arg;
+}
 
 int expand_elem(Expansion& x, const char* name, const char* subno, const char* gbl, const char* param,
                 int match_flag) {
@@ -203,7 +278,7 @@ int expand_grp(Expansion& x, const char* grpname, const char* subno, const char*
   static const char fn[] = "kevr_itm_expand_grp";
   KEVR_ITM_HNDL* h = x.h;
   if (grpnum <= 0) {
-    kevr_errline(stderr, "Error - invalid grp_seq_num %d for goup: %s found in kevr_itm_expand_grp\n", grpnum,
+    kevr_errline(stderr, "Error - invalid grp_seq_num %d for group: %s found in kevr_itm_expand_grp\n", grpnum,
                  grpname);
     return -1;
   }
@@ -251,11 +326,8 @@ int expand_gbl(Expansion& x, const char* itm_name, const char* subno, const char
     bool given = false;
     for (size_t i = 0; i < opts.size(); ++i) {
       if (opts[i] != 'p') continue;
-      const size_t close = i + 1 < opts.size() && opts[i + 1] == '(' ? opts.find(')', i + 2) : std::string_view::npos;
-      if (close == std::string_view::npos) {
-        kevr_errline(stderr, "Error - Globle option p format p(param1,param2,...)\n");
-        return -1;
-      }
+      const size_t close = p_option_close(opts, i);
+      if (close == std::string_view::npos) return -1;
       from_p = std::string(opts.substr(i + 2, close - (i + 2)));
       given = true;
       i = close;
@@ -266,14 +338,10 @@ int expand_gbl(Expansion& x, const char* itm_name, const char* subno, const char
   std::string keysets;
   for (size_t i = 0; i < opts.size(); ++i) {
     if (opts[i] != 'k') continue;
-    size_t from = i + 1;
-    if (from < opts.size() && opts[from] == '.') ++from;
-    const size_t to = std::min(opts.find_first_of("dfp", from), opts.size());
-    if (to == from) {
-      kevr_errline(stderr, "Error - Globle option k needs arguments\n");
-      return -1;
-    }
-    keysets = std::string(opts.substr(from, to - from));
+    size_t end = 0;
+    const std::string_view arg = k_option_keysets(opts, i, "dfp", &end);
+    if (arg.empty()) return -1;
+    keysets = std::string(arg);
   }
 
   if (expand_keyset(x, itm_name, itm_name, subno, param, keysets.c_str(), 0, match_flag, grpnum) != 0) {
@@ -322,12 +390,60 @@ int expand_keyset(Expansion& x, const char* itm_name, const char* parent, const 
   const ItmList list = x.list_of(g, grpnum);
   // Items added by a relation are skipped where they do not exist.
   const int match = related == 1 ? KEVR_ITM_MATCH_SKIP : match_flag;
-  auto load = [&](long long keyset) {
-    KEVR_ITM* made = nullptr;
-    if (load_itm(h, list, itm_name, int(keyset), param, grpnum, match, &made) != 0) {
+  const int base = g->grp_info->*KEVR_GRP_INFO_KEYSET_BASE;
+  const std::string group(field(g->grp_info->grp_name));
+  // One keyset as `origin` names it: raised to the group's base, a keyset the
+  // database has, and of the handle's set (another set's is passed over as a
+  // keyset without the item, or refused when every item must be found).
+  // The keysets of "*" are the reference's own numbers, tested as they are.
+  // What names the keysets, for the messages: the element as written, the
+  // k option or the parent's default keyset.
+  enum class From { kElement, kOption, kDefault };
+  auto origin_of = [&](From from) {
+    switch (from) {
+      case From::kOption: return "k" + std::string(keyset_arg);
+      case From::kDefault: return "the default keyset of " + std::string(parent);
+      default:
+        return !x.element.empty() ? x.element : std::string(itm_name) + "." + (subno != nullptr ? subno : "");
+    }
+  };
+  auto load = [&](int asked, From from, bool absolute) {
+    const int keyset = asked < base ? asked + base : asked;
+    // Another set's keyset: passed over where items may be skipped.
+    auto other_set = [&](int ks) {
+      const int other = x.other_set(itm_name, ks);
+      if (other == 0) return 0;
+      if (match == KEVR_ITM_MATCH_SKIP) {
+        x.foreign_keyset = ks;
+        x.foreign_set = other;
+        return 1;
+      }
+      kevr_errline(stderr, "Error - %s: keyset %d holds %s of set %d, not of set %d that the handle reads\n",
+                   origin_of(from).c_str(), ks, itm_name, other, x.setid);
+      kevr_errprintf(9999, 50, 103, 0, fn);
+      return -1;
+    };
+    if (absolute)
+      if (const int rc = other_set(asked); rc != 0) return rc > 0;
+    if (find_keyset(h->ca_ref, keyset) == nullptr) {
+      if (keyset != asked)
+        kevr_errline(stderr,
+                     "Error - %s: keyset %d is keyset %d of group %s (whose keysets count from %d), which the "
+                     "database does not have\n",
+                     origin_of(from).c_str(), asked, keyset, group.c_str(), base);
+      else
+        kevr_errline(stderr, "Error - %s: the database has no keyset %d\n", origin_of(from).c_str(), keyset);
       kevr_errprintf(9999, 50, 103, 0, fn);
       return false;
     }
+    if (!absolute)
+      if (const int rc = other_set(keyset); rc != 0) return rc > 0;
+    KEVR_ITM* made = nullptr;
+    if (load_itm(h, list, itm_name, keyset, param, grpnum, match, &made) != 0) {
+      kevr_errprintf(9999, 50, 103, 0, fn);
+      return false;
+    }
+    if (made != nullptr && related == 0) ++x.found;
     return true;
   };
   const bool star = subno != nullptr && std::strcmp(subno, "*") == 0;
@@ -348,15 +464,17 @@ int expand_keyset(Expansion& x, const char* itm_name, const char* parent, const 
     }
     bool ok = true;
     for (const KEVR_KEYSET_LIST* k = avail; ok && k != nullptr; k = k->next)
-      for (long long ks = k->keyset; ok && ks <= k->keyset_end; ++ks) ok = load(ks);
+      for (long long ks = k->keyset; ok && ks <= k->keyset_end; ++ks) ok = load(int(ks), From::kElement, true);
     kevr_ref_free_keyset_list(&avail);
     return ok ? 0 : -1;
   }
 
   std::string text;
+  From from = From::kElement;
   if (subno == nullptr || star) {
     if (keyset_arg != nullptr && keyset_arg[0] != '\0') {
       text = keyset_arg;
+      from = From::kOption;
     } else {
       const KEVR_ITM_INFO* info = find_info(h->ca_ref, parent);
       if (info == nullptr) {
@@ -365,6 +483,7 @@ int expand_keyset(Expansion& x, const char* itm_name, const char* parent, const 
         return -1;
       }
       text = std::to_string(info->keyset);
+      from = From::kDefault;
     }
   } else {
     text = subno;
@@ -381,7 +500,7 @@ int expand_keyset(Expansion& x, const char* itm_name, const char* parent, const 
   }
   bool ok = true;
   for (const KEVR_RNGLIST* r = ranges; ok && r != nullptr; r = r->next)
-    for (long long ks = r->low; ok && ks <= r->high; ++ks) ok = load(ks);
+    for (long long ks = r->low; ok && ks <= r->high; ++ks) ok = load(int(ks), from, false);
   free_ranges(&ranges);
   return ok ? 0 : -1;
 }
@@ -402,6 +521,90 @@ bool short_enough(const char* text, const char* fn) {
   return false;
 }
 
+// The global options of a list: f, d, k[.]KEYSETS and p(PARAMS), blanks
+// between them; anything else is refused, and so is a k whose keysets do
+// not parse. `keysets` is what the last k gives (empty when none).
+bool check_globals(std::string_view opts, std::string& keysets) {
+  keysets.clear();
+  for (size_t i = 0; i < opts.size(); ++i) {
+    const char c = opts[i];
+    if (c == ' ' || c == '\t' || c == 'f' || c == 'd') continue;
+    if (c == 'p') {
+      i = p_option_close(opts, i);
+      if (i == std::string_view::npos) return false;
+      continue;
+    }
+    if (c == 'k') {
+      // A later k takes over: each runs to the next option letter.
+      size_t to = 0;
+      const std::string_view arg = k_option_keysets(opts, i, "dfpk", &to);
+      if (arg.empty()) return false;
+      KEVR_RNGLIST* ranges = nullptr;
+      const int rc = kevr_util_parse_rnglist(&ranges, std::string(arg).c_str());
+      free_ranges(&ranges);
+      if (rc != 0) return false;
+      keysets = std::string(arg);
+      i = to - 1;
+      continue;
+    }
+    kevr_errline(stderr, "Error - Global option %c is not known: the options are f, d, k KEYSETS and p(PARAMS)\n", c);
+    return false;
+  }
+  return true;
+}
+
+// Why an element loaded nothing, as a sentence naming it.
+std::string nothing_loaded(const Expansion& x, const Element& el, const std::string& keysets) {
+  const std::string& w = el.written;
+  const std::string& n = el.name;
+  if (x.foreign_set != 0)
+    return w + " names no data of set " + std::to_string(x.setid) + ": keyset " + std::to_string(x.foreign_keyset) +
+           " holds data of set " + std::to_string(x.foreign_set);
+  if (el.subno && *el.subno == "*") return w + " names no data: " + n + " is in no keyset of the database";
+  if (el.subno) return w + " names no data: " + n + " has none in keyset " + *el.subno;
+  if (!keysets.empty()) return w + " names no data: " + n + " has none in keyset " + keysets + " of the k option";
+  return w + " names no data: " + n + " has none in its default keyset";
+}
+
+// The elements of a list or file, one at a time: each expanded, an element
+// with a sub-number of its own refused when it loads nothing, and at the
+// end a list none of whose elements loaded anything refused with the reason
+// of its first element.
+class ElementLoader {
+ public:
+  ElementLoader(KEVR_ITM_HNDL* h, const char* gbl, std::string keysets, int match_flag, const char* fn)
+      : x_(h), gbl_(gbl), keysets_(std::move(keysets)), match_(match_flag), fn_(fn) {}
+  bool load(const Element& el) {
+    x_.next_element(el.written);
+    if (expand_elem(x_, el.name.c_str(), text_or_null(el.subno), gbl_, text_or_null(el.param), match_) != 0)
+      return fail(nullptr);
+    ++elements_;
+    if (x_.found > 0) {
+      ++loaded_;
+      return true;
+    }
+    const std::string why = nothing_loaded(x_, el, keysets_);
+    if (el.subno) return fail(why.c_str());
+    if (first_idle_.empty()) first_idle_ = why;
+    return true;
+  }
+  bool finish() { return elements_ == 0 || loaded_ > 0 || fail(first_idle_.c_str()); }
+
+ private:
+  bool fail(const char* why) {
+    if (why != nullptr) kevr_errline(stderr, "Error - %s\n", why);
+    kevr_errprintf(9999, 50, 103, 0, fn_);
+    return false;
+  }
+  Expansion x_;
+  const char* gbl_;
+  std::string keysets_;
+  int match_;
+  const char* fn_;
+  int elements_ = 0, loaded_ = 0;
+  std::string first_idle_;
+};
+
 }  // namespace
 
 // ---- Item lists, files and print options -------------------------------------------------
@@ -411,19 +614,34 @@ int kevr_itm_load(KEVR_ITM_HNDL* h, const char* itmlist, int match_flag) {
   if (!usable(h, itmlist, fn) || !short_enough(itmlist, fn)) return -1;
   const std::vector<std::string_view> parts = tokens(itmlist, ':');
   if (parts.empty()) return 0;
-  const bool has_gbl = parts.size() >= 2;
+  auto refuse = [&](const char* why) {
+    kevr_errline(stderr, "Error - %s %s\n", itmlist, why);
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  };
+  if (parts.size() > 2) return refuse("has more than one ':' (global options, then elements)");
+  // "f:" gives options to no element.
+  if (parts.size() == 1 && std::strchr(parts[0].data() + parts[0].size(), ':') != nullptr &&
+      !trim_blanks(parts[0]).empty())
+    return refuse("names no element after its ':'");
+  const bool has_gbl = parts.size() == 2;
   const std::string gbl(has_gbl ? parts[0] : std::string_view());
-  Expansion x(h);
+  std::string keysets;
+  if (has_gbl && !check_globals(gbl, keysets)) {
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  }
+  ElementLoader elements(h, has_gbl ? gbl.c_str() : nullptr, keysets, match_flag, fn);
   for (const std::string_view e : tokens(has_gbl ? parts[1] : parts[0], ';')) {
-    const Element el = split_element(std::string(e), false);
-    x.next_element();
-    if (expand_elem(x, el.name.c_str(), text_or_null(el.subno), has_gbl ? gbl.c_str() : nullptr,
-                    text_or_null(el.param), match_flag) != 0) {
+    if (trim_blanks(e).empty()) continue;
+    Element el;
+    if (!split_element(e, false, el)) {
       kevr_errprintf(9999, 50, 103, 0, fn);
       return -1;
     }
+    if (!elements.load(el)) return -1;
   }
-  return 0;
+  return elements.finish() ? 0 : -1;
 }
 
 int kevr_itm_load_file(KEVR_ITM_HNDL* h, const char* source, int match_flag) {
@@ -438,19 +656,24 @@ int kevr_itm_load_file(KEVR_ITM_HNDL* h, const char* source, int match_flag) {
     kevr_errprintf(9999, 50, 103, 0, fn);
     return -1;
   }
-  Expansion x(h);
+  std::string keysets;
+  if (has_gbl && !check_globals(gbl, keysets)) {
+    std::fclose(f);
+    kevr_errprintf(9999, 50, 103, 0, fn);
+    return -1;
+  }
+  ElementLoader elements(h, has_gbl ? gbl.c_str() : nullptr, keysets, match_flag, fn);
   int rc = 0, words = 0;
   std::string word;
   for (int c = std::fgetc(f);; c = std::fgetc(f)) {
     if (c == EOF || std::isspace(c)) {
       if (!word.empty()) {
         ++words;
-        const Element el = split_element(word, true);
+        Element el;
+        const bool split = split_element(word, true, el);
         word.clear();
-        x.next_element();
-        if (expand_elem(x, el.name.c_str(), text_or_null(el.subno), has_gbl ? gbl.c_str() : nullptr,
-                        text_or_null(el.param), match_flag) != 0) {
-          kevr_errprintf(9999, 50, 103, 0, fn);
+        if (!split) kevr_errprintf(9999, 50, 103, 0, fn);
+        if (!split || !elements.load(el)) {
           rc = -1;
           break;
         }
@@ -470,6 +693,7 @@ int kevr_itm_load_file(KEVR_ITM_HNDL* h, const char* source, int match_flag) {
     kevr_errprintf(9999, 1755, 102, 0, path.c_str(), fn);
     rc = -1;
   }
+  if (rc == 0 && !elements.finish()) rc = -1;
   std::fclose(f);
   return rc;
 }

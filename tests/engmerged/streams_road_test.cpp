@@ -78,16 +78,30 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
       {db.zmb, "SETID=250 ITEMLIST='PRCC' GVKEY=1001", "The item list 'PRCC' could not be loaded: PRCC is not a valid data item."},
       {db.trs, "setid=100 itemlist='PRCC' treasnox=2004002", "The item list 'PRCC' could not be loaded: PRCC is not a valid data item."},
       {db.stk, "setid=10 itemlist='PRC;NOSUCH.*' permno=10001", "The item list 'PRC;NOSUCH.*' could not be loaded: NOSUCH is not a valid data item."},
-      {db.stk, "setid=10 itemlist='PRC.99' permno=10001", "The item list 'PRC.99' could not be loaded: keyset 99 not found in KEVR_KEYSET struct."},
-      {db.zmb, "SETID=250 ITEMLIST='ZMB_SEC.99' GVKEY=1001", "The item list 'ZMB_SEC.99' could not be loaded: keyset 99 not found in KEVR_KEYSET struct."},
+      {db.stk, "setid=10 itemlist='PRC.99' permno=10001", "The item list 'PRC.99' could not be loaded: PRC.99: the database has no keyset 99."},
+      {db.zmb, "SETID=250 ITEMLIST='ZMB_SEC.99' GVKEY=1001", "The item list 'ZMB_SEC.99' could not be loaded: ZMB_SEC.99: the database has no keyset 99."},
       {db.stk, "setid=10 itemlist='PRC.x' permno=10001", "The item list 'PRC.x' could not be loaded: Invalid character 'X' in the list."},
       {db.stk, "setid=10 itemlist='PRC.2-1' permno=10001", "The item list 'PRC.2-1' could not be loaded: Range 2-1 of the list runs downwards."},
       {db.stk, "setid=10 itemlist='PRC.99999999999' permno=10001", "The item list 'PRC.99999999999' could not be loaded: A number of the list is larger than 2147483647."},
-      {db.stk, "setid=10 itemlist='k:PRC' permno=10001", "The item list 'k:PRC' could not be loaded: Globle option k needs arguments."},
+      {db.stk, "setid=10 itemlist='k:PRC' permno=10001", "The item list 'k:PRC' could not be loaded: Global option k needs its keysets, as in k10 or k.1-3."},
       {db.stk, "setid=10 itemlist='TLVL(99999999,0)' permno=10001", "The item list 'TLVL(99999999,0)' could not be loaded: parameter 99999999 out of valid range 19250101 - 20991231."},
-      // An item list that names nothing; a group no member can present.
+      // An item list that names nothing, or does not read whole.
       {db.stk, "setid=10 itemlist='' permno=10001", "The LIBNAME option ITEMLIST='' names no item; ITEMLIST is required."},
       {db.zmb, "SETID=250 ITEMLIST=' ; ' GVKEY=1001", "The LIBNAME option ITEMLIST=' ; ' names no item; ITEMLIST is required."},
+      {db.stk, "setid=10 itemlist='f:' permno=10001", "The item list 'f:' could not be loaded: f: names no element after its ':'."},
+      {db.stk, "setid=10 itemlist='f:PRC:RET' permno=10001", "The item list 'f:PRC:RET' could not be loaded: f:PRC:RET has more than one ':' (global options, then elements)."},
+      {db.stk, "setid=10 itemlist='x:PRC' permno=10001", "The item list 'x:PRC' could not be loaded: Global option x is not known: the options are f, d, k KEYSETS and p(PARAMS)."},
+      {db.stk, "setid=10 itemlist='PRC.10.5' permno=10001", "The item list 'PRC.10.5' could not be loaded: PRC.10.5 has more than one sub-number."},
+      {db.stk, "setid=10 itemlist='A..2' permno=10001", "The item list 'A..2' could not be loaded: A is not a valid data item."},
+      {db.stk, "setid=10 itemlist='TLVL(19980106,0)x' permno=10001", "The item list 'TLVL(19980106,0)x' could not be loaded: TLVL(19980106,0)x does not end with the ')' of its parameters."},
+      // Keysets named as the user wrote them: below a group's first keyset,
+      // of another set, holding none of the element's items.
+      {db.stk, "setid=10 itemlist='STKHDR_ALL.7' permno=10001", "The item list 'STKHDR_ALL.7' could not be loaded: STKHDR_ALL.7: keyset 7 is keyset 17 of group STKHDR_ALL (whose keysets count from 10), which the database does not have."},
+      {db.ind, "setid=" + std::to_string(db.indsetid) + " itemlist='TIND.400' indno=1000010", "The item list 'TIND.400' could not be loaded: TIND.400: keyset 400 is keyset " + std::to_string(400 + db.indsetid) + " of group LEVELS (whose keysets count from " + std::to_string(db.indsetid) + "), which the database does not have."},
+      {db.stk, "setid=10 itemlist='PRC.20' permno=10001", "The item list 'PRC.20' could not be loaded: PRC.20 names no data of set 10: keyset 20 holds data of set 20."},
+      {db.stk, "setid=10 itemlist='PRC;CRET.20' permno=10001", "The item list 'PRC;CRET.20' could not be loaded: CRET.20 names no data: CRET has none in keyset 20."},
+      {db.stk, "setid=10 itemlist='k20:CRET' permno=10001", "The item list 'k20:CRET' could not be loaded: CRET names no data: CRET has none in keyset 20 of the k option."},
+      // A group no member can present.
       {db.stk, "setid=10 itemlist='RAWSHARES' permno=10001", "Group RAWSHARES holds item RSHARES, whose values a member cannot present; leave RAWSHARES out of the item list."},
       // Databases: none at the path, none of the SETID's kind.
       {nowhere, "setid=10 itemlist='PRC' permno=10001", "The database in " + nowhere + " cannot be read: No root configuration file in root directory " + nowhere + "."},
@@ -114,6 +128,36 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
                                            "ERROR: Libref M was not assigned (result 0x80403806 assignment refused).",
                                            "ERROR: Member M.PRICES could not be opened: libref M is not assigned."};
     EXPECT_EQ(errors, want) << r.out;
+  }
+}
+
+// The readings of item lists that stand: "*" takes the keysets of the
+// library's own set (on a daily, a monthly and an index database, each
+// holding its set alone), blanks around elements and pieces do not count,
+// an empty piece between dots is none.
+TEST_F(StreamsRoadTest, ItemListsReadAsDocumented) {
+  struct Case {
+    std::string dir, options, member;
+    std::vector<std::string> shown, not_shown;
+  } cases[] = {
+      {db.stk, "setid=10 itemlist='PRC.*' permno=10001", "prices", {"    10001  DSTK        19980107   10.750000"}, {"MSTK"}},
+      {db.mstk, "setid=20 itemlist='PRC.*' permno=10001", "prices", {"    10001  MSTK        19980107   10.750000"}, {"DSTK"}},
+      {db.mstk, "setid=20 itemlist='PRICES.*' permno=10001", "prices", {"  MSTK  "}, {"DSTK"}},
+      {db.ind, "setid=" + std::to_string(db.indsetid) + " itemlist='TIND.*' indno=1000010", "levels",
+       {"  1000010  IND" + std::to_string(db.indsetid) + "      19980105  101.000000"}, {}},
+      {db.stk, "setid=10 itemlist=' prc ; ret . 10 ' permno=10001", "returns", {"    10001  DSTK        19980105    0.050000"}, {}},
+      {db.stk, "setid=10 itemlist='k 10 : PRC' permno=10001", "prices", {"  DSTK  "}, {}},
+      {db.stk, "setid=10 itemlist='PRC.' permno=10001", "prices", {"  DSTK  "}, {}},
+      {db.stk, "setid=10 itemlist='CRET(7,.)' permno=10001", "returns", {"  DSTK  "}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.options);
+    const QelRun r = qel("libname m qelexzmb '" + c.dir + "' " + c.options + ";\nproc print data=m." + c.member + ";\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+    for (const std::string &want : c.shown) EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+    for (const std::string &no : c.not_shown) EXPECT_EQ(r.out.find(no), std::string::npos) << no << "\n" << r.out;
   }
 }
 

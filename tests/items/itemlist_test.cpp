@@ -23,6 +23,7 @@ class ItemListTest : public CatalogTest {
   void run(int app, const std::vector<Case>& cases, int match_flag = KEVR_ITM_MATCH_SKIP) {
     for (const Case& c : cases) {
       new_handle(app);
+      kevr_testing::clear_reports();
       testing::internal::CaptureStderr();
       EXPECT_EQ(kevr_itm_load(h, c.list, match_flag), c.rc) << c.list << ": " << err_msg;
       const std::string err = testing::internal::GetCapturedStderr();
@@ -75,22 +76,89 @@ TEST_F(ItemListTest, StockLists) {
           {"PRC..20", 0, {"PRICES PRC/20"}},
           {".PRC", 0, {"PRICES PRC/10"}},
           {"CRET.(5)", 0, {"RETURNS CRET/10(5)"}},
-          {"PRC.20.10", 0, {"PRICES PRC/20"}},  // a third piece is ignored
+          // Blanks around elements and their pieces do not count.
+          {" prc ; Ret . 10 ;", 0, {"PRICES PRC/10", "RETURNS RET/10"}},
+          {"k 20 :PRC", 0, {"PRICES PRC/20"}},
+          // Under k an item without the keysets adds nothing while the others load.
+          {"k20:CRET;VOL", 0, {"VOLUMES VOL/20"}},
           // Groups of elements, expanded member by member and recursively.
           {"PRCRET", 0, kPrices + returns},
           {"DAILYALL", 0, kPrices + returns + std::vector<std::string>{"VOLUMES VOL/10"} + names},
           // Failures; what was loaded before stays.
           {"VOL;NOSUCH", -1, {"VOLUMES VOL/10"}, "\nNOSUCH is not a valid data item\n"},
-          {"k:PRC", -1, {}, "Error - Globle option k needs arguments\n"},
-          {"fk:PRC", -1, {}, "Error - Globle option k needs arguments\n"},
-          {"p(1999:TLVL", -1, {}, "Error - Globle option p format p(param1,param2,...)\n"},
+          {"k:PRC", -1, {}, "Error - Global option k needs its keysets, as in k10 or k.1-3\n"},
+          {"fk:PRC", -1, {}, "Error - Global option k needs its keysets, as in k10 or k.1-3\n"},
+          {"p(1999:TLVL", -1, {}, "Error - Global option p is written p(param1,param2,...)\n"},
           // The option letters count wherever they stand: "prc" is a bad p.
-          {"prc:RET", -1, {}, "Error - Globle option p format p(param1,param2,...)\n"},
+          {"prc:RET", -1, {}, "Error - Global option p is written p(param1,param2,...)\n"},
+          // A text that is read whole or refused: options that are none,
+          // keysets of k that do not parse even where no element uses them,
+          // a second ":" or sub-number, text after the parameters.
+          {"x:PRC", -1, {}, "Error - Global option x is not known: the options are f, d, k KEYSETS and p(PARAMS)\n"},
+          {"K10:PRC", -1, {}, "Error - Global option K is not known"},
+          {"k1x:PRC.10", -1, {}, "Error - Invalid character 'x' in the list\n1x\n"},
+          {"f:", -1, {}, "Error - f: names no element after its ':'\n"},
+          {"f:PRC:RET", -1, {}, "Error - f:PRC:RET has more than one ':' (global options, then elements)\n"},
+          {"PRC.20.10", -1, {}, "Error - PRC.20.10 has more than one sub-number\n"},
+          {"VOL;TLVL(19991231)x", -1, {"VOLUMES VOL/10"}, "Error - TLVL(19991231)x does not end with the ')' of its parameters\n"},
+          {"TLVL(1999(1231))", -1, {}, "does not end with the ')' of its parameters"},
+          {"(5)", -1, {}, "Error - (5) names no item or group\n"},
           {"TLVL", -1, {}, "Error - please provide parameter basedate for item TLVL.\n"},
           {"PRC.x", -1, {}, "Error - Invalid character 'X' in the list\nX\n"},
-          {"PRC.10-11", -1, {"PRICES PRC/10"}, "Error - keyset 11 not found in KEVR_KEYSET struct\n"},
+          {"PRC.2-1", -1, {}, "Error - Range 2-1 of the list runs downwards\n2-1\n"},
+          // A keyset the database lacks, named as written; a sub-number below
+          // the group's base counts from it.
+          {"PRC.10-11", -1, {"PRICES PRC/10"}, "Error - PRC.10-11: the database has no keyset 11\n"},
+          {"stkhdr_all.7", -1, {},
+           "Error - stkhdr_all.7: keyset 7 is keyset 17 of group STKHDR_ALL (whose keysets count from 10), which the "
+           "database does not have\n"},
+          {"k3:VOL", -1, {},
+           "Error - k3: keyset 3 is keyset 13 of group VOLUMES (whose keysets count from 10), which the database does "
+           "not have\n"},
+          // An element with a sub-number of its own that loads nothing, and a
+          // list none of whose elements loads anything.
+          {"PRC;CRET.20", -1, {"PRICES PRC/10"}, "Error - CRET.20 names no data: CRET has none in keyset 20\n"},
+          {"k20:CRET", -1, {}, "Error - CRET names no data: CRET has none in keyset 20 of the k option\n"},
           {"CRET(,5)", -1, {}, "Error - Invalid parameter string (,5), use '.' as the space holder\n"},
       });
+}
+
+// A handle of a set reads that set's keysets: "*" takes the keysets of the
+// item in modules of the handle's set, and a keyset of another set's modules
+// is passed over like a keyset without the item, or refused when every item
+// must be found. The catalog describes the daily (10) and monthly (20) stock
+// sets for both stock applications.
+TEST_F(ItemListTest, AHandleOfASetReadsItsOwnKeysets) {
+  load_reference();
+  struct Case {
+    int app, setid;
+    const char* list;
+    int rc;
+    std::vector<std::string> entries;
+    const char* err = "";
+    int match = KEVR_ITM_MATCH_SKIP;
+  } cases[] = {
+      {kDailyStock, 10, "PRC.*", 0, {"PRICES PRC/10"}},
+      {kDailyStock, 10, "PRC.10,20", 0, {"PRICES PRC/10"}},
+      {kDailyStock, 10, "k20:PRC;RET.10", 0, {"RETURNS RET/10"}},
+      {kDailyStock, 10, "PRC.20", -1, {}, "Error - PRC.20 names no data of set 10: keyset 20 holds data of set 20\n"},
+      {kDailyStock, 10, "PRC.20", -1, {},
+       "Error - PRC.20: keyset 20 holds PRC of set 20, not of set 10 that the handle reads\n", KEVR_ITM_MATCH_EXACT},
+      // The monthly set's keyset lies above the daily one: "*" no longer
+      // raises the daily keyset 10 by the monthly groups' base 20.
+      {32, 20, "PRC.*", 0, {"PRICES PRC/20"}},
+      {32, 20, "PRICES.*", 0, {"PRICES PRC/20", "PRICES BIDLO/20", "PRICES ASKHI/20", "PRICES BID/20", "PRICES ASK/20",
+                               "PRICES ALTPRC/20", "PRICES SPREAD/20"}},
+  };
+  for (const Case& c : cases) {
+    new_handle(c.app);
+    ASSERT_EQ(kevr_itm_init_set(&h->itm_set, c.setid, KEVR_SETTYPE_STK, "stk1"), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kevr_itm_load(h, c.list, c.match), c.rc) << c.list << ": " << err_msg;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(entries(), c.entries) << c.list;
+    EXPECT_EQ(err, c.err) << c.list;
+  }
 }
 
 TEST_F(ItemListTest, MergedLists) {
@@ -144,10 +212,13 @@ TEST_F(ItemListTest, ItemWithoutAnyKeyset) {
     if (g.app_id == kDailyStock && g.name == "PRICES") g.items.push_back("GHOST");
   load_reference();
   new_handle(kDailyStock);
+  // "*" finds no keyset: the element loads nothing and is refused.
   testing::internal::CaptureStderr();
-  EXPECT_EQ(kevr_itm_load(h, "GHOST.*;PRC", KEVR_ITM_MATCH_EXACT), 0) << err_msg;
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nNo available keysets for item GHOST\n");
-  EXPECT_EQ(entries(), std::vector<std::string>{"PRICES PRC/10"});
+  EXPECT_EQ(kevr_itm_load(h, "GHOST.*;PRC", KEVR_ITM_MATCH_EXACT), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\nNo available keysets for item GHOST\nError - GHOST.* names no data: GHOST is in no keyset of the "
+            "database\n");
+  EXPECT_TRUE(entries().empty());
   // Without "*" the item is looked for in its default keyset.
   testing::internal::CaptureStderr();
   EXPECT_EQ(kevr_itm_load(h, "GHOST", KEVR_ITM_MATCH_EXACT), -1);
@@ -322,7 +393,7 @@ TEST_F(ItemListTest, SingleItemsGoToTheirFirstGroupThatIsNotADetailGroup) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(kevr_itm_expand_grp(h, "ANNUAL", nullptr, nullptr, nullptr, KEVR_ITM_MATCH_SKIP, 0), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error - invalid grp_seq_num 0 for goup: ANNUAL found in kevr_itm_expand_grp\n");
+            "Error - invalid grp_seq_num 0 for group: ANNUAL found in kevr_itm_expand_grp\n");
   EXPECT_EQ(kevr_itm_expand_keyset(h, "AT", "AT", nullptr, nullptr, "", 0, KEVR_ITM_MATCH_SKIP, 99), -1);
   EXPECT_TRUE(kevr_testing::reported(9999, 1752));
   EXPECT_TRUE(entries().empty());
