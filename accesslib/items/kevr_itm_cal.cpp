@@ -9,6 +9,7 @@
 //
 // Items point at their record (disp_cal): when a table is full it grows, and
 // every item of the handle is pointed at the record's new place.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -282,6 +283,17 @@ int kevr_itm_load_cal_arr(KEVR_ITM_HNDL* h, KEVR_ITM* itm) {
   r.calid = calid;
   r.keyset = -1;
   const int kevrnum = h->itm_set->kevrnum;
+  // A calendar the root does not hold (when its information lists all the
+  // root's calendars) is named with the item that wants it.
+  const KEVR_ROOT_INFO& info = h->itm_set->root_info;
+  if (info.numcals > 0 && info.numcals < KEVR_INFO_MAX &&
+      std::find(info.calid, info.calid + info.numcals, calid) == info.calid + info.numcals) {
+    kevr_errline(stderr,
+                 "Error - %s is kept on calendar %d, which the database does not have; leave %s out of the item "
+                 "list or read a database that has that calendar\n",
+                 itm->itm_name, calid, itm->itm_name);
+    return -1;
+  }
   const bool timed = calid == 110 || calid == 111 || calid == 112;
   KEVR_CAL* loaded = kevr_cal_load(kevrnum, calid, timed ? KEVR_CAL_ARR_TIME : KEVR_CAL_ARR_DATE);
   if (loaded == nullptr) {

@@ -34,6 +34,11 @@ int kevr_itm_map_find_single_src(KEVR_ITM* itm, void** out);
 // Index levels (TLVL, ALVL and their monthly M forms) from the compounded
 // returns, based at the "basedate" on "baseamt" (0: the price there).
 int kevr_itm_map_derived_lvl(KEVR_ITM* itm);
+// The base dates of the handle's index levels, checked once the handle's
+// calendars are loaded: a level with base amount 0 takes the price on its
+// base date, so a base date within its calendar must be one of the
+// calendar's dates. -1 after a line naming the item and the date.
+int kevr_itm_check_derived_lvl(KEVR_ITM_HNDL* h);
 // Shares outstanding on the item's calendar ("rightsrule" required).
 int kevr_itm_map_derived_shr(KEVR_ITM* itm);
 int kevr_itm_map_derived_shr_calc(KEVR_TIMESERIES* out, KEVR_ITM* itm);

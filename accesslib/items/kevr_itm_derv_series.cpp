@@ -191,6 +191,29 @@ int kevr_itm_map_derived_lvl(KEVR_ITM* itm) {
   return 0;
 }
 
+int kevr_itm_check_derived_lvl(KEVR_ITM_HNDL* h) {
+  if (h == nullptr) return -1;
+  for (int g = 0, n = group_count(h); g < n; ++g)
+    for (KEVR_ITM* it = h->itm_grp[g].itm_list; it != nullptr; it = it->next) {
+      if (it->data_itm_derv == nullptr || it->data_itm_derv->dervcd != 50001 || it->disp_cal == nullptr) continue;
+      const KEVR_CAL* cal = it->disp_cal->cal;
+      int basedate = 0;
+      double baseamt = 0.0;
+      if (cal == nullptr || cal->caldt == nullptr || cal->ndays < 1 || !int_param(it, "basedate", &basedate) ||
+          !double_param(it, "baseamt", &baseamt) || baseamt != 0.0)
+        continue;
+      if (basedate < cal->caldt[1] || basedate > cal->caldt[cal->ndays]) continue;
+      if (kevr_cal_search(const_cast<KEVR_CAL*>(cal), KEVR_CAL_ARR_DATE, &basedate, KEVR_SEARCH_EXACT, 0) != -2)
+        continue;
+      kevr_errline(stderr,
+                   "Error - %d is not a valid base date of item %s: with base amount 0 the base date is a trading "
+                   "day of calendar %d\n",
+                   basedate, it->itm_name, cal->calid);
+      return -1;
+    }
+  return 0;
+}
+
 int kevr_itm_map_derived_shr(KEVR_ITM* itm) {
   if (null_item(itm, "kevr_itm_map_derived_shr")) return -1;
   return kevr_itm_map_derived_shr_calc(own_ts(itm), itm);

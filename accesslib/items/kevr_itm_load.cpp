@@ -13,6 +13,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "../calendars/kevr_cal.h"
 #include "../objects/kevr_cmp.h"
 #include "../objects/kevr_objects.h"
 #include "../objects/kevr_stored.h"
@@ -429,6 +430,7 @@ int kevr_itm_load_paramlist(KEVR_ITM_HNDL* h, KEVR_ITM* it, const char* param) {
   // The values of the parameter text by place; "." keeps a default.
   std::vector<std::string_view> values;
   bool split = false;
+  int places = 0;  // the largest place the item's parameters take
   for (int i = at; i < n && rows[i].keyset == it->keyset && field(rows[i].itm_name) == entry_name(it->itm_name);
        ++i) {
     char pname[24];
@@ -441,7 +443,8 @@ int kevr_itm_load_paramlist(KEVR_ITM_HNDL* h, KEVR_ITM* it, const char* param) {
     }
     if (param != nullptr && !split) {
       if (param[0] == ',' || std::strstr(param, ",,") != nullptr) {
-        kevr_errline(stderr, "Error - Invalid parameter string (%s), use '.' as the space holder\n", param);
+        kevr_errline(stderr, "Error - Invalid parameter string (%s), use '.' as the place holder of a default\n",
+                     param);
         return -1;
       }
       for (std::string_view rest(param); !rest.empty();) {
@@ -453,49 +456,61 @@ int kevr_itm_load_paramlist(KEVR_ITM_HNDL* h, KEVR_ITM* it, const char* param) {
       split = true;
     }
     const int pos = rows[i].parmpos;
+    places = std::max(places, pos);
     std::string_view given;
-    const bool has_value = param != nullptr && pos >= 1 && size_t(pos) <= values.size() && values[pos - 1] != ".";
-    if (has_value) given = values[pos - 1];
+    const bool has_value =
+        param != nullptr && pos >= 1 && size_t(pos) <= values.size() && trimmed(values[pos - 1]) != ".";
+    if (has_value) given = trimmed(values[pos - 1]);
     const std::string text(has_value ? given : field(p->dflt));
     // A required parameter's default reads "REQ" in any case.
     if (!has_value && strcasecmp(std::string(trimmed(text)).c_str(), "REQ") == 0) {
       kevr_errline(stderr, "Error - please provide parameter %s for item %s.\n", pname, it->itm_name);
       return -1;
     }
+    // A value given out of its range, quoted as written with the range the
+    // reference gives.
+    auto out_of_range = [&] {
+      kevr_errline(stderr, "Error - parameter %s of item %s is %s, out of its valid range %s - %s\n", pname,
+                   it->itm_name, text.c_str(), std::string(trimmed(field(p->minval))).c_str(),
+                   std::string(trimmed(field(p->maxval))).c_str());
+      return -1;
+    };
 
     int ival = 0;
     double dval = 0.0;
     const void* value = text.c_str();
     if (p->param_type == KEVR_ELEM_INT) {
       if (has_value && !int_text(text, &ival)) {
-        kevr_errprintf(9999, 1754, 101, 0, text.c_str(), pname, it->itm_name, fn);
+        kevr_errprintf(9999, 1754, 101, 0, text.c_str(), pname, it->itm_name);
         return -1;
       }
       if (!has_value) ival = leading_int(text);
       if (has_value) {
-        if (field(p->param_name) == "ex_caldt" && trimmed(text).size() != 8) {
-          kevr_errline(stderr, "Error - %s is not a valid date for parameter %s\n", text.c_str(), pname);
+        // A date parameter is a day of the calendar, written YYYYMMDD.
+        const bool date = field(p->param_name) == "ex_caldt";
+        if (date && text.size() != 8) {
+          kevr_errline(stderr, "Error - %s is not a valid date for parameter %s of item %s\n", text.c_str(), pname,
+                       it->itm_name);
           return -1;
         }
         const int lo = leading_int(field(p->minval)), hi = leading_int(field(p->maxval));
-        if (ival < lo || ival > hi) {
-          kevr_errline(stderr, "Error - parameter %d out of valid range %d - %d\n", ival, lo, hi);
+        if (ival < lo || ival > hi) return out_of_range();
+        if (date && kevr_cal_valid(ival) != 0) {
+          kevr_errline(stderr, "Error - %s is not a valid date for parameter %s of item %s\n", text.c_str(), pname,
+                       it->itm_name);
           return -1;
         }
       }
       value = &ival;
     } else if (p->param_type == KEVR_ELEM_DOUBLE) {
       if (has_value && !double_text(text, &dval)) {
-        kevr_errprintf(9999, 1754, 101, 0, text.c_str(), pname, it->itm_name, fn);
+        kevr_errprintf(9999, 1754, 101, 0, text.c_str(), pname, it->itm_name);
         return -1;
       }
       if (!has_value) dval = leading_double(text);
       if (has_value) {
         const double lo = leading_double(field(p->minval)), hi = leading_double(field(p->maxval));
-        if (dval < lo || dval > hi) {
-          kevr_errline(stderr, "Error - parameter %f out of valid range %f - %f\n", dval, lo, hi);
-          return -1;
-        }
+        if (!(dval >= lo && dval <= hi)) return out_of_range();
       }
       value = &dval;
     }
@@ -507,6 +522,12 @@ int kevr_itm_load_paramlist(KEVR_ITM_HNDL* h, KEVR_ITM* it, const char* param) {
       kevr_errprintf(9999, 50, 103, 0, fn);
       return -1;
     }
+  }
+  // Values beyond the item's last parameter would be lost.
+  if (values.size() > size_t(places)) {
+    kevr_errline(stderr, "Error - Invalid parameter string (%s): item %s takes %d parameter%s\n", param, it->itm_name,
+                 places, places == 1 ? "" : "s");
+    return -1;
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "../objects/kevr_cmp.h"
 #include "../objects/kevr_stored.h"
 #include "../storage/kevr_report.h"
+#include "kevr_itm_derv.h"
 #include "kevr_itm_load.h"
 #include "kevr_itm_load_util.h"
 #include "kevr_itm_open.h"
@@ -290,7 +291,7 @@ int kevr_itm_open(KEVR_ITM_HNDL* h) {
   if (kevr_set_open_noinit(s->settype, s->dbpath, s->setid, table, s->wanted, s->mode, 0) == -1) return fail(fn);
   if (kevr_itm_clear_set(s, KEVR_CLEAR_ALL) != 0 || kevr_itm_bind_list(h) != 0 || kevr_itm_bind_keysetlist(h) != 0 ||
       kevr_itm_bind_cal_arr(h) != 0 || kevr_itm_bind_srclist(h) != 0 || kevr_itm_set_hndl_daterng(h) != 0 ||
-      kevr_itm_set_keyset_daterng(h) != 0)
+      kevr_itm_set_keyset_daterng(h) != 0 || kevr_itm_check_derived_lvl(h) != 0)
     return fail(fn);
   return 0;
 }

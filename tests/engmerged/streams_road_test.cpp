@@ -84,7 +84,7 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
       {db.stk, "setid=10 itemlist='PRC.2-1' permno=10001", "The item list 'PRC.2-1' could not be loaded: Range 2-1 of the list runs downwards."},
       {db.stk, "setid=10 itemlist='PRC.99999999999' permno=10001", "The item list 'PRC.99999999999' could not be loaded: A number of the list is larger than 2147483647."},
       {db.stk, "setid=10 itemlist='k:PRC' permno=10001", "The item list 'k:PRC' could not be loaded: Global option k needs its keysets, as in k10 or k.1-3."},
-      {db.stk, "setid=10 itemlist='TLVL(99999999,0)' permno=10001", "The item list 'TLVL(99999999,0)' could not be loaded: parameter 99999999 out of valid range 19250101 - 20991231."},
+      {db.stk, "setid=10 itemlist='TLVL(99999999,0)' permno=10001", "The item list 'TLVL(99999999,0)' could not be loaded: parameter basedate of item TLVL is 99999999, out of its valid range 19250101 - 20991231."},
       // An item list that names nothing, or does not read whole.
       {db.stk, "setid=10 itemlist='' permno=10001", "The LIBNAME option ITEMLIST='' names no item; ITEMLIST is required."},
       {db.zmb, "SETID=250 ITEMLIST=' ; ' GVKEY=1001", "The LIBNAME option ITEMLIST=' ; ' names no item; ITEMLIST is required."},
@@ -101,7 +101,25 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
       {db.stk, "setid=10 itemlist='PRC.20' permno=10001", "The item list 'PRC.20' could not be loaded: PRC.20 names no data of set 10: keyset 20 holds data of set 20."},
       {db.stk, "setid=10 itemlist='PRC;CRET.20' permno=10001", "The item list 'PRC;CRET.20' could not be loaded: CRET.20 names no data: CRET has none in keyset 20."},
       {db.stk, "setid=10 itemlist='k20:CRET' permno=10001", "The item list 'k20:CRET' could not be loaded: CRET names no data: CRET has none in keyset 20 of the k option."},
-      // A group no member can present.
+      // Derived items' parameters: dates that are none, values that are no
+      // numbers or out of their range, too many values, a missing one.
+      {db.stk, "setid=10 itemlist='TLVL(19980230,0)' permno=10001", "The item list 'TLVL(19980230,0)' could not be loaded: 19980230 is not a valid date for parameter basedate of item TLVL."},
+      {db.stk, "setid=10 itemlist='ALVL(19981340,0)' permno=10001", "The item list 'ALVL(19981340,0)' could not be loaded: 19981340 is not a valid date for parameter basedate of item ALVL."},
+      {db.stk, "setid=10 itemlist='TLVL(1998013,0)' permno=10001", "The item list 'TLVL(1998013,0)' could not be loaded: 1998013 is not a valid date for parameter basedate of item TLVL."},
+      {db.stk, "setid=10 itemlist='TLVL(abc,0)' permno=10001", "The item list 'TLVL(abc,0)' could not be loaded: Value ABC of parameter basedate of item TLVL is not a number."},
+      {db.stk, "setid=10 itemlist='TLVL' permno=10001", "The item list 'TLVL' could not be loaded: please provide parameter basedate for item TLVL."},
+      {db.stk, "setid=10 itemlist='ALVL(19980106,2000000)' permno=10001", "The item list 'ALVL(19980106,2000000)' could not be loaded: parameter baseamt of item ALVL is 2000000, out of its valid range 0 - 1000000."},
+      {db.stk, "setid=10 itemlist='CRET(9,5)' permno=10001", "The item list 'CRET(9,5)' could not be loaded: parameter validexch of item CRET is 9, out of its valid range 1 - 7."},
+      {db.stk, "setid=10 itemlist='CRETX(7,101)' permno=10001", "The item list 'CRETX(7,101)' could not be loaded: parameter gapwindow of item CRETX is 101, out of its valid range 0 - 100."},
+      {db.stk, "setid=10 itemlist='CRET(7,5,9)' permno=10001", "The item list 'CRET(7,5,9)' could not be loaded: Invalid parameter string (7,5,9): item CRET takes 2 parameters."},
+      {db.stk, "setid=10 itemlist='CRET(,5)' permno=10001", "The item list 'CRET(,5)' could not be loaded: Invalid parameter string (,5), use '.' as the place holder of a default."},
+      {db.stk, "setid=10 itemlist='DSHROUT(31)' permno=10001", "The item list 'DSHROUT(31)' could not be loaded: parameter rightsrule of item DSHROUT is 31, out of its valid range 0 - 30."},
+      {db.stk, "setid=10 itemlist='CAP(1.5)' permno=10001", "The item list 'CAP(1.5)' could not be loaded: Value 1.5 of parameter rightsrule of item CAP is not a number."},
+      // What the open of the handle finds: a base date that is no trading
+      // day where the level takes its price, a calendar the database lacks;
+      // and a group no member can present.
+      {db.stk, "setid=10 itemlist='TLVL(19980103,0)' permno=10001", "The item handle could not be opened: 19980103 is not a valid base date of item TLVL: with base amount 0 the base date is a trading day of calendar 100."},
+      {db.stk, "setid=10 itemlist='VOLSTATS' permno=10001", "The item handle could not be opened: VOLAVG is kept on calendar 101, which the database does not have; leave VOLAVG out of the item list or read a database that has that calendar."},
       {db.stk, "setid=10 itemlist='RAWSHARES' permno=10001", "Group RAWSHARES holds item RSHARES, whose values a member cannot present; leave RAWSHARES out of the item list."},
       // Databases: none at the path, none of the SETID's kind.
       {nowhere, "setid=10 itemlist='PRC' permno=10001", "The database in " + nowhere + " cannot be read: No root configuration file in root directory " + nowhere + "."},
@@ -134,7 +152,9 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
 // The readings of item lists that stand: "*" takes the keysets of the
 // library's own set (on a daily, a monthly and an index database, each
 // holding its set alone), blanks around elements and pieces do not count,
-// an empty piece between dots is none.
+// an empty piece between dots is none, a level's base date outside the
+// trading days is taken where the level has a base amount or the date lies
+// outside the calendar.
 TEST_F(StreamsRoadTest, ItemListsReadAsDocumented) {
   struct Case {
     std::string dir, options, member;
@@ -148,6 +168,8 @@ TEST_F(StreamsRoadTest, ItemListsReadAsDocumented) {
       {db.stk, "setid=10 itemlist=' prc ; ret . 10 ' permno=10001", "returns", {"    10001  DSTK        19980105    0.050000"}, {}},
       {db.stk, "setid=10 itemlist='k 10 : PRC' permno=10001", "prices", {"  DSTK  "}, {}},
       {db.stk, "setid=10 itemlist='PRC.' permno=10001", "prices", {"  DSTK  "}, {}},
+      {db.stk, "setid=10 itemlist='TLVL(19980103,100)' permno=10001", "levels", {"    10001  DSTK        19980105  100.000000"}, {}},
+      {db.stk, "setid=10 itemlist='TLVL(19900105,0)' permno=10001", "levels", {"    10001  DSTK        19980102  10.000000"}, {}},
       {db.stk, "setid=10 itemlist='CRET(7,.)' permno=10001", "returns", {"  DSTK  "}, {}},
   };
   for (const Case &c : cases) {

@@ -119,7 +119,7 @@ TEST_F(ItemListTest, StockLists) {
           // list none of whose elements loads anything.
           {"PRC;CRET.20", -1, {"PRICES PRC/10"}, "Error - CRET.20 names no data: CRET has none in keyset 20\n"},
           {"k20:CRET", -1, {}, "Error - CRET names no data: CRET has none in keyset 20 of the k option\n"},
-          {"CRET(,5)", -1, {}, "Error - Invalid parameter string (,5), use '.' as the space holder\n"},
+          {"CRET(,5)", -1, {}, "Error - Invalid parameter string (,5), use '.' as the place holder of a default\n"},
       });
 }
 

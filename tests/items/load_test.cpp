@@ -213,19 +213,25 @@ TEST_F(LoadTest, ParameterTexts) {
       {"CRET", "5,", 0, {"gapwindow=10", "validexch=5"}, ""},
       {"CRET", " 5 , 20 ", 0, {"gapwindow=20", "validexch=5"}, ""},
       {"CRET", "1,0", 0, {"gapwindow=0", "validexch=1"}, ""},  // both bounds
-      {"CRET", ",5", -1, {}, "Error - Invalid parameter string (,5), use '.' as the space holder\n"},
-      {"CRET", "5,,6", -1, {}, "Error - Invalid parameter string (5,,6), use '.' as the space holder\n"},
-      {"CRET", "9", -1, {}, "Error - parameter 9 out of valid range 1 - 7\n"},
-      {"CRET", "5,101", -1, {}, "Error - parameter 101 out of valid range 0 - 100\n"},
+      {"CRET", ",5", -1, {}, "Error - Invalid parameter string (,5), use '.' as the place holder of a default\n"},
+      {"CRET", "5,,6", -1, {}, "Error - Invalid parameter string (5,,6), use '.' as the place holder of a default\n"},
+      {"CRET", "9", -1, {}, "Error - parameter validexch of item CRET is 9, out of its valid range 1 - 7\n"},
+      {"CRET", "5,101", -1, {}, "Error - parameter gapwindow of item CRET is 101, out of its valid range 0 - 100\n"},
       {"CRET", "5X", -1, {}, "", 1754},
       {"CRET", "99999999999", -1, {}, "", 1754},
       {"TLVL", ".", -1, {}, "Error - please provide parameter basedate for item TLVL.\n"},
       {"TLVL", nullptr, -1, {}, "Error - please provide parameter basedate for item TLVL.\n"},
-      {"TLVL", "2000010", -1, {}, "Error - 2000010 is not a valid date for parameter basedate\n"},
-      {"TLVL", "18991231", -1, {}, "Error - parameter 18991231 out of valid range 19250101 - 20991231\n"},
+      {"TLVL", "2000010", -1, {}, "Error - 2000010 is not a valid date for parameter basedate of item TLVL\n"},
+      {"TLVL", "18991231", -1, {}, "Error - parameter basedate of item TLVL is 18991231, out of its valid range 19250101 - 20991231\n"},
       {"TLVL", "20000101,1e7", -1, {},
-       "Error - parameter 10000000.000000 out of valid range 0.000000 - 1000000.000000\n"},
+       "Error - parameter baseamt of item TLVL is 1e7, out of its valid range 0 - 1000000\n"},
       {"TLVL", "20000101,2.5", 0, {"baseamt=2.5", "basedate=20000101"}, ""},
+      // A date parameter is a day that exists; values beyond the item's last
+      // parameter are refused rather than lost.
+      {"TLVL", "20000229", 0, {"baseamt=100", "basedate=20000229"}, ""},
+      {"TLVL", "19990229", -1, {}, "Error - 19990229 is not a valid date for parameter basedate of item TLVL\n"},
+      {"TLVL", "19981340,0", -1, {}, "Error - 19981340 is not a valid date for parameter basedate of item TLVL\n"},
+      {"CRET", "5,10,3", -1, {}, "Error - Invalid parameter string (5,10,3): item CRET takes 2 parameters\n"},
       {"TLVL", "20000101,abc", -1, {}, "", 1754},
   };
   for (const Case& c : cases) {
