@@ -81,8 +81,8 @@ struct Element {
 
 // An element upper-cased and split into name, sub-number and parameter text;
 // false after a line that says why the text is none. In a list the parameter
-// text runs from the first "(" to the ")" that ends the element (or to its
-// end) and an empty one is none; in a file it is everything after the first
+// text runs from the first "(" to the ")" that must end the element, and an
+// empty one is none; in a file it is everything after the first
 // "(" but the last character, and a word without "(" has an empty one.
 bool split_element(std::string_view text, bool file_word, Element& el) {
   el.written = std::string(trim_blanks(text));
@@ -100,7 +100,7 @@ bool split_element(std::string_view text, bool file_word, Element& el) {
       const size_t close = rest.find_first_of("()");
       const std::string_view p = rest.substr(0, close);
       if (!p.empty()) el.param = std::string(p);
-      if (close != std::string_view::npos && (rest[close] != ')' || !trim_blanks(rest.substr(close + 1)).empty())) {
+      if (close == std::string_view::npos || rest[close] != ')' || !trim_blanks(rest.substr(close + 1)).empty()) {
         kevr_errline(stderr, "Error - %s does not end with the ')' of its parameters\n", el.written.c_str());
         return false;
       }
@@ -145,6 +145,7 @@ struct Expansion {
   std::string element;
   int found = 0;
   int foreign_keyset = 0, foreign_set = 0;
+  bool own_param = false;  // the element names a single item with a parameter text
 
   explicit Expansion(KEVR_ITM_HNDL* handle)
       : h(handle), setid(handle->itm_set != nullptr ? handle->itm_set->setid : 0),
@@ -213,7 +214,11 @@ int expand_elem(Expansion& x, const char* name, const char* subno, const char* g
   KEVR_ITM_HNDL* h = x.h;
   const KEVR_GRP_INFO* g = find_grp_info(h->ca_ref, h->app_id, name);
   if (g == nullptr) {
-    if (expand_gbl(x, name, subno, gbl, param, match_flag, -1) != 0) {
+    // The element itself names this item: its parameter text is the item's own.
+    x.own_param = x.path.empty() && param != nullptr && !trim_blanks(param).empty();
+    const int rc = expand_gbl(x, name, subno, gbl, param, match_flag, -1);
+    x.own_param = false;
+    if (rc != 0) {
       kevr_errprintf(9999, 50, 103, 0, fn);
       return -1;
     }
@@ -386,6 +391,15 @@ int expand_keyset(Expansion& x, const char* itm_name, const char* parent, const 
   if (g == nullptr) {
     report_no_group(h, grpnum, itm_name, fn);
     return -1;
+  }
+  // A stored item takes no parameters (outside a structure group, whose
+  // structure takes its parameters from its items' text).
+  if (x.own_param && related == 0 && !structure_group(g)) {
+    const KEVR_ITM_INFO* info = find_info(h->ca_ref, itm_name);
+    if (info != nullptr && info->derived[0] != 'Y') {
+      kevr_errline(stderr, "Error - Invalid parameter string (%s): item %s takes no parameters\n", param, itm_name);
+      return -1;
+    }
   }
   const ItmList list = x.list_of(g, grpnum);
   // Items added by a relation are skipped where they do not exist.

@@ -94,6 +94,9 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
       {db.stk, "setid=10 itemlist='PRC.10.5' permno=10001", "The item list 'PRC.10.5' could not be loaded: PRC.10.5 has more than one sub-number."},
       {db.stk, "setid=10 itemlist='A..2' permno=10001", "The item list 'A..2' could not be loaded: A is not a valid data item."},
       {db.stk, "setid=10 itemlist='TLVL(19980106,0)x' permno=10001", "The item list 'TLVL(19980106,0)x' could not be loaded: TLVL(19980106,0)x does not end with the ')' of its parameters."},
+      {db.stk, "setid=10 itemlist='CRET(7,5' permno=10001", "The item list 'CRET(7,5' could not be loaded: CRET(7,5 does not end with the ')' of its parameters."},
+      {db.stk, "setid=10 itemlist='PRC(1)' permno=10001", "The item list 'PRC(1)' could not be loaded: Invalid parameter string (1): item PRC takes no parameters."},
+      {db.trs, "setid=100 itemlist='TDBID.*(1)' treasno=204001", "The item list 'TDBID.*(1)' could not be loaded: Invalid parameter string (1): item TDBID takes no parameters."},
       // Keysets named as the user wrote them: below a group's first keyset,
       // of another set, holding none of the element's items.
       {db.stk, "setid=10 itemlist='STKHDR_ALL.7' permno=10001", "The item list 'STKHDR_ALL.7' could not be loaded: STKHDR_ALL.7: keyset 7 is keyset 17 of group STKHDR_ALL (whose keysets count from 10), which the database does not have."},
@@ -152,9 +155,10 @@ TEST_F(StreamsRoadTest, EachRefusedLibnameSaysWhyInOneErrorAndNothingElseReaches
 // The readings of item lists that stand: "*" takes the keysets of the
 // library's own set (on a daily, a monthly and an index database, each
 // holding its set alone), blanks around elements and pieces do not count,
-// an empty piece between dots is none, a level's base date outside the
-// trading days is taken where the level has a base amount or the date lies
-// outside the calendar.
+// an empty piece between dots is none, a keyset below a group's first
+// counts from it, p gives its values to the derived items alone, a level's
+// base date outside the trading days is taken where the level has a base
+// amount or the date lies outside the calendar.
 TEST_F(StreamsRoadTest, ItemListsReadAsDocumented) {
   struct Case {
     std::string dir, options, member;
@@ -171,6 +175,8 @@ TEST_F(StreamsRoadTest, ItemListsReadAsDocumented) {
       {db.stk, "setid=10 itemlist='TLVL(19980103,100)' permno=10001", "levels", {"    10001  DSTK        19980105  100.000000"}, {}},
       {db.stk, "setid=10 itemlist='TLVL(19900105,0)' permno=10001", "levels", {"    10001  DSTK        19980102  10.000000"}, {}},
       {db.stk, "setid=10 itemlist='CRET(7,.)' permno=10001", "returns", {"  DSTK  "}, {}},
+      {db.stk, "setid=10 itemlist='PRC.0' permno=10001", "prices", {"    10001  DSTK        19980107   10.750000"}, {}},
+      {db.stk, "setid=10 itemlist='p(19900105,0):PRC;TLVL' permno=10001", "levels", {"    10001  DSTK        19980102  10.000000"}, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.options);

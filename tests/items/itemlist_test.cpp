@@ -102,6 +102,13 @@ TEST_F(ItemListTest, StockLists) {
           {"PRC.20.10", -1, {}, "Error - PRC.20.10 has more than one sub-number\n"},
           {"VOL;TLVL(19991231)x", -1, {"VOLUMES VOL/10"}, "Error - TLVL(19991231)x does not end with the ')' of its parameters\n"},
           {"TLVL(1999(1231))", -1, {}, "does not end with the ')' of its parameters"},
+          {"TLVL(19991231", -1, {}, "Error - TLVL(19991231 does not end with the ')' of its parameters\n"},
+          {"CRET(", -1, {}, "Error - CRET( does not end with the ')' of its parameters\n"},
+          // Parameters of a stored item named alone would be lost; given
+          // through p or a group they are the derived items' only.
+          {"VOL;PRC(5)", -1, {"VOLUMES VOL/10"}, "Error - Invalid parameter string (5): item PRC takes no parameters\n"},
+          {"PRC.*(5)", -1, {}, "Error - Invalid parameter string (5): item PRC takes no parameters\n"},
+          {"p(19991231):PRC;TLVL", 0, {"PRICES PRC/10(19991231)", "LEVELS TLVL/10(19991231)"}},
           {"(5)", -1, {}, "Error - (5) names no item or group\n"},
           {"TLVL", -1, {}, "Error - please provide parameter basedate for item TLVL.\n"},
           {"PRC.x", -1, {}, "Error - Invalid character 'X' in the list\nX\n"},
