@@ -382,6 +382,65 @@ TEST_F(ToolTest, FundamentalsAndStockSetsShareARoot) {
   }
 }
 
+// The monthly calendar of a root is the one its fundamentals' fiscal years
+// are placed on: a fundamentals set gives a root that has none the month
+// ends of its years, the ones a monthly set over those years has, and a
+// root whose monthly set gave it one keeps it; a later monthly set shares
+// the root's.
+TEST_F(ToolTest, AFundamentalsSetGivesARootWithoutAMonthlyCalendarTheMonthEndsOfItsYears) {
+  const std::vector<std::string> qtn = {"--setid", "200", "--describe", kSamples + "sample_fundamentals.txt"};
+  const std::vector<std::string> months = {"--setid", "20", "--describe", kSamples + "sample_months.txt"};
+  const std::vector<std::string> generated = {"--setid", "20", "--generate", "2", "30"};
+  const std::vector<int> years = kevr_dbb::month_ends(19940101, 96);  // the sample's 1994 to 2001
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> runs;  // the last one's status is `status`
+    int status;
+    std::vector<int> monthly;  // the root's calendar 101 afterwards
+  };
+  const Case cases[] = {
+      {"fundamentals alone", {qtn}, 0, years},
+      {"a monthly set first", {generated, qtn}, 0, kevr_dbb::month_ends(19800101, 30)},
+      {"the sample month ends after", {qtn, months}, 0, years},
+      {"other month ends after", {qtn, generated}, 1, years},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kevr_testing::remove_tree(dir + "/db");
+    Result r;
+    for (const std::vector<std::string>& run : c.runs) {
+      std::vector<std::string> args = {"--lib", lib, "--root", root};
+      args.insert(args.end(), run.begin(), run.end());
+      r = tool(args);
+      if (&run != &c.runs.back()) {
+        ASSERT_EQ(r.status, 0) << r.err;
+      }
+    }
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status != 0) {
+      EXPECT_NE(r.err.find("the calendar 101 of"), std::string::npos) << r.err;
+    }
+    const std::string dates = dir + "/monthly.txt";
+    const int rc = in_child([&]() {
+      kevr_reset_for_tests();
+      setenv("KEVR_LIB", (lib + "/").c_str(), 1);
+      for (const char* v : {"KEVR_ENV_ROOT", "KEVR_ENV_ELOG", "KEVR_ENV_ULOG"}) setenv(v, (dir + "/").c_str(), 1);
+      if (kevr_init() != 0) return 10;
+      const int k = kevr_openroot((root + "/").c_str(), "R");
+      const KEVR_CAL* cal = k < 0 ? nullptr : kevr_cal_load(k, KEVR_CALID_MONTHLY, KEVR_CAL_ARR_DATE);
+      if (cal == nullptr) return 11;
+      std::string text;
+      for (int i = 1; i <= cal->ndays; ++i) text += std::to_string(cal->caldt[i]) + "\n";
+      write_text(dates, text);
+      return kevr_closeroot(k) == 0 ? 0 : 12;
+    });
+    ASSERT_EQ(rc, 0);
+    std::string want;
+    for (int d : c.monthly) want += std::to_string(d) + "\n";
+    EXPECT_EQ(read_text(dates), want);
+  }
+}
+
 // Generated merged records: the run names them, the root holds the set's
 // secondary indexes and reference files, and the description written beside
 // it builds the same database again.

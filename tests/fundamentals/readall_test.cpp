@@ -47,6 +47,8 @@ class QtnReadAll : public QtnDb {
     ASSERT_NO_FATAL_FAILURE(init_db_library());
     opt.qtn_set.first_year = first_year;
     opt.qtn_set.years = years;
+    // The root's monthly calendar holds the month ends of those years.
+    opt.monthly_periods = std::max(opt.monthly_periods, 12 * years);
     const std::string init = init_text([&](kevr_dbb::Catalog& c) {
       for (kevr_dbb::CatModObject& x : c.objects)
         if (rows > 0 && (x.objtype == 702 || x.objtype == 703)) x.maxarr = rows;

@@ -74,6 +74,21 @@ int detail::save_calendar(const std::string& root, int calid, const std::vector<
   return 0;
 }
 
+bool detail::stored_calendar(int k, int calid, std::vector<int>* days) {
+  const KEVR_CONFIG_ROOT* r = kevr_root_get(k, 0, KEVR_ROOT_QUIET, "stored_calendar");
+  if (r == nullptr) return false;
+  const KEVR_TABLE_DESC& t = r->caldesc;
+  auto** slots = static_cast<KEVR_CONFIG_CAL**>(t.tab);
+  bool found = false;
+  for (int i = 0; slots != nullptr && i < t.tabcount; ++i)
+    found = found || (slots[i] != nullptr && slots[i]->calid == calid && slots[i]->status != KEVR_STATUS_DELETED);
+  if (!found) return false;
+  const KEVR_CAL* cal = kevr_cal_load(k, calid, KEVR_CAL_ARR_DATE);
+  if (cal == nullptr || cal->caldt == nullptr) return false;
+  days->assign(cal->caldt + 1, cal->caldt + 1 + cal->ndays);
+  return true;
+}
+
 int build(const std::string& rootdir, const Description& d, int setid, std::string* err) {
   return build(rootdir, d, setid, options_for(d), err);
 }

@@ -38,6 +38,17 @@ std::vector<int> quarter_ends(const QtnLayout& l) {
   return v;
 }
 
+// Whether calendar `calid` of the root holds dates.
+bool has_dates(const std::string& root, int calid) {
+  const int k = kevr_openroot(root.c_str(), "R");
+  if (k < 0) return false;
+  std::vector<int> days;
+  const bool dated = stored_calendar(k, calid, &days) && !days.empty();
+  kevr_closeroot(k);
+  err_msg[0] = 0;
+  return dated;
+}
+
 void put_code(char (&code)[4], const std::string& t) {
   std::memset(code, 0, sizeof code);
   if (t.empty()) {
@@ -142,10 +153,15 @@ int detail::build_qtn(const std::string& root, const Description& d, const Fail&
   const int made = kevr_qtn_newset(root.c_str(), KEVR_QTN_SETID, QTN_ALL_MODULES);
   if (made < 0) return fail("the fundamentals set was not created");
   if (made == 2) return fail("the fundamentals set exists already");
-  // The monthly calendar of the price series is the root's own (the stock
-  // sets' when the root has one); the set writes none of its own there.
+  // The monthly calendar is the root's own, shared with its monthly sets: the
+  // companies' fiscal years are placed on it, and so are the price series. A
+  // root that no set gave one gets the month ends of the layout's years, as
+  // a monthly set over those years would give it.
   if (save_calendar(root, KEVR_CALID_ANNUAL, year_ends(l), fail) != 0 ||
       save_calendar(root, KEVR_CALID_QUARTERLY, quarter_ends(l), fail) != 0)
+    return -1;
+  if (!has_dates(root, KEVR_CALID_MONTHLY) &&
+      save_calendar(root, KEVR_CALID_MONTHLY, month_ends(l.first_year * 10000 + 101, 12 * l.years), fail) != 0)
     return -1;
 
   KEVR_QTN q{};

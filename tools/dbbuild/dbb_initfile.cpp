@@ -30,6 +30,8 @@ InitOptions options_for(const Description& d) {
   const int periods = int(d.calendar.size());
   if (periods > opt.daily_periods) opt.daily_periods = periods;
   if (periods > opt.monthly_periods) opt.monthly_periods = periods;
+  // A fundamentals set may give the root the month ends of its years.
+  if (opt.with_qtn && 12 * opt.qtn_set.years > opt.monthly_periods) opt.monthly_periods = 12 * opt.qtn_set.years;
   const size_t keys =
       (security_count(d) + d.indexes.size() + d.companies.size() + d.zmb_companies.size() + d.issues.size()) * 2;
   if (keys > size_t(opt.maxkeys)) opt.maxkeys = keys > 2000000000u ? 2000000000 : int(keys);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dbb_catalog.h"
+#include "dbb_shared.h"          // the root's stored calendars
 #include "kevr.h"
 #include "kevr_root_table.h"      // conf_init and its table globals
 #include "roots/kevr_config.h"    // the init-file and reference configurations
@@ -447,23 +448,6 @@ int calendar_of_set(const Description& d, int setid) {
   return setid == KEVR_STK_SETID_MONTHLY || setid == kZmbSetid ? KEVR_CALID_MONTHLY : KEVR_CALID_DAILY;
 }
 
-// The dates of calendar `calid` of open root `k`; false when the root has no
-// such calendar.
-bool stored_calendar(int k, int calid, std::vector<int>* days) {
-  const KEVR_CONFIG_ROOT* r = kevr_root_get(k, 0, KEVR_ROOT_QUIET, "stored_calendar");
-  if (r == nullptr) return false;
-  const KEVR_TABLE_DESC& t = r->caldesc;
-  auto** slots = static_cast<KEVR_CONFIG_CAL**>(t.tab);
-  bool found = false;
-  for (int i = 0; slots != nullptr && i < t.tabcount; ++i)
-    found = found || (slots[i] != nullptr && slots[i]->calid == calid && slots[i]->status != KEVR_STATUS_DELETED);
-  if (!found) return false;
-  const KEVR_CAL* cal = kevr_cal_load(k, calid, KEVR_CAL_ARR_DATE);
-  if (cal == nullptr || cal->caldt == nullptr) return false;
-  days->assign(cal->caldt + 1, cal->caldt + 1 + cal->ndays);
-  return true;
-}
-
 std::string span_of(const std::vector<int>& cal) {
   if (cal.empty()) return "no dates";
   return std::to_string(cal.front()) + " to " + std::to_string(cal.back()) + ", " + std::to_string(cal.size()) +
@@ -627,7 +611,7 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
     const bool held = kevr_set_search(k, o.setid) >= 0;
     const int calid = calendar_of_set(d, o.setid);
     std::vector<int> stored;
-    const bool has_cal = stored_calendar(k, calid, &stored);
+    const bool has_cal = detail::stored_calendar(k, calid, &stored);
     kevr_closeroot(k);
     err_msg[0] = 0;
     if (held) {

@@ -64,6 +64,10 @@ inline int period_of(const std::vector<int>& cal, int date) {
 int save_calendar(const std::string& root, int calid, const std::vector<int>& days, const Fail& fail,
                   const std::string& name = "");
 
+// The dates of calendar `calid` of open root `k`; false when the root has no
+// such calendar, or one without dates.
+bool stored_calendar(int k, int calid, std::vector<int>* days);
+
 // Builds stock set `setid` of `root` (ending in '/') from the description.
 int build_stock(const std::string& root, const Description& d, int setid, const Fail& fail);
 // Builds index set `setid` of `root` (ending in '/') from the description.

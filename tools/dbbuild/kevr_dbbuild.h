@@ -405,7 +405,8 @@ struct InitOptions {
   bool treasury_set = false;            // the treasury set 100 as well
   TrsLayout treasury;
 };
-// Options that fit a description: series long enough for its calendar, keys
+// Options that fit a description: series long enough for its calendar (and
+// a monthly calendar for the month ends of its fundamentals' years), keys
 // for every security, index or company, and all four index set types, the
 // description's own with its layout; the fundamentals set type when the
 // description has a qtnset line or a company; the ZMB set when it has a
