@@ -3,7 +3,9 @@
 // builder), and one to which the monthly stock set 20 is added instead of the
 // fundamentals, read through both engines by every key of their secondary
 // indexes as a root that holds the daily stocks alone does: no later set's
-// build takes an index from the stocks.
+// build takes an index from the stocks. The fundamentals of that root, its
+// own calendar root, read by GVKEY and PERMNO as in a root of their own,
+// where PERMCO reads them too.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,14 +56,30 @@ std::vector<std::string> rows(const std::string& out) {
   return r;
 }
 
-TEST(SharedStockRoot, ReadsByEveryKeyAsTheStocksAlone) {
-  const std::string dir = kevr_testing::make_temp_dir("kevr_shared_root_");
-  ASSERT_FALSE(dir.empty());
-  const std::string tool = KEVR_DBBUILD_TOOL, samples = KEVR_SOURCE_DIR "/tools/dbbuild/";
-  auto build = [&](const std::string& root, const std::string& args) {
+class SharedStockRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = kevr_testing::make_temp_dir("kevr_shared_root_");
+    ASSERT_FALSE(dir.empty());
+  }
+  void TearDown() override { kevr_testing::remove_tree(dir); }
+  // Builds a set into `root` (a directory of the test's) with the builder.
+  void build(const std::string& root, const std::string& args) {
     const Ran r = run_in(dir, tool + " --lib db/lib --root " + root + " " + args);
     EXPECT_EQ(r.status, 0) << args << "\n" << r.out;
-  };
+  }
+  // Runs the qel program on `root`, which is the calendar root.
+  Ran read(const std::string& root, const std::string& statements) {
+    kevr_testing::write_text(dir + "/p.qel", statements);
+    const std::string env = "KEVR_LIB=" + dir + "/db/lib/ KEVR_ENV_ROOT=" + root + "/ KEVR_ENV_ELOG=" + dir +
+                            "/ KEVR_ENV_ULOG=" + dir + "/ KEVRDB_QELCAL=" + root + "/ ";
+    return run_in(dir, env + KEVR_BINARY_DIR "/qelhost/qel p.qel");
+  }
+  std::string dir;
+  const std::string tool = KEVR_DBBUILD_TOOL, samples = KEVR_SOURCE_DIR "/tools/dbbuild/";
+};
+
+TEST_F(SharedStockRoot, ReadsByEveryKeyAsTheStocksAlone) {
   build("db/alone", "--describe " + samples + "sample_stocks.txt");
   for (const char* root : {"db/stocks", "db/months"}) {
     build(root, "--describe " + samples + "sample_stocks.txt");
@@ -71,12 +89,6 @@ TEST(SharedStockRoot, ReadsByEveryKeyAsTheStocksAlone) {
   build("db/months", "--setid 20 --describe " + samples + "sample_months.txt");
   if (HasFailure()) return;
 
-  auto read = [&](const std::string& root, const std::string& statements) {
-    kevr_testing::write_text(dir + "/p.qel", statements);
-    const std::string env = "KEVR_LIB=" + dir + "/db/lib/ KEVR_ENV_ROOT=" + root + "/ KEVR_ENV_ELOG=" + dir +
-                            "/ KEVR_ENV_ULOG=" + dir + "/ KEVRDB_QELCAL=" + root + "/ ";
-    return run_in(dir, env + KEVR_BINARY_DIR "/qelhost/qel p.qel");
-  };
   struct Key {
     const char* engine;
     const char* option;
@@ -103,7 +115,37 @@ TEST(SharedStockRoot, ReadsByEveryKeyAsTheStocksAlone) {
       EXPECT_EQ(rows(got.out), rows(want.out)) << what << "\n" << got.out;
     }
   }
-  kevr_testing::remove_tree(dir);
+}
+
+// The fundamentals beside the stocks: by GVKEY and by PERMNO (the composite
+// of the companies linked to the security) each member gives the rows it
+// gives in a root of their own, the fiscal years placed on the monthly
+// calendar the builder gave each root; in their own root, whose index 1 is
+// theirs, PERMCO 20001 finds the companies PERMNO 10001 does.
+TEST_F(SharedStockRoot, FundamentalsReadAsInARootOfTheirOwn) {
+  build("db/stocks", "--describe " + samples + "sample_stocks.txt");
+  build("db/stocks", "--setid 440 --describe " + samples + "sample_indexes.txt");
+  build("db/stocks", "--setid 200 --describe " + samples + "sample_fundamentals.txt");
+  build("db/fund", "--setid 200 --describe " + samples + "sample_fundamentals.txt");
+  if (HasFailure()) return;
+  const std::string members[] = {"qtnhead", "link", "aperdes", "iaitems", "iqitems", "segprod"};
+  auto program = [&](const std::string& root, const std::string& key) {
+    std::string p = "libname f qelekevr '" + root + "/' SETID=200 " + key + ";\n";
+    for (const std::string& m : members) p += "proc print data=f." + m + ";\n";
+    return p;
+  };
+  const std::string shared = dir + "/db/stocks", own = dir + "/db/fund";
+  for (const char* key : {"GVKEY=1004", "GVKEY=1013", "PERMNO=10001"}) {
+    const Ran want = read(own, program(own, key));
+    EXPECT_EQ(want.status, 0) << key << "\n" << want.out;
+    EXPECT_EQ(want.out.find("ERROR"), std::string::npos) << key << "\n" << want.out;
+    EXPECT_GE(rows(want.out).size(), std::size(members)) << key << "\n" << want.out;
+    const Ran got = read(shared, program(shared, key));
+    EXPECT_EQ(got.status, 0) << key << "\n" << got.out;
+    EXPECT_EQ(rows(got.out), rows(want.out)) << key << " beside the stocks\n" << got.out;
+  }
+  const Ran by_permco = read(own, program(own, "PERMCO=20001"));
+  EXPECT_EQ(rows(by_permco.out), rows(read(own, program(own, "PERMNO=10001")).out)) << by_permco.out;
 }
 
 }  // namespace
