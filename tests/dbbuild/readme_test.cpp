@@ -1,10 +1,10 @@
 // The README's commands work as written: in a fresh directory laid out like
 // the repository's top directory (its tools and demo, and this build as
 // build/main), every command the README shows with a "$ " prompt runs, in
-// order, in one shell, and exits 0; what a command prints is what the
-// README's block after "prints:" says; the databases are where the README
-// says; and `make demo` (this build, then demo/run.sh build/main) prints the
-// README's demo output.
+// order, in one shell, and exits 0, the run ending at the first that does
+// not; what a command prints is what the README's block after "prints:"
+// says; the databases are where the README says; and `make demo` (this
+// build, then demo/run.sh build/main) prints the README's demo output.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +91,56 @@ int bash(const std::string& dir, const std::string& script, std::string* out) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+// The script that runs the command blocks in order in one shell, so that
+// what one exports the next sees, each block's output going to a file of
+// its own (.out0, .out1, ...); *runs receives the blocks' indexes. The
+// script ends at the first command that fails, with its status: set -e
+// stops it, as no command runs inside a list or a condition, and the ERR
+// trap says which command of which block failed and what the block printed.
+std::string script_of(const std::vector<Block>& blocks, std::vector<size_t>* runs) {
+  std::string script = R"(set -eo pipefail
+exec 3>&1 4>&2
+trap 'rc=$?; exec 1>&3 2>&4; echo "--- block $block: \"$BASH_COMMAND\" exited with status $rc; the block printed:"; cat .out$block; exit $rc' ERR
+)";
+  runs->clear();
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (!blocks[i].commands()) continue;
+    const std::string n = std::to_string(runs->size());
+    script += "block=" + n + "\nexec >.out" + n + " 2>&1\n" + blocks[i].text();
+    runs->push_back(i);
+  }
+  return script + "exec 1>&3 2>&4\n";
+}
+
+// The script stops at the first command that fails, whichever block it is
+// in and whatever comes before it in its block, and exits with its status.
+TEST(ReadmeScript, EndsAtTheFirstCommandThatFails) {
+  struct Case {
+    const char* readme;
+    int status;
+    const char* named;  // what the failure report shows
+  };
+  const Case cases[] = {
+      {"    $ echo one\n    $ false\n    $ touch after\n", 1, "\"false\" exited with status 1"},
+      {"    $ export X=1\n\nText.\n\n    $ test \"$X\" = 1\n    $ sh -c 'exit 3'\n    $ touch after\n\nMore.\n\n"
+       "    $ touch after\n",
+       3, "block 1: \"sh -c 'exit 3'\" exited with status 3"},
+      {"    $ cat > f <<'EOF'\n    x\n    EOF\n    $ echo looked; grep -q y f\n    $ touch after\n", 1,
+       "looked\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.readme);
+    const std::string dir = kevr_testing::make_temp_dir("kevr_readme_script_");
+    ASSERT_FALSE(dir.empty());
+    std::vector<size_t> runs;
+    std::string log;
+    EXPECT_EQ(bash(dir, script_of(blocks_of(c.readme), &runs), &log), c.status) << log;
+    EXPECT_NE(log.find(c.named), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir + "/after"));
+    kevr_testing::remove_tree(dir);
+  }
+}
+
 class ReadmeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,17 +158,8 @@ class ReadmeTest : public ::testing::Test {
 };
 
 TEST_F(ReadmeTest, EveryCommandWorksAsWrittenAndPrintsWhatTheReadmeSays) {
-  // One shell runs the command blocks in order (what one exports the next
-  // sees); each block's output goes to a file of its own.
-  std::string script = "set -e\n";
   std::vector<size_t> runs;
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    if (!blocks[i].commands()) continue;
-    const std::string n = std::to_string(runs.size());
-    script += "echo '--- block " + n + "' >&2\n{\n" + blocks[i].text() + "} > .out" + n + " 2>&1 || { cat .out" + n +
-              " >&2; exit 1; }\n";
-    runs.push_back(i);
-  }
+  const std::string script = script_of(blocks, &runs);
   ASSERT_GE(runs.size(), 2u) << "the README's commands are not where this test looks";
   std::string log;
   ASSERT_EQ(bash(dir, script, &log), 0) << log;
