@@ -728,7 +728,8 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   else
     line << (index ? d.indexes.size() : treasury ? d.issues.size() : security_count(d))
          << (index ? " index series" : treasury ? " treasury issues" : " securities") << " over "
-         << d.calendar.size() << (index ? " periods" : " trading days");
+         << d.calendar.size()
+         << (index ? " periods" : o.setid == KEVR_STK_SETID_MONTHLY ? " month ends" : " trading days");
   line << " in set " << o.setid << " of " << root
        << (!had_root || rs == State::Empty ? " (a new root)" : extend ? " (added to the root)" : " (the root built anew)")
        << "; library directory " << lib;
