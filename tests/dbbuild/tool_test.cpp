@@ -362,6 +362,10 @@ TEST_F(ToolTest, FundamentalsAndStockSetsShareARoot) {
     r = tool(qtn_first ? stk : qtn);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("(added to the root)"), std::string::npos) << r.out;
+    // The root keeps the first set's PERMCO index, and the line says so.
+    const std::string permco = qtn_first ? "the root's PERMCO index is set 200's, so set 10 is not read by PERMCO"
+                                         : "the root's PERMCO index is set 10's, so set 200 is not read by PERMCO";
+    EXPECT_NE(r.out.find(permco), std::string::npos) << r.out;
     const int rc = in_child([&]() {
       kevr_reset_for_tests();
       setenv("KEVR_LIB", (lib + "/").c_str(), 1);

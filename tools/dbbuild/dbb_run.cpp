@@ -602,6 +602,7 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   // one of the two is the start of the other, and the root keeps the longer.
   const Description* built = &d;
   Description on_root_calendar;
+  int permco_owner = 0;  // the set whose PERMCO index 1 the root keeps, when not this one's kind
   if (extend) {
     const int k = kevr_openroot((st.root_stage + "/").c_str(), "R");
     if (k < 0) {
@@ -609,6 +610,13 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
       return -1;
     }
     const bool held = kevr_set_search(k, o.setid) >= 0;
+    // Stock and fundamentals sets both have an index 1 of PERMCOs, and a
+    // root holds one index of each number: the one of the set built first.
+    const bool stock = o.setid == KEVR_STK_SETID_DAILY || o.setid == KEVR_STK_SETID_MONTHLY;
+    if (stock || o.setid == KEVR_QTN_SETID)
+      for (int other : {KEVR_STK_SETID_DAILY, KEVR_STK_SETID_MONTHLY, KEVR_QTN_SETID})
+        if (stock != (other != KEVR_QTN_SETID) && permco_owner == 0 && kevr_set_search(k, other) >= 0)
+          permco_owner = other;
     const int calid = calendar_of_set(d, o.setid);
     std::vector<int> stored;
     const bool has_cal = detail::stored_calendar(k, calid, &stored);
@@ -733,6 +741,9 @@ int run(const RunOptions& o, const Description& d, std::string* err, std::string
   line << " in set " << o.setid << " of " << root
        << (!had_root || rs == State::Empty ? " (a new root)" : extend ? " (added to the root)" : " (the root built anew)")
        << "; library directory " << lib;
+  if (permco_owner != 0)
+    line << "; the root's PERMCO index is set " << permco_owner << "'s, so set " << o.setid
+         << " is not read by PERMCO in this root";
   *done = line.str();
   return 0;
 }
