@@ -3,6 +3,8 @@
 BUILD ?= build/main
 SAN_BUILD ?= build/sanitize
 JOBS ?= $(shell nproc)
+# Extra settings for the build trees' configuration, e.g. -DKEVR_WERROR=ON.
+CMAKE_ARGS ?=
 DEMO_LOG = $(abspath $(BUILD))/demo-build.log
 
 .PHONY: all build demo test test-sanitize bench clean
@@ -10,7 +12,7 @@ DEMO_LOG = $(abspath $(BUILD))/demo-build.log
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The demo builds quietly: the build's output goes to a log file that is
@@ -36,7 +38,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKEVR_SANITIZE=ON >/dev/null
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKEVR_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 

@@ -55,7 +55,7 @@ class LookupTest : public ZmbTest {
     for (int i = 0; i < n; ++i) {
       KEVR_ZMB_SECURITY& rec = static_cast<KEVR_ZMB_SECURITY*>(zmb.descrip.seclist_arr->arr)[i];
       rec.iidseq = i + 1;
-      std::snprintf(rec.iid, sizeof rec.iid, "%02d", i + 1);
+      std::snprintf(rec.iid, sizeof rec.iid, "%02d", (i + 1) % 100);  // two digits: n stays below 100
       hist.push_back(key_rows(4, {}));
     }
     zmb.descrip.seclist_arr->num = n;

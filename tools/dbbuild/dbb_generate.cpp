@@ -447,7 +447,7 @@ Description generate_merged(int nrec, int nmonths, uint32_t seed) {
         s.seq = j + 1;
         s.iid = "0" + std::to_string(j + 1);
         s.permno = 10001 + kZmbSecurities * i + j;
-        char cusip[16];
+        char cusip[24];  // room for any int, so that the format cannot cut it
         std::snprintf(cusip, sizeof cusip, "%06d%02d", i % 1000000, 10 + j);
         s.cusip = cusip;
         s.ticker = letters(kZmbSecurities * i + j, 5);
