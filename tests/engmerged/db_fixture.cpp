@@ -73,16 +73,8 @@ void set_env(const Databases &d) {
   unsetenv("KEVR_MSGFILE");
 }
 
-std::string source_file(const std::string &rel) {
-  return kevr_testing::read_text(std::string(KEVR_SOURCE_DIR) + "/" + rel);
-}
-
-void build(const std::string &root, const std::string &text, int setid) {
-  kevr_dbb::Description d;
-  std::string err;
-  if (kevr_dbb::parse(text, &d, &err) != 0 || kevr_dbb::build(root, d, setid, &err) != 0)
-    ADD_FAILURE() << "building " << root << ": " << err;
-}
+using engtest::source_file;
+void build(const std::string &root, const std::string &text, int setid) { engtest::build_root(root, text, setid); }
 
 Databases make_databases() {
   Databases d;
@@ -148,20 +140,6 @@ const Databases &databases() {
 void DbTest::SetUp() {
   EngineTest::SetUp();
   std::strcpy(ovu_initdir, db.lib.c_str());
-}
-
-Library::Library(ENG_CONTEXT *c, const std::string &dir, const std::vector<Opt> &opts)
-    : ctx(c), args(std::make_unique<AsgArgs>(opts, dir)) {
-  rc = engasg(ctx, &state, args->libref, &args->path, &args->pathlen, args->args.nnum, args->args.numnames,
-              args->args.numvals, args->args.nchar, args->args.charnames, args->args.charvals);
-  if (rc != 0) state = nullptr;
-}
-
-int Library::release() {
-  if (state == nullptr) return 0;
-  void *s = state;
-  state = nullptr;
-  return engdas(ctx, s);
 }
 
 OpenMember::OpenMember(ENG_CONTEXT *ctx, void *libstate, const char *name) : Member(ctx, libstate, name) {

@@ -44,14 +44,9 @@ extern const char kTrsxDescription[];
 
 // An in-process library: engasg with the options on a directory, engdas at
 // the end (unless done already).
-struct Library {
-  ENG_CONTEXT *ctx;
-  std::unique_ptr<AsgArgs> args;
-  void *state = nullptr;
-  int rc = 0;
-  Library(ENG_CONTEXT *c, const std::string &dir, const std::vector<Opt> &opts);
-  ~Library() { release(); }
-  int release();
+struct Library : engtest::Library {
+  Library(ENG_CONTEXT *c, const std::string &dir, const std::vector<Opt> &opts)
+      : engtest::Library(c, dir, opts, "Z") {}
   ENGXZMB_LIBSTATE *st() const { return static_cast<ENGXZMB_LIBSTATE *>(state); }
 };
 

@@ -2,31 +2,7 @@
 
 #include <cstring>
 
-QEL_SERVICES *qel_svc = nullptr;
-QEL_CONTROL *qel_ctl = nullptr;
-
 namespace zmbtest {
-
-AsgArgs::AsgArgs(const std::vector<Opt> &opts, const std::string &dir) {
-  pathtext = dir;
-  for (const Opt &o : opts) {
-    if (o.numeric) {
-      numnames.push_back(o.name);
-      nums.push_back(o.num);
-    } else {
-      charnames.push_back(o.name);
-      charvals.push_back(o.text);
-    }
-  }
-  for (auto &n : numnames) numnamep.push_back(n.data());
-  for (auto &v : nums) numvalp.push_back(&v);
-  for (auto &n : charnames) charnamep.push_back(n.data());
-  for (auto &v : charvals) charvalp.push_back(v.data());
-  path = pathtext.data();
-  pathlen = static_cast<int32_t>(pathtext.size());
-  args = ENG_ASGARGS{libref, &path, &pathlen, static_cast<int32_t>(nums.size()), numnamep.data(), numvalp.data(),
-                     static_cast<int32_t>(charvals.size()), charnamep.data(), charvalp.data()};
-}
 
 void StateFree::operator()(ENGXZMB_LIBSTATE *st) const {
   if (st == nullptr) return;
@@ -40,48 +16,6 @@ StatePtr new_state(AsgArgs &a) {
   st->asgargs = &a.args;
   st->kevrnum = -1;
   return st;
-}
-
-Member::Member(ENG_CONTEXT *ctx, void *libstate, const char *n) {
-  pool = ympoolc(0, 1024, QEL_POOL_ENGINE);
-  frame.context = ctx;
-  block.frame = &frame;
-  m.block = &block;
-  m.libstate = libstate;
-  m.pool = pool;
-  m.msg = msg;
-  m.openmode = 1;
-  set_name(n);
-}
-
-Member::~Member() {
-  engcls(&m, 0, 0);
-  ympoold(pool);
-}
-
-void Member::set_name(const char *n) {
-  std::memset(m.namebuf.text, ' ', sizeof m.namebuf.text);
-  std::memcpy(m.namebuf.text, n, std::strlen(n));
-  m.name = m.namebuf.text;
-  m.namelen = static_cast<int32_t>(std::strlen(n));
-}
-
-std::string Member::name() const {
-  std::string s(m.namebuf.text, sizeof m.namebuf.text);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-void Member::give_varrecs(int n) {
-  varrecs.assign(static_cast<size_t>(n), QEL_VARREC{});
-  offlen.assign(static_cast<size_t>(n), ENG_OFFLEN{});
-  fmtbufs.assign(static_cast<size_t>(2 * n), std::string(32, '\0'));
-  for (int i = 0; i < n; ++i) {
-    varrecs[i].fmtname = fmtbufs[2 * i].data();
-    varrecs[i].infmtname = fmtbufs[2 * i + 1].data();
-  }
-  m.varrecs = varrecs.data();
-  m.offlen = offlen.data();
 }
 
 FakeHandle::FakeHandle(int settype) {
@@ -138,17 +72,9 @@ KEVR_ITM_GRP &FakeHandle::add_group(const std::string &name, const std::string &
 }
 
 void EngineTest::SetUp() {
-  host = std::make_unique<qelhost::Host>(&out);
-  qel_svc = host->services();
-  qel_ctl = host->control();
+  HostTest::SetUp();
   ctx = ENG_CONTEXT{};
   ctx.calkevrnum = -1;
-}
-
-void EngineTest::TearDown() {
-  host.reset();
-  qel_svc = nullptr;
-  qel_ctl = nullptr;
 }
 
 int EngineTest::parse(const std::vector<Opt> &opts, StatePtr *outp) {

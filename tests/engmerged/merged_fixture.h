@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "eng_testing.h"
 #include "engxzmb.h"
 #include "host.h"
 #include "items/kevr_itm.h"
@@ -18,28 +19,12 @@
 
 namespace zmbtest {
 
-// One LIBNAME option: a number or a text.
-struct Opt {
-  std::string name;
-  bool numeric = true;
-  double num = 0;
-  std::string text;
-  static Opt n(std::string name, double v) { return Opt{std::move(name), true, v, ""}; }
-  static Opt t(std::string name, std::string v) { return Opt{std::move(name), false, 0, std::move(v)}; }
-};
+using engtest::Opt;
 
-// The arguments of one ENGASG call, kept alive for the state that points at them.
-struct AsgArgs {
-  char libref[9] = "Z       ";
-  std::string pathtext;
-  char *path = nullptr;
-  int32_t pathlen = 0;
-  std::vector<std::string> numnames, charnames, charvals;
-  std::vector<double> nums;
-  std::vector<char *> numnamep, charnamep, charvalp;
-  std::vector<double *> numvalp;
-  ENG_ASGARGS args{};
-  explicit AsgArgs(const std::vector<Opt> &opts, const std::string &dir = "/nonexistent/");
+// The arguments of one ENGASG call, of libref Z.
+struct AsgArgs : engtest::AsgArgs {
+  explicit AsgArgs(const std::vector<Opt> &opts, const std::string &dir = "/nonexistent/")
+      : engtest::AsgArgs(opts, dir, "Z") {}
 };
 
 // A library state as engasg starts it, freed with its key list.
@@ -50,22 +35,8 @@ using StatePtr = std::unique_ptr<ENGXZMB_LIBSTATE, StateFree>;
 StatePtr new_state(AsgArgs &a);
 
 // A member handle as the frame makes one, on a pool of the Host.
-struct Member {
-  ENG_FRAME frame{};
-  ENG_MEMBLOCK block{};
-  ENG_MEMBER m{};
-  char msg[ENG_MSG_SIZE] = {};
-  void *pool = nullptr;
-  std::vector<QEL_VARREC> varrecs;
-  std::vector<ENG_OFFLEN> offlen;
-  std::vector<std::string> fmtbufs;
-  Member(ENG_CONTEXT *ctx, void *libstate, const char *name = "");
-  ~Member();
-  void set_name(const char *name);
-  std::string text() const { return m.msglen > 0 ? std::string(msg, strnlen(msg, m.msglen)) : ""; }
-  std::string name() const;
-  // Variable records and position pairs for n variables, as the frame gives them to ENGNAM.
-  void give_varrecs(int n);
+struct Member : engtest::Member {
+  using engtest::Member::Member;
   ENGXZMB_CURSOR *cursor() const { return static_cast<ENGXZMB_CURSOR *>(m.cursor); }
 };
 
@@ -99,10 +70,9 @@ class FakeHandle {
   std::vector<std::unique_ptr<KEVR_ITM_INFO>> infos_;
 };
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public engtest::HostTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
   // Parses the options into a new state; the parser's result.
   int parse(const std::vector<Opt> &opts, StatePtr *out);
   int count(int set, int n) const { return host->messages().count(set, n); }
@@ -110,8 +80,6 @@ class EngineTest : public ::testing::Test {
   std::vector<std::string> logged() const;
   std::string log_text() const;
 
-  std::ostringstream out;
-  std::unique_ptr<qelhost::Host> host;
   std::vector<std::unique_ptr<AsgArgs>> args;
   ENG_CONTEXT ctx{};
 };

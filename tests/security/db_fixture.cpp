@@ -55,14 +55,8 @@ void set_env(const Databases &d) {
   unsetenv("KEVR_MSGFILE");
 }
 
-std::string source_file(const std::string &rel) { return kevr_testing::read_text(std::string(KEVR_SOURCE_DIR) + "/" + rel); }
-
-void build(const std::string &root, const std::string &text, int setid) {
-  kevr_dbb::Description d;
-  std::string err;
-  if (kevr_dbb::parse(text, &d, &err) != 0 || kevr_dbb::build(root, d, setid, &err) != 0)
-    ADD_FAILURE() << "building " << root << ": " << err;
-}
+using engtest::source_file;
+void build(const std::string &root, const std::string &text, int setid) { engtest::build_root(root, text, setid); }
 
 Databases make_databases() {
   Databases d;
@@ -185,50 +179,6 @@ int DbTest::run(const std::string &program) { return qelhost::run_program(*host,
 std::string DbTest::take() {
   std::string s = out.str();
   out.str("");
-  return s;
-}
-
-Library::Library(ENG_CONTEXT *c, const std::string &dir, const std::vector<Opt> &opts, const char *libref)
-    : ctx(c), args(std::make_unique<AsgArgs>(opts, dir, libref)) {
-  rc = engasg(ctx, &state, args->libref, &args->path, &args->pathlen, args->args.nnum, args->args.numnames,
-              args->args.numvals, args->args.nchar, args->args.charnames, args->args.charvals);
-  if (rc != 0) state = nullptr;
-}
-
-int Library::release() {
-  if (state == nullptr) return 0;
-  void *s = state;
-  state = nullptr;
-  return engdas(ctx, s);
-}
-
-Member::Member(ENG_CONTEXT *ctx, void *libstate, const char *n) {
-  pool = ympoolc(0, 1024, QEL_POOL_ENGINE);
-  frame.context = ctx;
-  block.frame = &frame;
-  m.block = &block;
-  m.libstate = libstate;
-  m.pool = pool;
-  m.msg = msg;
-  m.openmode = 1;
-  set_name(n);
-}
-
-Member::~Member() {
-  engcls(&m, 0, 0);
-  ympoold(pool);
-}
-
-void Member::set_name(const char *n) {
-  std::memset(m.namebuf.text, ' ', sizeof m.namebuf.text);
-  std::memcpy(m.namebuf.text, n, std::strlen(n));
-  m.name = m.namebuf.text;
-  m.namelen = static_cast<int32_t>(std::strlen(n));
-}
-
-std::string Member::name() const {
-  std::string s(m.namebuf.text, 8);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 

@@ -71,29 +71,17 @@ std::vector<std::string> first_column(const std::string &out, const std::string 
 
 // An in-process library of the engine: engasg with the options on a
 // directory, engdas at the end (unless done already).
-struct Library {
-  ENG_CONTEXT *ctx;
-  std::unique_ptr<AsgArgs> args;
-  void *state = nullptr;
-  int rc = 0;
-  Library(ENG_CONTEXT *c, const std::string &dir, const std::vector<Opt> &opts, const char *libref = "S");
-  ~Library() { release(); }
-  int release();
+struct Library : engtest::Library {
+  Library(ENG_CONTEXT *c, const std::string &dir, const std::vector<Opt> &opts, const char *libref = "S")
+      : engtest::Library(c, dir, opts, libref) {}
   ENGKEVR_LIBSTATE *st() const { return static_cast<ENGKEVR_LIBSTATE *>(state); }
 };
 
-// A member handle as the frame makes one, on a pool of the Host.
-struct Member {
-  ENG_FRAME frame{};
-  ENG_MEMBLOCK block{};
-  ENG_MEMBER m{};
-  char msg[ENG_MSG_SIZE] = {};
-  void *pool = nullptr;
-  Member(ENG_CONTEXT *ctx, void *libstate, const char *name = "");
-  ~Member();
-  void set_name(const char *name);
-  std::string text() const { return m.msglen > 0 ? std::string(msg, strnlen(msg, m.msglen)) : ""; }
-  std::string name() const;
+// A member handle as the frame makes one, on a pool of the Host; member
+// names of the security engine have at most 8 characters.
+struct Member : engtest::Member {
+  using engtest::Member::Member;
+  std::string name() const { return engtest::Member::name(8); }
   ENGKEVR_CURSOR *cursor() const { return static_cast<ENGKEVR_CURSOR *>(m.cursor); }
 };
 

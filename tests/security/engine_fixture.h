@@ -11,35 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "eng_testing.h"
 #include "engkevr.h"
 #include "engkevr_defs.h"
 #include "host.h"
 
 namespace sectest {
 
-// One LIBNAME option: a number or a text.
-struct Opt {
-  std::string name;
-  bool numeric = true;
-  double num = 0;
-  std::string text;
-  static Opt n(std::string name, double v) { return Opt{std::move(name), true, v, ""}; }
-  static Opt t(std::string name, std::string v) { return Opt{std::move(name), false, 0, std::move(v)}; }
-};
+using engtest::Opt;
 
-// The arguments of one ENGASG call, kept alive for the state that points at them.
-struct AsgArgs {
-  char libref[9] = "S       ";
-  std::string pathtext;
-  char *path = nullptr;
-  int32_t pathlen = 0;
-  std::vector<std::string> numnames, charnames, charvals;
-  std::vector<double> nums;
-  std::vector<char *> numnamep, charnamep, charvalp;
-  std::vector<double *> numvalp;
-  ENG_ASGARGS args{};
-
-  AsgArgs(const std::vector<Opt> &opts, const std::string &dir = "/nonexistent/", const char *ref = "S");
+// The arguments of one ENGASG call, of libref S unless given.
+struct AsgArgs : engtest::AsgArgs {
+  AsgArgs(const std::vector<Opt> &opts, const std::string &dir = "/nonexistent/", const char *ref = "S")
+      : engtest::AsgArgs(opts, dir, ref) {}
 };
 
 // A zero-filled library state with the start values engasg gives it.
@@ -49,11 +33,8 @@ struct StateFree {
 using StatePtr = std::unique_ptr<ENGKEVR_LIBSTATE, StateFree>;
 StatePtr new_state(AsgArgs &a);
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public engtest::HostTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   // Parses the options into a new state; the parser's result.
   int parse(const std::vector<Opt> &opts, StatePtr *out, const char *libref = "S");
   // Number of times message 705/n was logged since the test began.
@@ -62,8 +43,6 @@ class EngineTest : public ::testing::Test {
   std::string log_text() const;
   std::string print_text() const;
 
-  std::ostringstream out;
-  std::unique_ptr<qelhost::Host> host;
   std::vector<std::unique_ptr<AsgArgs>> args;
 };
 
