@@ -109,11 +109,8 @@ Databases make_databases() {
   opt.treasury_set = true;
   opt.treasury = td.treasury;
   opt.zmb_set = true;
-  if (kevr_dbb::write_libdir(d.lib, std::string(KEVR_BUILD_LIBDIR) + "kevr_error_msg.dat", opt, &err) != 0)
-    ADD_FAILURE() << err;
-  // The security-price engine's definition files, for the programs that use both engines.
-  for (const char *f : {"stk_inp.dat", "ind_inp.dat", "qtn_inp.dat", "kevrinp.dat"})
-    fs::copy_file(std::string(KEVR_SOURCE_DIR) + "/engines/security/defs/" + f, d.lib + f);
+  // With the security-price engine's definition files, for the programs that use both engines.
+  engtest::write_library(d.lib, opt);
   set_env(d);
   kevr_reset_for_tests();
   if (kevr_init() != 0) ADD_FAILURE() << "the library does not initialise from " << d.lib;

@@ -84,10 +84,7 @@ Databases make_databases() {
   opt.qtn_set = qd.qtn_set;
   for (kevr_dbb::IndexLayout &l : opt.index_sets)
     if (l.setid == id.index_set.setid) l = id.index_set;
-  if (kevr_dbb::write_libdir(d.lib, std::string(KEVR_BUILD_LIBDIR) + "kevr_error_msg.dat", opt, &err) != 0)
-    ADD_FAILURE() << err;
-  for (const char *f : {"stk_inp.dat", "ind_inp.dat", "qtn_inp.dat", "kevrinp.dat"})
-    fs::copy_file(std::string(KEVR_SOURCE_DIR) + "/engines/security/defs/" + f, d.lib + f);
+  engtest::write_library(d.lib, opt);
   set_env(d);
   kevr_reset_for_tests();
   if (kevr_init() != 0) ADD_FAILURE() << "the library does not initialise from " << d.lib;

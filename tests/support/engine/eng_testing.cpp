@@ -1,8 +1,8 @@
 #include "eng_testing.h"
 
 #include <algorithm>
+#include <filesystem>
 
-#include "kevr_dbbuild.h"
 #include "kevr_testing.h"
 
 QEL_SERVICES *qel_svc = nullptr;
@@ -111,6 +111,14 @@ void build_root(const std::string &root, const std::string &text, int setid) {
   std::string err;
   if (kevr_dbb::parse(text, &d, &err) != 0 || kevr_dbb::build(root, d, setid, &err) != 0)
     ADD_FAILURE() << "building " << root << ": " << err;
+}
+
+void write_library(const std::string &lib, const kevr_dbb::InitOptions &opt) {
+  std::string err;
+  if (kevr_dbb::write_libdir(lib, std::string(KEVR_BUILD_LIBDIR) + "kevr_error_msg.dat", opt, &err) != 0)
+    ADD_FAILURE() << err;
+  for (const char *f : {"stk_inp.dat", "ind_inp.dat", "qtn_inp.dat", "kevrinp.dat"})
+    std::filesystem::copy_file(std::string(KEVR_SOURCE_DIR) + "/engines/security/defs/" + f, lib + f);
 }
 
 }  // namespace engtest

@@ -20,6 +20,7 @@
 #include "eng_image.h"
 #include "eng_keys.h"
 #include "host.h"
+#include "kevr_dbbuild.h"
 #include "qel_calls.h"
 
 // The engine under test (each engine's header declares them alike).
@@ -106,5 +107,9 @@ std::string source_file(const std::string &rel);
 // Builds the root at `root` from a builder description as set `setid`; a
 // failure of the test when the description or the build fails.
 void build_root(const std::string &root, const std::string &text, int setid);
+// Writes the library directory `lib` for the options: the init file, the
+// build's message file and the security-price engine's definition files; a
+// failure of the test when it cannot.
+void write_library(const std::string &lib, const kevr_dbb::InitOptions &opt);
 
 }  // namespace engtest
