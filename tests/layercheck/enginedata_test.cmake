@@ -5,8 +5,11 @@
 #   cmake -DCHECKER=<check_engine_data.cmake> -DCXX=<compiler> -DAR=<ar> -DNM=<nm> -DWORK=<scratch dir>
 #         -P enginedata_test.cmake
 
+include("${CMAKE_CURRENT_LIST_DIR}/check_cases.cmake")
+
 # case | the engine object's text | "pass" or a text the report holds
 # (in the texts @ stands for the semicolon, which would split the lists)
+
 set(cases
   "calls and constants|int lib_fn()@ extern const int lib_table[2]@\nint eng() { return lib_fn() + lib_table[1]@ }|pass"
   "a zeroed global|extern int lib_flag@\nint eng() { return lib_flag@ }|eng.cpp.o: refers to lib_flag, a writable global of the library"
@@ -41,23 +44,7 @@ foreach(case IN LISTS cases)
   execute_process(COMMAND ${CMAKE_COMMAND} -DNM=${NM} -DLIBRARY=${root}/liblib.a -DENGINE_OBJECTS=${root}/eng.cpp.o
                           -P ${CHECKER}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(report "${out}${err}")
-  if(expect STREQUAL "pass")
-    if(NOT rc EQUAL 0)
-      message("FAIL ${what}: the check refused a sound engine:\n${report}")
-      math(EXPR failed "${failed} + 1")
-    endif()
-  else()
-    string(FIND "${report}" "${expect}" at)
-    if(rc EQUAL 0 OR at EQUAL -1)
-      message("FAIL ${what}: expected a failure reporting \"${expect}\", got (${rc}):\n${report}")
-      math(EXPR failed "${failed} + 1")
-    endif()
-  endif()
+  kevr_case_verdict("${what}" "${expect}" "${rc}" "${out}${err}" engine)
 endforeach()
 
-math(EXPR passed "${n} - ${failed}")
-message("${passed} passed, ${failed} failed")
-if(failed GREATER 0)
-  message(FATAL_ERROR "enginedata check cases failed")
-endif()
+kevr_cases_summary(${n} ${failed} "enginedata check")

@@ -3,7 +3,10 @@
 #
 #   cmake -DCHECKER=<check_layers.cmake> -DWORK=<scratch dir> -P layercheck_test.cmake
 
+include("${CMAKE_CURRENT_LIST_DIR}/check_cases.cmake")
+
 # case | file planted | its text | expected: "pass" or a text the report holds
+
 set(cases
   "sound|lower/low.cpp|#include \"low.h\"\n#include \"../base.h\"\n#include \"base.h\"\n#include \"kernel/k.h\"\n|pass"
   "upward beside the file|lower/low.cpp|#include \"../upper/up.h\"\n|lower/low.cpp: includes upper/up.h, a header of upper, which is above lower"
@@ -49,23 +52,7 @@ foreach(case IN LISTS cases)
   file(WRITE "${root}/${planted}" "${text}")
   execute_process(COMMAND ${CMAKE_COMMAND} -DLIB_DIR=${root} -P ${CHECKER}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(report "${out}${err}")
-  if(expect STREQUAL "pass")
-    if(NOT rc EQUAL 0)
-      message("FAIL ${what}: the check refused a sound tree:\n${report}")
-      math(EXPR failed "${failed} + 1")
-    endif()
-  else()
-    string(FIND "${report}" "${expect}" at)
-    if(rc EQUAL 0 OR at EQUAL -1)
-      message("FAIL ${what}: expected a failure reporting \"${expect}\", got (${rc}):\n${report}")
-      math(EXPR failed "${failed} + 1")
-    endif()
-  endif()
+  kevr_case_verdict("${what}" "${expect}" "${rc}" "${out}${err}" tree)
 endforeach()
 
-math(EXPR passed "${n} - ${failed}")
-message("${passed} passed, ${failed} failed")
-if(failed GREATER 0)
-  message(FATAL_ERROR "layer check cases failed")
-endif()
+kevr_cases_summary(${n} ${failed} "layer check")

@@ -5,8 +5,11 @@
 #   cmake -DCHECKER=<check_links.cmake> -DCXX=<compiler> -DNM=<nm> -DWORK=<scratch dir>
 #         -P linkcheck_test.cmake
 
+include("${CMAKE_CURRENT_LIST_DIR}/check_cases.cmake")
+
 # The sound set: each layer calls the one below; "." and kernel share the
 # bottom line, peer1 and peer2 the top one.
+
 set(sound
   ".|base.cpp|int base_fn() { return 1@ }"
   "kernel|k.cpp|int kernel_fn() { return 2@ }"
@@ -75,23 +78,7 @@ foreach(case IN LISTS cases)
   execute_process(COMMAND ${CMAKE_COMMAND} -DNM=${NM} -DLAYERS=${root}/layers.txt -DOBJECTS=${root}/objects.cmake
                           -P ${CHECKER}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(report "${out}${err}")
-  if(expect STREQUAL "pass")
-    if(NOT rc EQUAL 0)
-      message("FAIL ${what}: the check refused a sound set:\n${report}")
-      math(EXPR failed "${failed} + 1")
-    endif()
-  else()
-    string(FIND "${report}" "${expect}" at)
-    if(rc EQUAL 0 OR at EQUAL -1)
-      message("FAIL ${what}: expected a failure reporting \"${expect}\", got (${rc}):\n${report}")
-      math(EXPR failed "${failed} + 1")
-    endif()
-  endif()
+  kevr_case_verdict("${what}" "${expect}" "${rc}" "${out}${err}" set)
 endforeach()
 
-math(EXPR passed "${n} - ${failed}")
-message("${passed} passed, ${failed} failed")
-if(failed GREATER 0)
-  message(FATAL_ERROR "link check cases failed")
-endif()
+kevr_cases_summary(${n} ${failed} "link check")
