@@ -28,7 +28,7 @@
 #include "merged/kevr_zmb.h"
 // Treasury sets: the issue structure, opening and reading by every key, the
 // global series, writing and set administration, data-item lookups.
-#include "merged/kevr_trs.h"
+#include "treasury/kevr_trs.h"
 // Derived data: returns, delisting returns, shares and adjustment factors.
 #include "derived/kevr_ret.h"
 #include "derived/kevr_adj.h"

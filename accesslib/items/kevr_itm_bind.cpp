@@ -5,7 +5,7 @@
 // element storage.
 #include <cstring>
 
-#include "../merged/kevr_trs.h"
+#include "../treasury/kevr_trs.h"
 #include "../objects/kevr_objects.h"
 #include "../merged/kevr_zmb.h"
 #include "../objects/kevr_stored.h"

@@ -10,7 +10,7 @@
 
 #include "../derived/kevr_ret.h"
 #include "../derived/kevr_trans.h"
-#include "../merged/kevr_trs.h"
+#include "../treasury/kevr_trs.h"
 #include "../merged/kevr_zmb.h"
 #include "../objects/kevr_copy.h"
 #include "../calendars/kevr_cal.h"

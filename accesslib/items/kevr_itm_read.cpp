@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "../kevr_root_table.h"
-#include "../merged/kevr_trs.h"
+#include "../treasury/kevr_trs.h"
 #include "../merged/kevr_zmb.h"
 #include "../roots/kevr_scd.h"
 #include "../stocksets/kevr_ind.h"

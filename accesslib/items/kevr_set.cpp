@@ -10,7 +10,7 @@
 
 #include "../fundamentals/kevr_qtn.h"
 #include "../merged/kevr_zmb.h"
-#include "../merged/kevr_trs.h"
+#include "../treasury/kevr_trs.h"
 #include "../roots/kevr_roots.h"
 #include "../stocksets/kevr_ind.h"
 #include "../stocksets/kevr_stk.h"

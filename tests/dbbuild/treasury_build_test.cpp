@@ -9,7 +9,7 @@
 #include "kevr_testing.h"
 #include "kevr_testing_db.h"
 #include "kevr_root_table.h"
-#include "merged/kevr_trs.h"
+#include "treasury/kevr_trs.h"
 #include "roots/kevr_config.h"
 #include "roots/kevr_scd.h"
 #include "storage/kevr_files.h"

@@ -8,7 +8,7 @@
 
 #include "items/kevr_itm_derv.h"
 #include "items/kevr_itm_load.h"
-#include "merged/kevr_trs.h"
+#include "treasury/kevr_trs.h"
 #include "itm_fixture.h"
 #include "calendars/kevr_cal.h"
 #include "stocksets/kevr_stk.h"

@@ -12,7 +12,7 @@
 #include "kevr_dbbuild.h"
 #include "kevr_root_table.h"
 #include "kevr_testing_db.h"
-#include "merged/kevr_trs.h"
+#include "treasury/kevr_trs.h"
 #include "calendars/kevr_cal.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "merged/kevr_trs.h"
+#include "treasury/kevr_trs.h"
 #include "merged/kevr_zmb.h"
 #include "session_db.h"
 #include "stocksets/kevr_ind.h"

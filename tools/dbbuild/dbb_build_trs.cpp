@@ -15,7 +15,7 @@
 #include "dbb_shared.h"
 #include "kevr.h"
 #include "kevr_dbbuild.h"
-#include "merged/kevr_trs.h"
+#include "treasury/kevr_trs.h"
 #include "roots/kevr_rootio.h"
 #include "objects/kevr_stored.h"
 #include "storage/kevr_files.h"

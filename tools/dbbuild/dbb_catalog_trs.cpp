@@ -17,7 +17,7 @@
 // (dbb_catalog_items.cpp: the data items TDYLD .. TMIDXRET and the
 // item-module rows), so its items and the modules agree.
 #include "dbb_catalog.h"
-#include "merged/kevr_trs.h"
+#include "treasury/kevr_trs.h"
 
 namespace kevr_dbb {
 

@@ -26,7 +26,7 @@
 
 #include "kevr.h"
 #include "kevr_root_table.h"
-#include "merged/kevr_trs.h"
+#include "treasury/kevr_trs.h"
 #include "roots/kevr_ref.h"
 #include "roots/kevr_ref_table.h"
 #include "roots/kevr_rootio.h"
