@@ -247,6 +247,10 @@ int kevr_qtn_read_all(int kevrnum, int setid, int* key, int keytype, int keyflag
                       int wanted, int overlapflag, KEVR_CAL* cal);
 
 // ---- Write side ------------------------------------------------------------------------------
+// The fundamentals set kind (roots/kevr_setkind.h).
+struct KEVR_SET_KIND;
+extern const KEVR_SET_KIND kevr_qtn_kind;
+
 int kevr_qtn_newset(const char* dir, int setid, int wanted);
 int kevr_qtn_modload(int kevrnum, int modtypeidx, int modid, KEVR_MODULE** out);
 int kevr_qtn_insert(int kevrnum, int setid, int key, KEVR_QTN* qtn, int wanted);

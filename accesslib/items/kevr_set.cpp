@@ -3,17 +3,13 @@
 // and the item handle's set record, which owns the set structure. The other
 // operations of the dispatch are in kevr_set_ops.cpp.
 //
-// Fundamentals sets are served by the close only, which is the one routine
-// here that takes them.
+// Each routine finds the set type's kind (kevr_set_kinds.cpp) and calls its
+// routine. Fundamentals sets are served by the close only, which is the one
+// routine here that takes them.
 #include <cstdlib>
 #include <cstring>
 
-#include "../fundamentals/kevr_qtn.h"
-#include "../merged/kevr_zmb.h"
-#include "../treasury/kevr_trs.h"
 #include "../roots/kevr_roots.h"
-#include "../stocksets/kevr_ind.h"
-#include "../stocksets/kevr_stk.h"
 #include "../storage/kevr_report.h"
 #include "kevr_itm.h"
 #include "kevr_set_dispatch.h"
@@ -21,31 +17,20 @@
 namespace {
 
 using kevr_set_detail::bad_settype;
+using kevr_set_detail::forwarded;
 
-// Size of the set structure of a set type; 0 for a type without one here.
-size_t struct_size(int settype) {
-  switch (settype) {
-    case KEVR_SETTYPE_STK: return sizeof(KEVR_STK_STRUCT);
-    case KEVR_SETTYPE_IND: return sizeof(KEVR_IND_STRUCT);
-    case KEVR_SETTYPE_ZMB: return sizeof(KEVR_ZMB);
-    case KEVR_SETTYPE_TRS: return sizeof(KEVR_TRS);
-    default: return 0;
-  }
+// The kind of a set type whose structure an item handle's set record holds,
+// or null.
+const KEVR_SET_KIND* held_kind(int settype) {
+  const KEVR_SET_KIND* k = kevr_set_kind(settype);
+  return k != nullptr && k->struct_size > 0 ? k : nullptr;
 }
 
-// Releases what a set structure holds through its own type's routine, then
+// Releases what a set structure holds through its own kind's routine, then
 // its block.
 int free_struct(int settype, void** db_struct) {
   if (*db_struct == nullptr) return 0;
-  int rc = 0;
-  switch (settype) {
-    case KEVR_SETTYPE_STK: rc = kevr_stk_free_stk(static_cast<KEVR_STK_STRUCT*>(*db_struct), 0); break;
-    case KEVR_SETTYPE_IND: rc = kevr_ind_free_ind(static_cast<KEVR_IND_STRUCT*>(*db_struct), 0); break;
-    case KEVR_SETTYPE_ZMB: rc = kevr_zmb_free_zmb(static_cast<KEVR_ZMB*>(*db_struct), 0); break;
-    case KEVR_SETTYPE_TRS: rc = kevr_trs_free_trs(static_cast<KEVR_TRS*>(*db_struct), 0); break;
-    default: break;
-  }
-  if (rc != 0) return -1;
+  if (const KEVR_SET_KIND* k = held_kind(settype); k != nullptr && k->free(*db_struct, 0) != 0) return -1;
   std::free(*db_struct);
   *db_struct = nullptr;
   return 0;
@@ -55,35 +40,16 @@ int free_struct(int settype, void** db_struct) {
 
 int kevr_set_init_struct(int settype, void* db_struct) {
   static const char fn[] = "kevr_set_init_struct";
-  switch (settype) {
-    case KEVR_SETTYPE_STK:
-      if (kevr_stk_init_struct(static_cast<KEVR_STK_STRUCT*>(db_struct)) == -1) {
-        kevr_errprintf(3152, 50, 103, 0, fn);
-        return -1;
-      }
-      return 0;
-    case KEVR_SETTYPE_IND:
-      if (kevr_ind_init_struct(static_cast<KEVR_IND_STRUCT*>(db_struct)) == -1) {
-        kevr_errprintf(3154, 50, 103, 0, fn);
-        return -1;
-      }
-      return 0;
-    case KEVR_SETTYPE_ZMB:
-      if (kevr_zmb_init_struct(static_cast<KEVR_ZMB*>(db_struct)) == -1) {
-        kevr_errprintf(5188, 50, 103, 0, fn);
-        return -1;
-      }
-      return 0;
-    case KEVR_SETTYPE_TRS:
-      if (kevr_trs_init_struct(static_cast<KEVR_TRS*>(db_struct)) == -1) {
-        kevr_errprintf(5188, 50, 103, 0, fn);
-        return -1;
-      }
-      return 0;
-    default:
-      kevr_errprintf(9999, 2057, 101, 0, "settype", settype, fn, "STK, IND, ZMB, or TRS");
-      return -1;
+  const KEVR_SET_KIND* k = kevr_set_kind(settype);
+  if (k == nullptr || k->init_struct == nullptr) {
+    kevr_errprintf(9999, 2057, 101, 0, "settype", settype, fn, "STK, IND, ZMB, or TRS");
+    return -1;
   }
+  if (k->init_struct(db_struct) == -1) {
+    kevr_errprintf(k->locs.init, 50, 103, 0, fn);
+    return -1;
+  }
+  return 0;
 }
 
 int kevr_set_open_noinit(int settype, const char* path, int setid, void** db_struct, int wanted, const char* mode,
@@ -93,28 +59,12 @@ int kevr_set_open_noinit(int settype, const char* path, int setid, void** db_str
     kevr_errprintf(9999, 1332, 101, 0, "db_struct", fn);
     return -1;
   }
-  int rc = -1;
-  switch (settype) {
-    case KEVR_SETTYPE_STK:
-      rc = kevr_stk_open_noinit(path, setid, static_cast<KEVR_STK_STRUCT*>(db_struct[settype]), wanted, mode, flag);
-      if (rc == -1) kevr_errprintf(3152, 50, 103, 0, fn);
-      return rc;
-    case KEVR_SETTYPE_IND:
-      rc = kevr_ind_open_noinit(path, setid, static_cast<KEVR_IND_STRUCT*>(db_struct[settype]), wanted, mode, flag);
-      if (rc == -1) kevr_errprintf(3154, 50, 103, 0, fn);
-      return rc;
-    case KEVR_SETTYPE_ZMB:
-      rc = kevr_zmb_open_noinit(path, setid, static_cast<KEVR_ZMB*>(db_struct[settype]), wanted, mode, flag);
-      if (rc == -1) kevr_errprintf(5188, 50, 103, 0, fn);
-      return rc;
-    case KEVR_SETTYPE_TRS:
-      rc = kevr_trs_open_noinit(path, setid, static_cast<KEVR_TRS*>(db_struct[settype]), wanted, mode, flag);
-      if (rc == -1) kevr_errprintf(5188, 50, 103, 0, fn);
-      return rc;
-    default:
-      bad_settype(settype, fn, "Only STK, IND ZMB and TRS are currently supported.\n");
-      return -1;
+  const KEVR_SET_KIND* k = kevr_set_kind(settype);
+  if (k == nullptr || k->open_noinit == nullptr) {
+    bad_settype(settype, fn, "Only STK, IND ZMB and TRS are currently supported.\n");
+    return -1;
   }
+  return forwarded(k->open_noinit(path, setid, db_struct[settype], wanted, mode, flag), k->locs.open, fn);
 }
 
 int kevr_set_close(int settype, int kevrnum, int setid, void** db_struct) {
@@ -123,36 +73,13 @@ int kevr_set_close(int settype, int kevrnum, int setid, void** db_struct) {
     kevr_errprintf(9999, 1332, 101, 0, "db_struct", fn);
     return -1;
   }
-  int rc = -1;
-  switch (settype) {
-    case KEVR_SETTYPE_CAL:
-      rc = kevr_closeroot(kevrnum);
-      if (rc == -1) kevr_errprintf(3167, 50, 103, 0, fn);
-      return rc;
-    case KEVR_SETTYPE_STK:
-      rc = kevr_stk_close(kevrnum, setid, static_cast<KEVR_STK_STRUCT*>(db_struct[settype]));
-      if (rc == -1) kevr_errprintf(3165, 50, 103, 0, fn);
-      return rc;
-    case KEVR_SETTYPE_QTN:
-      rc = kevr_qtn_close(kevrnum, setid, static_cast<KEVR_QTN*>(db_struct[settype]));
-      if (rc == -1) kevr_errprintf(3166, 50, 103, 0, fn);
-      return rc;
-    case KEVR_SETTYPE_IND:
-      rc = kevr_ind_close(kevrnum, setid, static_cast<KEVR_IND_STRUCT*>(db_struct[settype]));
-      if (rc == -1) kevr_errprintf(5195, 50, 103, 0, fn);
-      return rc;
-    case KEVR_SETTYPE_ZMB:
-      rc = kevr_zmb_close(kevrnum, setid, static_cast<KEVR_ZMB*>(db_struct[settype]));
-      if (rc == -1) kevr_errprintf(3167, 50, 103, 0, fn);
-      return rc;
-    case KEVR_SETTYPE_TRS:
-      rc = kevr_trs_close(kevrnum, setid, static_cast<KEVR_TRS*>(db_struct[settype]));
-      if (rc == -1) kevr_errprintf(3167, 50, 103, 0, fn);
-      return rc;
-    default:
-      bad_settype(settype, fn, "Only STK CAL IND QTN ZMB and TRS are currently supported.\n");
-      return -1;
+  if (settype == KEVR_SETTYPE_CAL) return forwarded(kevr_closeroot(kevrnum), 3167, fn);
+  const KEVR_SET_KIND* k = kevr_set_kind(settype);
+  if (k == nullptr) {
+    bad_settype(settype, fn, "Only STK CAL IND QTN ZMB and TRS are currently supported.\n");
+    return -1;
   }
+  return forwarded(k->close(kevrnum, setid, db_struct[settype]), k->locs.close, fn);
 }
 
 // ---- The handle's set record ------------------------------------------------------------
@@ -177,9 +104,9 @@ int kevr_itm_init_set(KEVR_ITM_SET** ps, int setid, int settype, const char* set
     std::strncpy(s->set_name, set_name, sizeof s->set_name - 1);
     s->set_name[sizeof s->set_name - 1] = '\0';
   }
-  const size_t size = struct_size(settype);
-  if (size == 0) return -1;
-  s->db_struct = std::calloc(1, size);
+  const KEVR_SET_KIND* k = held_kind(settype);
+  if (k == nullptr) return -1;
+  s->db_struct = std::calloc(1, k->struct_size);
   if (s->db_struct == nullptr) return -1;
   if (kevr_set_init_struct(settype, s->db_struct) != 0) {
     kevr_errprintf(9999, 50, 103, 0, fn);
@@ -196,16 +123,9 @@ int kevr_itm_clear_set(KEVR_ITM_SET* s, int clearflag) {
     return -1;
   }
   if (s == nullptr || s->db_struct == nullptr) return 0;
-  switch (s->settype) {
-    case KEVR_SETTYPE_STK:
-      return kevr_stk_clear(static_cast<KEVR_STK_STRUCT*>(s->db_struct), clearflag) == -1 ? -1 : 0;
-    case KEVR_SETTYPE_IND:
-      return kevr_ind_clear(static_cast<KEVR_IND_STRUCT*>(s->db_struct), clearflag) == -1 ? -1 : 0;
-    case KEVR_SETTYPE_ZMB: return kevr_zmb_clear(static_cast<KEVR_ZMB*>(s->db_struct), clearflag) == -1 ? -1 : 0;
-    case KEVR_SETTYPE_TRS:
-      return kevr_trs_clear(static_cast<KEVR_TRS*>(s->db_struct), clearflag) == -1 ? -1 : 0;
-    default: return 0;
-  }
+  const KEVR_SET_KIND* k = held_kind(s->settype);
+  if (k == nullptr) return 0;
+  return k->clear(s->db_struct, clearflag) == -1 ? -1 : 0;
 }
 
 int kevr_itm_free_set(KEVR_ITM_SET** ps, int freeflag) {

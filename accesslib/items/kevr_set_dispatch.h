@@ -1,14 +1,18 @@
 // What the sources of the generic set dispatch (kevr_set.cpp, kevr_set_ops.cpp)
-// share: the two lines a set type outside a routine's list writes to standard
-// output, and the report of a set type whose set routines are not part of
-// this library (fundamentals sets), so that a caller learns which set cannot
-// be served instead of reading nothing.
+// share: the set kinds by set type, and the two lines a set type outside a
+// routine's list writes to standard output.
 #pragma once
 
 #include <cstdio>
 
 #include "../kevr_common.h"
+#include "../roots/kevr_setkind.h"
 #include "../storage/kevr_report.h"
+
+// The descriptor of set type `settype` (1 stock, 2 fundamentals, 3 index,
+// 4 merged, 5 treasury), or null for any other type (0, the calendars, is no
+// set kind).
+const KEVR_SET_KIND* kevr_set_kind(int settype);
 
 namespace kevr_set_detail {
 
@@ -18,10 +22,10 @@ inline void bad_settype(int settype, const char* fn, const char* supported) {
   kevr_errline(stdout, "%s", supported);
 }
 
-// -1 after the report at loc.
-inline int unavailable(int loc, int settype, const char* fn) {
-  kevr_errprintf(loc, 1741, 101, 0, settype, fn);
-  return -1;
+// The forward's result; a failure is reported at loc first.
+inline int forwarded(int rc, int loc, const char* fn) {
+  if (rc == -1) kevr_errprintf(loc, 50, 103, 0, fn);
+  return rc;
 }
 
 }  // namespace kevr_set_detail

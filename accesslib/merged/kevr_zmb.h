@@ -517,6 +517,10 @@ KEVR_ARRAY* kevr_zmb_overlay_shift_array(KEVR_ARRAY* array, int position, int n)
 void kevr_zmb_overlay_ts(KEVR_TIMESERIES* target, KEVR_TIMESERIES* source);
 
 // ---- Write side ----------------------------------------------------------------------------------
+// The merged set kind (roots/kevr_setkind.h).
+struct KEVR_SET_KIND;
+extern const KEVR_SET_KIND kevr_zmb_kind;
+
 // 1 the root was created, 0 it existed, 2 the set exists already, -1.
 int kevr_zmb_newset(const char* directory, int setid, int wanted);
 int kevr_zmb_modload(int kevrnum, int modtypeidx, int modid, KEVR_MODULE** module_out);

@@ -129,48 +129,12 @@ int kevr_zmb_datasearch(int kevrnum, int /*modnum*/, KEVR_OBJ_ELEM* list) {
 // ---- Update ---------------------------------------------------------------------------------------
 namespace {
 
-int update(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int wanted, bool unmap) {
+// Every wanted module is checked (and its mapped series written back) before
+// the first is written, so the update fails whole when one of them cannot be.
+int prepare(KEVR_ZMB* zmb, const KEVR_SET* s, int wanted, int setid, int kevrnum, bool unmap) {
   static const char* const fn = "kevr_zmb_update";
-  KEVR_CONFIG_ROOT* root = kevr_root_get(kevrnum, 1562, 95, fn, KEVR_ADDR_ROOT_LIMIT);
-  if (root == nullptr) return -1;
-  if (zmb == nullptr) {
-    kevr_errprintf(1563, 1110, 101, 0, fn);
-    return -1;
-  }
-  if (root->mode != KEVR_ROOT_W && root->mode != KEVR_ROOT_RW) {
-    kevr_errprintf(1564, 160, 101, 0, kevrnum, fn);
-    return -1;
-  }
-  int pos = -1;
-  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1565, 1566, &pos, fn);
-  if (s == nullptr) return -1;
-  if (s->status != KEVR_SET_W && s->status != KEVR_SET_RW) {
-    kevr_errprintf(1567, 520, 101, 0, pos, kevrnum, fn);
-    return -1;
-  }
-  if ((wanted & ~s->openmask) != 0) {
-    kevr_errprintf(1568, 605, 101, 0, pos, kevrnum, fn);
-    return -1;
-  }
-  int addr = 0;
-  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + pos, key, &addr);
-  if (found == -2) {
-    kevr_errprintf(1570, 620, 101, 0, key, kevrnum, fn);
-    return -2;
-  }
-  if (found == -3) {
-    kevr_errprintf(1571, 540, 101, 0, key, kevrnum, setid);
-    return -3;
-  }
-  if (found != key) {
-    kevr_errprintf(1569, 50, 103, 0, fn);
-    return -1;
-  }
-  // Every wanted module is checked and unmapped before the first is written,
-  // so the update fails whole when one of them cannot be.
   KEVR_SETMOD** mems = kevr_zmb::members(s);
-  const int nmem = s->moddesc.tabcount;
-  for (int i = 0; mems != nullptr && i < nmem; ++i) {
+  for (int i = 0; mems != nullptr && i < s->moddesc.tabcount; ++i) {
     const KEVR_SETMOD* sm = mems[i];
     if (sm == nullptr || (sm->modbit & wanted) == 0) continue;
     const kevr_zmb::Module* m = kevr_zmb::module_of_bit(sm->modbit);
@@ -191,51 +155,22 @@ int update(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int wanted, bool unma
       return -1;
     }
   }
-  for (int i = 0; mems != nullptr && i < nmem; ++i) {
-    const KEVR_SETMOD* sm = mems[i];
-    if (sm == nullptr || (sm->modbit & wanted) == 0) continue;
-    KEVR_OBJ_ELEM* list = *kevr_zmb::list_of(zmb, sm->modbit);
-    const int held = kevr_setw_module_holds(kevrnum, sm->modnum, key);
-    if (held < 0) {
-      kevr_errprintf(4213, 50, 103, 0, fn);
-      return -1;
-    }
-    const int data = kevr_zmb_datasearch(kevrnum, sm->modnum, list);
-    if (data < 0) {
-      kevr_errprintf(4214, 50, 103, 0, fn);
-      return -1;
-    }
-    if (held && data) {
-      const int rc = kevr_update(kevrnum, sm->modnum, key, list);
-      if (rc == -1) {
-        kevr_errprintf(1573, 50, 103, 0, fn);
-        return -1;
-      }
-      if (rc != 0) {
-        kevr_errprintf(1574, 610, 11, 0, key, sm->modnum, pos, setid, fn);
-        return -1;
-      }
-    } else if (data) {
-      if (kevr_insert(kevrnum, sm->modnum, key, list) != 0) {
-        kevr_errprintf(843, 50, 103, 0, fn);
-        return -1;
-      }
-    } else if (held) {
-      if (kevr_delete(kevrnum, sm->modnum, key) != 0) {
-        kevr_errprintf(4215, 50, 103, 0, fn);
-        return -1;
-      }
-    }
-  }
   return 0;
+}
+
+int prepare_unmapped(void* zmb, const KEVR_SET* s, int wanted, int setid, int kevrnum) {
+  return prepare(static_cast<KEVR_ZMB*>(zmb), s, wanted, setid, kevrnum, true);
+}
+int prepare_mapped(void* zmb, const KEVR_SET* s, int wanted, int setid, int kevrnum) {
+  return prepare(static_cast<KEVR_ZMB*>(zmb), s, wanted, setid, kevrnum, false);
 }
 
 }  // namespace
 
 int kevr_zmb_update(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int wanted) {
-  return update(kevrnum, setid, key, zmb, wanted, true);
+  return kevr_setw_update(&kevr_zmb_kind, kevrnum, setid, key, zmb, wanted, prepare_unmapped);
 }
 
 int kevr_zmb_update_nounmap(int kevrnum, int setid, int key, KEVR_ZMB* zmb, int wanted) {
-  return update(kevrnum, setid, key, zmb, wanted, false);
+  return kevr_setw_update(&kevr_zmb_kind, kevrnum, setid, key, zmb, wanted, prepare_mapped);
 }

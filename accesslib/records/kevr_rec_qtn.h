@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kevr_rec_desc.h"
+#include "kevr_rec_index.h"
 
 // Company header (type 100).
 #define KEVR_QTN_HEADER_FIELDS(F)                                              \
@@ -314,3 +315,10 @@ KEVR_RECORD(KEVR_QTN_CSS, 118, 4);
   F(TEXT, linktype, 4)                            \
   F(TEXT, linkprim, 4)
 KEVR_RECORD(KEVR_QTN_LINKUSED, 119, 56);
+
+// The secondary indexes of fundamentals sets, by GVKEY: the PERMCOs and
+// PERMNOs the company's links name.
+inline constexpr KEVR_SCD_SOURCE kevr_qtn_indexes[] = {
+    {.scdid = 1, .keytype = KEVR_SCDKEY_INT, .key = kevr_scd_field<KEVR_QTN_LINK>("permco")},
+    {.scdid = 8, .keytype = KEVR_SCDKEY_INT, .key = kevr_scd_field<KEVR_QTN_LINK>("permno")},
+};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kevr_rec_desc.h"
+#include "kevr_rec_index.h"
 
 // Record sizes of the stock records.
 inline constexpr int KEVR_STK_HEADER_SIZE = 172;  // type 50
@@ -135,3 +136,18 @@ KEVR_LAYOUT(KEVR_TIME_TEXT, 59, 32);
   F(INT, pad, 1)       /* unused, 0 */                                                \
   F(DOUBLE, factor, 1) /* 1.0 at the reference date; 0.0 cannot be adjusted */
 KEVR_RECORD(KEVR_ADJ_FACTOR, 240, 24);
+
+// The secondary indexes of stock sets, by PERMNO: the company and industry of
+// the header, its CUSIP, the CUSIPs of the name history, and the tickers of
+// the name history (the header's ticker for a security without one).
+inline constexpr KEVR_SCD_SOURCE kevr_stk_indexes[] = {
+    {.scdid = 1, .keytype = KEVR_SCDKEY_INT, .key = kevr_scd_field<KEVR_STK_HEADER>("hdr_num1")},
+    {.scdid = 2, .keytype = KEVR_SCDKEY_CUS, .key = kevr_scd_field<KEVR_STK_HEADER>("hdr_cusip")},
+    {.scdid = 3, .keytype = KEVR_SCDKEY_CUS, .key = kevr_scd_field<KEVR_STK_NAME>("ncusip")},
+    {.scdid = 4, .keytype = KEVR_SCDKEY_INT, .key = kevr_scd_field<KEVR_STK_HEADER>("hdr_siccd")},
+    {.scdid = 6, .keytype = KEVR_SCDKEY_CUS, .key = kevr_scd_field<KEVR_STK_NAME>("ticker")},
+    {.scdid = 6,
+     .keytype = KEVR_SCDKEY_CUS,
+     .key = kevr_scd_field<KEVR_STK_HEADER>("hdr_text1"),
+     .fallback = true},
+};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kevr_rec_desc.h"
+#include "kevr_rec_index.h"
 
 // One issue's master record (type 550).
 #define KEVR_TRS_MASTER_FIELDS(F)                              \
@@ -57,3 +58,10 @@ KEVR_RECORD(KEVR_TRS_AUCTION, 554, 192);
 // Element of a text-item series (type 555).
 #define KEVR_TRS_TEXTITEM_FIELDS(F) F(TEXT, text, 16)
 KEVR_RECORD(KEVR_TRS_TEXTITEM, 555, 16);
+
+// The secondary indexes of treasury sets, by TREASNO: the issue-id text and
+// the CUSIP of the master record.
+inline constexpr KEVR_SCD_SOURCE kevr_trs_indexes[] = {
+    {.scdid = 20, .keytype = KEVR_SCDKEY_CUS, .key = kevr_scd_field<KEVR_TRS_MASTER>("text_40")},
+    {.scdid = 21, .keytype = KEVR_SCDKEY_CUS, .key = kevr_scd_field<KEVR_TRS_MASTER>("text_24")},
+};

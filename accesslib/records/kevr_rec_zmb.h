@@ -11,6 +11,7 @@
 #pragma once
 
 #include "kevr_rec_desc.h"
+#include "kevr_rec_index.h"
 
 // Master row of a ZMB record (type 300).
 #define KEVR_ZMB_MASTER_FIELDS(F) \
@@ -319,3 +320,40 @@ KEVR_RECORD(KEVR_QTN_FTP_ITM, 355, 108);
   F(TEXT, mnemonic, 24) \
   F(TEXT, mnemonic_2, 24)
 KEVR_RECORD(KEVR_ITM_INFO_ZMB_ITM_XREF, 356, 72);
+
+// The secondary indexes of merged sets, by GVKEY: the company's PERMCO and SIC
+// code, its securities' CUSIPs, tickers and PERMNOs, the PERMNOs of its links
+// (all of them, and the primary ones) with the IID linked, and its securities
+// by GVKEY, IID and IID sequence number.
+inline constexpr KEVR_SCD_SOURCE kevr_zmb_indexes[] = {
+    {.scdid = 1,
+     .keytype = KEVR_SCDKEY_INT,
+     .key = kevr_scd_field<KEVR_ZMB_COMPANY>("permco"),
+     .take = KEVR_SCD_NONZERO},
+    {.scdid = 2, .keytype = KEVR_SCDKEY_CUS, .key = kevr_scd_field<KEVR_ZMB_SECURITY>("cusip")},
+    {.scdid = 4,
+     .keytype = KEVR_SCDKEY_INT,
+     .key = kevr_scd_field<KEVR_ZMB_COMPANY>("siccd"),
+     .take = KEVR_SCD_NONZERO},
+    {.scdid = 6, .keytype = KEVR_SCDKEY_CUS, .key = kevr_scd_field<KEVR_ZMB_SECURITY>("ticker")},
+    {.scdid = 8,
+     .keytype = KEVR_SCDKEY_INT,
+     .key = kevr_scd_field<KEVR_ZMB_SECURITY>("permno"),
+     .take = KEVR_SCD_NONZERO},
+    {.scdid = 11,
+     .keytype = KEVR_SCDKEY_INT_IID,
+     .key = kevr_scd_field<KEVR_ZMB_LINK>("lpermno"),
+     .iid = kevr_scd_field<KEVR_ZMB_LINK>("liid")},
+    {.scdid = 12,
+     .keytype = KEVR_SCDKEY_INT_IID,
+     .key = kevr_scd_field<KEVR_ZMB_LINK>("lpermno"),
+     .iid = kevr_scd_field<KEVR_ZMB_LINK>("liid"),
+     .take = KEVR_SCD_PRIMARY,
+     .test = kevr_scd_field<KEVR_ZMB_LINK>("linkprim")},
+    {.scdid = 14,
+     .keytype = KEVR_SCDKEY_INT_IID,
+     .key = kevr_scd_field<KEVR_ZMB_SECURITY>("gvkey"),
+     .iid = kevr_scd_field<KEVR_ZMB_SECURITY>("iid"),
+     .ival = kevr_scd_field<KEVR_ZMB_SECURITY>("iidseq"),
+     .distinct = KEVR_SCD_BY_RECORD},
+};

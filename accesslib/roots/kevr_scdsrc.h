@@ -1,16 +1,18 @@
-// The secondary indexes of each set type and the fields their keys come from.
+// The secondary indexes of each set kind and the fields their keys come from.
 // A secondary index is derived data: the close of a write session that changed
 // a module an index draws on builds that index again from what the modules
 // then hold (kevr_scd_rebuild), and every other index of the root stays as it
 // was. The test-database builder gets its indexes in the same way, from the
 // close of the session that wrote its records.
 //
-// A set type declares its indexes once, in the table of kevr_scdsrc.cpp: one
-// row per source of an index, naming the set type, the index id, the key
-// record type, and the fields of a record type (a row or the elements of an
-// array of one of the set's modules) that fill the key records; the primary
-// key of every record is the key of the entity (PERMNO, GVKEY, TREASNO) it
-// was read under.
+// A set kind declares its indexes once, after the descriptions of its records
+// (records/kevr_rec_index.h): one row per source of an index, naming the index
+// id, the key record type, and the fields of a record type (a row or the
+// elements of an array of one of the set's modules) that fill the key
+// records; the primary key of every record is the key of the entity (PERMNO,
+// GVKEY, TREASNO) it was read under. The kind's descriptor names the rows
+// (roots/kevr_setkind.h); the close reads them for every set of a root,
+// whatever kinds a program uses, from the table below.
 //
 // One root may hold sets of several types, and an index id names one index of
 // the root. The index is built from the sets of the type that declares it
@@ -21,54 +23,11 @@
 
 #include "../kevr_common.h"
 #include "../records/kevr_records.h"
+#include "../records/kevr_rec_index.h"
 
-// One field of a record type: the number at `offset`, or the text of `width`
-// bytes there. rectype 0: no field.
-struct KEVR_SCD_FIELD {
-  int rectype = 0;
-  int offset = 0;
-  int width = 0;
-  bool text = false;
-};
-
-// The field `name` of the record struct `Record` (refused when compiled if it
-// has none).
-template <class Record>
-constexpr KEVR_SCD_FIELD kevr_scd_field(const char* name) {
-  constexpr int type = kevr_rec_struct<Record>::type;
-  const KEVR_REC_FIELD& f = kevr_rec_field(kevr_rec_type<type>::desc, name);
-  return {type, f.offset, f.width, f.kind == KEVR_FK_TEXT};
-}
-
-// Which elements of the source give a key record. A text key that is empty
-// never gives one.
-enum KEVR_SCD_TAKE : int {
-  KEVR_SCD_EVERY,    // every element
-  KEVR_SCD_NONZERO,  // the elements whose key number is not 0
-  KEVR_SCD_PRIMARY,  // link elements whose primacy text (`test`) is "P" or "C"
-};
-
-// What makes two records of one entity the same, so that it is listed once.
-enum KEVR_SCD_DISTINCT : int {
-  KEVR_SCD_BY_KEY,     // the key (the issue code and number of a 234 record aside)
-  KEVR_SCD_BY_RECORD,  // the whole record
-};
-
-struct KEVR_SCD_SOURCE {
-  int settype;  // KEVR_SET.settype of the sets that feed the index
-  int scdid;    // the index id
-  int keytype;  // key record type: 230 int key, 231 text key, 234 int key, issue code, number
-  KEVR_SCD_FIELD key;
-  KEVR_SCD_FIELD iid = {};   // 234: the issue code (a text of 4 bytes)
-  KEVR_SCD_FIELD ival = {};  // 234: the number; none: 0
-  int take = KEVR_SCD_EVERY;
-  KEVR_SCD_FIELD test = {};  // the field KEVR_SCD_PRIMARY tests
-  bool fallback = false;     // only for an entity that the rows before it gave no record
-  int distinct = KEVR_SCD_BY_KEY;
-};
-
-// The table: rows of one set type and index id next to each other, in the
-// order their records are made. *count receives the number of rows.
+// The rows of every kind, each with the set type of its kind: rows of one set
+// type and index id next to each other, in the order their records are made.
+// *count receives the number of rows.
 const KEVR_SCD_SOURCE* kevr_scd_sources(int* count);
 
 // ---- Write sessions ------------------------------------------------------------

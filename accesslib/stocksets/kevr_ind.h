@@ -117,6 +117,13 @@ int kevr_ind_data_itm_lookup(const char* name, int keyset, KEVR_IND_STRUCT* ind,
                              int* pos);
 
 // ---- Write side and set maintenance ---------------------------------------------------------
+// The index set kind (roots/kevr_setkind.h).
+struct KEVR_SET_KIND;
+extern const KEVR_SET_KIND kevr_ind_kind;
+// The object list of the module of `bit` in ind, by the kind's module table;
+// null for a bit that is none of the thirteen.
+KEVR_OBJ_ELEM** kevr_ind_list_of(KEVR_IND_STRUCT* ind, int bit);
+
 int kevr_ind_insert(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int wanted);
 int kevr_ind_update(int kevrnum, int setid, int key, KEVR_IND_STRUCT* ind, int wanted);
 int kevr_ind_delete(int kevrnum, int setid, int key);

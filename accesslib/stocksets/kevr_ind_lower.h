@@ -53,7 +53,7 @@ struct Module {
          KEVR_IND_STORE(T, F), sing " timeseries", sing " arrays", sing "_ts space", sing " space",   \
          l0, l1, l2, l3, l4, l5, lc, id}
 
-inline const Module kModules[KEVR_IND_NUM_MODULES] = {
+inline constexpr Module kModules[KEVR_IND_NUM_MODULES] = {
     Module{IND_HEAD, "IND_HEAD", "indhdr", "indhdr", KEVR_OBJ_ROW, KEVR_IND_HEADER_TYPE,
            &KEVR_IND_STRUCT::indhdr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
            nullptr, nullptr, nullptr, nullptr, 3790, 0, 0, 0, 3791, 3792, 3953, 4000},

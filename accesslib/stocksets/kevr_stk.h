@@ -180,6 +180,10 @@ int kevr_stk_data_itm_lookup(const char* name, int keyset, KEVR_STK_STRUCT* stk,
                              int* pos);
 
 // ---- Write side -------------------------------------------------------------------
+// The stock set kind (roots/kevr_setkind.h).
+struct KEVR_SET_KIND;
+extern const KEVR_SET_KIND kevr_stk_kind;
+
 int kevr_stk_insert(int kevrnum, int setid, int key, KEVR_STK_STRUCT* stk, int wanted);
 int kevr_stk_update(int kevrnum, int setid, int key, KEVR_STK_STRUCT* stk, int wanted);
 int kevr_stk_delete(int kevrnum, int setid, int key);

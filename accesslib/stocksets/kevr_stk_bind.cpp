@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../roots/kevr_rootio.h"
+#include "../roots/kevr_setkind.h"
 #include "kevr_stk.h"
 #include "kevr_stk_lower.h"
 
@@ -18,24 +19,8 @@ int kevr_stk_root_range(int kevrnum, int errnum, const char* fname) {
 bool kevr_stk_root_open(int kevrnum) { return kevr_root_get(kevrnum, 0, KEVR_ROOT_QUIET, nullptr) != nullptr; }
 
 const char* kevr_stk_modname(int bit) {
-  switch (bit) {
-    case STK_HEAD: return "STK_HEAD";
-    case STK_EVENTS: return "STK_EVENTS";
-    case STK_LOWS: return "STK_LOWS";
-    case STK_HIGHS: return "STK_HIGHS";
-    case STK_PRICES: return "STK_PRICES";
-    case STK_RETURNS: return "STK_RETURNS";
-    case STK_VOLUMES: return "STK_VOLUMES";
-    case STK_PORTS: return "STK_PORTS";
-    case STK_BIDS: return "STK_BIDS";
-    case STK_ASKS: return "STK_ASKS";
-    case STK_RETXS: return "STK_RETXS";
-    case STK_SPREADS: return "STK_SPREADS";
-    case STK_TRADES: return "STK_TRADES";
-    case STK_ALTPRCS: return "STK_ALTPRCS";
-    case STK_GROUPS: return "STK_GROUPS";
-    default: return "?";
-  }
+  const KEVR_SET_KIND_MODULE* m = kevr_set_kind_module(&kevr_stk_kind, bit);
+  return m != nullptr ? m->name : "?";
 }
 
 namespace {

@@ -183,6 +183,10 @@ int kevr_trs_save_global(const char* dir, KEVR_TRS_GLOBAL* global, int rootmode)
 int kevr_trs_read_global(int kevrnum, KEVR_TRS* trs);
 
 // ---- Write side ---------------------------------------------------------------------------
+// The treasury set kind (roots/kevr_setkind.h).
+struct KEVR_SET_KIND;
+extern const KEVR_SET_KIND kevr_trs_kind;
+
 // 0 inserted; 2 the set has the key already; -1.
 int kevr_trs_insert(int kevrnum, int setid, int key, KEVR_TRS* trs, int wanted);
 // 0; -2 key absent; -3 key without data in the set; -1.

@@ -30,7 +30,7 @@ struct Module {
   KEVR_TRS_ITEM_MOD KEVR_TRS::* item;  // null for the descriptor
 };
 inline constexpr int kNumModules = 7;
-inline const Module kModules[kNumModules] = {
+inline constexpr Module kModules[kNumModules] = {
     {TRS_DESCRIP, KEVR_TRS_MODID_DESCRIP, "descrip", "TRS_DESCRIP", nullptr},
     {TRS_YIELD_DLY, KEVR_TRS_MODID_YIELD_DLY, "yield_dly", "TRS_YIELD_DLY", &KEVR_TRS::yield_dly},
     {TRS_QUOTE_DLY, KEVR_TRS_MODID_QUOTE_DLY, "quote_dly", "TRS_QUOTE_DLY", &KEVR_TRS::quote_dly},

@@ -227,19 +227,14 @@ int my_kevr_ind_read(ENGKEVR_LIBSTATE * /*state*/, int kevrnum, int setid, int *
     if (kevr_ind_null(ind) != 0) return KEVR_FAIL;
     ind->indno = *key;
   }
-  // The structure's object lists in the order of the module bits 1 .. 4096.
-  KEVR_OBJ_ELEM *const lists[KEVR_IND_NUM_MODULES] = {ind->indhdr,  ind->rebals,  ind->lists,   ind->usdcnts, ind->totcnts,
-                                                      ind->usdvals, ind->totvals, ind->trets,   ind->arets,   ind->irets,
-                                                      ind->tinds,   ind->ainds,   ind->iinds};
   auto **members = static_cast<KEVR_SETMOD **>(s->moddesc.tab);
   for (int j = 0; members != nullptr && j < s->moddesc.tabcount; ++j) {
     const KEVR_SETMOD *sm = members[j];
     if (sm == nullptr || (wanted & sm->modbit) == 0) continue;
-    int bit = -1;
-    for (int b = 0; b < KEVR_IND_NUM_MODULES; ++b)
-      if (sm->modbit == 1 << b) bit = b;
-    if (bit < 0 || lists[bit] == nullptr) return KEVR_FAIL;
-    const int rc = kevr_read(kevrnum, sm->modnum, *key, lists[bit]);
+    // The structure's object list of the module, by the index kind's module table.
+    KEVR_OBJ_ELEM **list = kevr_ind_list_of(ind, sm->modbit);
+    if (list == nullptr || *list == nullptr) return KEVR_FAIL;
+    const int rc = kevr_read(kevrnum, sm->modnum, *key, *list);
     if (rc == KEVR_FAIL || rc == KEVR_NOT_FOUND) return KEVR_FAIL;
   }
   return 0;
