@@ -17,6 +17,7 @@
 #include "../kevr_root_table.h"
 #include "../objects/kevr_stored.h"
 #include "../roots/kevr_rootio.h"
+#include "../roots/kevr_setkind.h"
 #include "../storage/kevr_files.h"
 #include "../storage/kevr_report.h"
 #include "kevr_qtn.h"
@@ -703,9 +704,6 @@ int kevr_qtn_clear(KEVR_QTN* qtn, int clearflag) {
 // ---- Copying ---------------------------------------------------------------------------------
 
 int kevr_qtn_copy(KEVR_QTN* target, KEVR_QTN* source, int wanted) {
-  static const char* const kNames[15] = {"QTN_HEAD",    "QTN_APERDES", "QTN_QPERDES", "QTN_IAITEMS", "QTN_IAFTNTS",
-                                         "QTN_IQITEMS", "QTN_IQFTNTS", "QTN_BANKANN", "QTN_BANKQTR", "QTN_OPSEGS",
-                                         "QTN_INDFUND", "QTN_PDES",    "QTN_INDSEGS", "QTN_GEOSEGS", "QTN_SIC"};
   if (target == nullptr || source == nullptr) {
     kevr_errprintf(4771, 1110, 101, 0, "kevr_qtn_copy");
     return -1;
@@ -715,13 +713,14 @@ int kevr_qtn_copy(KEVR_QTN* target, KEVR_QTN* source, int wanted) {
     const int bit = 1 << k;
     if ((wanted & bit) == 0) continue;
     const int loc = 4771 + 2 * k;
+    const char* modname = kevr_set_kind_module(&kevr_qtn_kind, bit)->name;
     if ((source->loaded & bit) == 0 || (target->loaded & bit) == 0) {
-      kevr_errprintf(loc, 2157, 101, 0, wanted, kNames[k], source->loaded, target->loaded);
+      kevr_errprintf(loc, 2157, 101, 0, wanted, modname, source->loaded, target->loaded);
       return -1;
     }
     if (kevr_objcopy(*kevr_qtn_list_of(target, bit), *kevr_qtn_list_of(source, bit)) != 0) {
       char name[40];
-      std::snprintf(name, sizeof name, "kevr_qtn_copy(%s)", kNames[k]);
+      std::snprintf(name, sizeof name, "kevr_qtn_copy(%s)", modname);
       kevr_errprintf(loc + 1, 50, 103, 0, static_cast<const char*>(name));
       return -1;
     }

@@ -62,33 +62,6 @@ int kevr_bsearch(const void* key, const void* base, int count, int size, KEVR_CM
 
 namespace {
 
-// The difference comparator of a record type, called with the caller's text
-// mode, epsflag and tolerance as far as it takes them.
-int compare_row(int arrtype, void* a, void* b, int* code, int tm, int eps, double tol, bool* known) {
-  *known = true;
-  switch (arrtype) {
-    case 51: return kevr_util_cmp_names(a, b, code, tm, eps, tol);
-    case 52: return kevr_util_cmp_dists(a, b, code, eps, tol);
-    case 53: return kevr_util_cmp_shares(a, b, code);
-    case 54: return kevr_util_cmp_delist(a, b, code, eps, tol);
-    case 55: return kevr_util_cmp_nasdin(a, b, code);
-    case 57: return kevr_util_cmp_group(a, b, code);
-    case 101: return kevr_util_cmp_qtn_names(a, b, code, tm, eps, tol);
-    case 106: return kevr_util_cmp_qtn_link(a, b, code, tm, eps, tol);
-    case 110: return kevr_util_cmp_qtn_segcur(a, b, code, tm, eps, tol);
-    case 111: return kevr_util_cmp_qtn_segsrc(a, b, code, tm);
-    case 112: return kevr_util_cmp_qtn_segprod(a, b, code, tm, eps, tol);
-    case 113: return kevr_util_cmp_qtn_segcust(a, b, code, tm, eps, tol);
-    case 114: return kevr_util_cmp_qtn_segdtl(a, b, code, tm);
-    case 115: return kevr_util_cmp_qtn_segitm(a, b, code, tm, eps, tol);
-    case 116: return kevr_util_cmp_qtn_segnaics(a, b, code, tm);
-    case 117: return kevr_util_cmp_qtn_seggeo(a, b, code, tm);
-    case 201: return kevr_util_cmp_indrebal(a, b, code, eps, tol);
-    case 202: return kevr_util_cmp_indlist(a, b, code, eps, tol);
-    default: *known = false; return 0;
-  }
-}
-
 char* slot(KEVR_ARRAY* arr, int i) {
   return static_cast<char*>(arr->arr) + static_cast<size_t>(i) * static_cast<size_t>(arr->size);
 }
@@ -136,7 +109,7 @@ int kevr_util_find_row(KEVR_ARRAY* arr, void* elem, int* position, int* code, in
   int lo = 0, hi = arr->num - 1, mid = 0, r = 0;
   bool known;
   auto probe = [&](int i) {
-    return compare_row(arr->arrtype, elem, slot(arr, i), code, textmode, epsflag, tolerance, &known);
+    return kevr_util_cmp_row(arr->arrtype, elem, slot(arr, i), code, textmode, epsflag, tolerance, &known);
   };
   r = probe(0);
   if (!known) {

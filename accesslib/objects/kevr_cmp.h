@@ -53,7 +53,14 @@ int kevr_util_cmp_indlist(void* a, void* b, int* code, int epsflag, double toler
 int kevr_util_cmp_zmb_ftnt(void* a, void* b, int* code, int textmode);
 int kevr_util_cmp_zmb_textitem(void* a, void* b, int* code, int textmode);
 
-// Picks the comparator by arrtype; subtype is accepted and not used.
+// The difference comparator of the record type arrtype among those the
+// sorted-array searches use, called with the caller's text mode, epsflag and
+// tolerance as far as the record's fields take them; *known false (and 0)
+// for another type.
+int kevr_util_cmp_row(int arrtype, void* a, void* b, int* code, int textmode, int epsflag, double tolerance,
+                      bool* known);
+// Picks the comparator by arrtype (an element type or a record type with a
+// comparator); subtype is accepted and not used.
 int kevr_util_compare(void* a, void* b, int arrtype, int subtype, int* code, int textmode,
                       int epsflag, double tolerance);
 

@@ -97,6 +97,7 @@ struct Field {
 };
 
 struct RecordDesc {
+  int type;            // the record type described
   const char* name;
   int loc[3];          // locations of the item1, item2 and code checks
   bool checks;         // false: the calendar-element comparators check nothing
@@ -207,10 +208,10 @@ constexpr auto each_field() {
   return out;
 }
 
-template <size_t K, size_t M>
+template <int Type, size_t K, size_t M>
 constexpr RecordDesc record(const char* name, std::array<int, 3> loc, bool checks, bool header,
                             const std::array<Field, K>& keys, const std::array<Field, M>& mask) {
-  return {name, {loc[0], loc[1], loc[2]}, checks, header, keys.data(), static_cast<int>(K), mask.data(),
+  return {Type, name, {loc[0], loc[1], loc[2]}, checks, header, keys.data(), static_cast<int>(K), mask.data(),
           static_cast<int>(M)};
 }
 
@@ -228,22 +229,22 @@ constexpr std::array k_calhdr_mask = {
     F<20>("name", 0x400u, 0, kSlotCal),
 };
 constexpr RecordDesc k_calhdr =
-    record("kevr_util_cmp_calhdr", {3227, 3228, 3229}, true, true, k_calhdr_keys, k_calhdr_mask);
+    record<12>("kevr_util_cmp_calhdr", {3227, 3228, 3229}, true, true, k_calhdr_keys, k_calhdr_mask);
 
 constexpr std::array k_cal_dtrng_keys = {K<22>("enddt")};
 constexpr auto k_cal_dtrng_mask = each_field<22>();
 constexpr RecordDesc k_cal_dtrng =
-    record("kevr_util_cmp_cal_dtrng", kNoLoc, false, false, k_cal_dtrng_keys, k_cal_dtrng_mask);
+    record<22>("kevr_util_cmp_cal_dtrng", kNoLoc, false, false, k_cal_dtrng_keys, k_cal_dtrng_mask);
 
 constexpr std::array k_cal_tmrng_keys = {K<23>("enddt"), K<23>("endtm")};
 constexpr auto k_cal_tmrng_mask = each_field<23>();
 constexpr RecordDesc k_cal_tmrng =
-    record("kevr_util_cmp_cal_tmrng", kNoLoc, false, false, k_cal_tmrng_keys, k_cal_tmrng_mask);
+    record<23>("kevr_util_cmp_cal_tmrng", kNoLoc, false, false, k_cal_tmrng_keys, k_cal_tmrng_mask);
 
 constexpr std::array k_cal_time_keys = {K<24>("date"), K<24>("time")};
 constexpr auto k_cal_time_mask = each_field<24>();
 constexpr RecordDesc k_cal_time =
-    record("kevr_util_cmp_cal_time", kNoLoc, false, false, k_cal_time_keys, k_cal_time_mask);
+    record<24>("kevr_util_cmp_cal_time", kNoLoc, false, false, k_cal_time_keys, k_cal_time_mask);
 
 constexpr std::array k_stkhead_keys = {K<50>("permno")};
 constexpr std::array k_stkhead_mask = {
@@ -260,7 +261,7 @@ constexpr std::array k_stkhead_mask = {
     F<50>("hdr_num5", 0x20000000u), F<50>("hdr_text4", 0x40000000u),
 };
 constexpr RecordDesc k_stkhead =
-    record("kevr_util_cmp_stkhead", {3180, 3181, 3182}, true, true, k_stkhead_keys, k_stkhead_mask);
+    record<50>("kevr_util_cmp_stkhead", {3180, 3181, 3182}, true, true, k_stkhead_keys, k_stkhead_mask);
 
 constexpr std::array k_names_keys = {K<51>("namedt")};
 constexpr std::array k_names_mask = {
@@ -275,38 +276,38 @@ constexpr std::array k_names_mask = {
     F<51>("nm_real1", 0x4000000u), F<51>("nm_num3", 0x8000000u), F<51>("nm_text3", 0x10000000u),
 };
 constexpr RecordDesc k_names =
-    record("kevr_util_cmp_names", {3189, 3190, 3191}, true, false, k_names_keys, k_names_mask);
+    record<51>("kevr_util_cmp_names", {3189, 3190, 3191}, true, false, k_names_keys, k_names_mask);
 
 constexpr std::array k_dists_keys = {K<52>("exdt"), K<52>("distcd"), K<52>("acperm")};
 constexpr auto k_dists_mask = each_field<52>();
 constexpr RecordDesc k_dists =
-    record("kevr_util_cmp_dists", {3183, 3184, 3185}, true, false, k_dists_keys, k_dists_mask);
+    record<52>("kevr_util_cmp_dists", {3183, 3184, 3185}, true, false, k_dists_keys, k_dists_mask);
 
 constexpr std::array k_shares_keys = {K<53>("shrsdt")};
 constexpr auto k_shares_mask = each_field<53>();
 constexpr RecordDesc k_shares =
-    record("kevr_util_cmp_shares", {3192, 3193, 3194}, true, false, k_shares_keys, k_shares_mask);
+    record<53>("kevr_util_cmp_shares", {3192, 3193, 3194}, true, false, k_shares_keys, k_shares_mask);
 
 // Delisting records have no order of their own: only the mask.
 constexpr std::array<Field, 0> k_delist_keys = {};
 constexpr auto k_delist_mask = each_field<54>();
 constexpr RecordDesc k_delist =
-    record("kevr_util_cmp_delist", {3186, 3187, 3188}, true, false, k_delist_keys, k_delist_mask);
+    record<54>("kevr_util_cmp_delist", {3186, 3187, 3188}, true, false, k_delist_keys, k_delist_mask);
 
 constexpr std::array k_nasdin_keys = {K<55>("nsd_begdt")};
 constexpr auto k_nasdin_mask = each_field<55>();
 constexpr RecordDesc k_nasdin =
-    record("kevr_util_cmp_nasdin", {3195, 3196, 3197}, true, false, k_nasdin_keys, k_nasdin_mask);
+    record<55>("kevr_util_cmp_nasdin", {3195, 3196, 3197}, true, false, k_nasdin_keys, k_nasdin_mask);
 
 constexpr std::array k_port_keys = {K<56>("port_assign"), K<56>("port_num2"), K<56>("port_stat")};
 constexpr auto k_port_mask = each_field<56>();
 constexpr RecordDesc k_port =
-    record("kevr_util_cmp_port", {3198, 3199, 3200}, true, false, k_port_keys, k_port_mask);
+    record<56>("kevr_util_cmp_port", {3198, 3199, 3200}, true, false, k_port_keys, k_port_mask);
 
 constexpr std::array k_group_keys = {K<57>("grp_begdt")};
 constexpr auto k_group_mask = each_field<57>();
 constexpr RecordDesc k_group =
-    record("kevr_util_cmp_group", {3201, 3202, 3203}, true, false, k_group_keys, k_group_mask);
+    record<57>("kevr_util_cmp_group", {3201, 3202, 3203}, true, false, k_group_keys, k_group_mask);
 
 constexpr std::array k_qtn_header_keys = {K<100>("gvkey")};
 constexpr std::array k_qtn_header_mask = {
@@ -326,7 +327,7 @@ constexpr std::array k_qtn_header_mask = {
     F<100>("text_304", 0x1000000u), F<100>("text_320", 0x2000000u), F<100>("text_324", 0x4000000u),
 };
 constexpr RecordDesc k_qtn_header =
-    record("kevr_util_cmp_qtn_header", kLoc999, true, true, k_qtn_header_keys, k_qtn_header_mask);
+    record<100>("kevr_util_cmp_qtn_header", kLoc999, true, true, k_qtn_header_keys, k_qtn_header_mask);
 
 constexpr std::array k_qtn_names_keys = {K<101>("chgdt")};
 constexpr std::array k_qtn_names_mask = {
@@ -343,55 +344,55 @@ constexpr std::array k_qtn_names_mask = {
     F<101>("text_296", 0x400000u), F<101>("text_300", 0x800000u),
 };
 constexpr RecordDesc k_qtn_names =
-    record("kevr_util_cmp_qtn_names", kLoc999, true, false, k_qtn_names_keys, k_qtn_names_mask);
+    record<101>("kevr_util_cmp_qtn_names", kLoc999, true, false, k_qtn_names_keys, k_qtn_names_mask);
 
 constexpr std::array k_qtn_perdes_keys = {K<102>("year"), K<102>("qtr")};
 constexpr auto k_qtn_perdes_mask = each_field<102>();
 constexpr RecordDesc k_qtn_perdes =
-    record("kevr_util_cmp_qtn_perdes", kLoc999, true, false, k_qtn_perdes_keys, k_qtn_perdes_mask);
+    record<102>("kevr_util_cmp_qtn_perdes", kLoc999, true, false, k_qtn_perdes_keys, k_qtn_perdes_mask);
 
 constexpr std::array k_qtn_ftnt_keys = {K<105>("code")};
 constexpr auto k_qtn_ftnt_mask = each_field<105>();
 constexpr RecordDesc k_qtn_ftnt =
-    record("kevr_util_cmp_qtn_ftnt", kLoc999, true, false, k_qtn_ftnt_keys, k_qtn_ftnt_mask);
+    record<105>("kevr_util_cmp_qtn_ftnt", kLoc999, true, false, k_qtn_ftnt_keys, k_qtn_ftnt_mask);
 
 constexpr std::array k_qtn_link_keys = {K<106>("linkdt")};
 constexpr auto k_qtn_link_mask = each_field<106>();
 constexpr RecordDesc k_qtn_link =
-    record("kevr_util_cmp_qtn_link", kLoc999, true, false, k_qtn_link_keys, k_qtn_link_mask);
+    record<106>("kevr_util_cmp_qtn_link", kLoc999, true, false, k_qtn_link_keys, k_qtn_link_mask);
 
 constexpr std::array k_qtn_fundper_keys = {K<109>("year"), K<109>("qtr")};
 constexpr auto k_qtn_fundper_mask = each_field<109>();
 constexpr RecordDesc k_qtn_fundper =
-    record("kevr_util_cmp_qtn_fundper", kLoc999, true, false, k_qtn_fundper_keys, k_qtn_fundper_mask);
+    record<109>("kevr_util_cmp_qtn_fundper", kLoc999, true, false, k_qtn_fundper_keys, k_qtn_fundper_mask);
 
 constexpr std::array k_qtn_segcur_keys = {K<110>("year"), K<110>("int_12")};
 constexpr auto k_qtn_segcur_mask = each_field<110>();
 constexpr RecordDesc k_qtn_segcur =
-    record("kevr_util_cmp_qtn_segcur", kLoc999, true, false, k_qtn_segcur_keys, k_qtn_segcur_mask);
+    record<110>("kevr_util_cmp_qtn_segcur", kLoc999, true, false, k_qtn_segcur_keys, k_qtn_segcur_mask);
 
 constexpr std::array k_qtn_segsrc_keys = {K<111>("year"), K<111>("fyemonth"), K<111>("int_8")};
 constexpr auto k_qtn_segsrc_mask = each_field<111>();
 constexpr RecordDesc k_qtn_segsrc =
-    record("kevr_util_cmp_qtn_segsrc", kLoc999, true, false, k_qtn_segsrc_keys, k_qtn_segsrc_mask);
+    record<111>("kevr_util_cmp_qtn_segsrc", kLoc999, true, false, k_qtn_segsrc_keys, k_qtn_segsrc_mask);
 
 constexpr std::array k_qtn_segprod_keys = {K<112>("text_32"), K<112>("int_12"), K<112>("year"),
                                            K<112>("fyemonth"), K<112>("int_8")};
 constexpr auto k_qtn_segprod_mask = each_field<112>();
 constexpr RecordDesc k_qtn_segprod =
-    record("kevr_util_cmp_qtn_segprod", kLoc999, true, false, k_qtn_segprod_keys, k_qtn_segprod_mask);
+    record<112>("kevr_util_cmp_qtn_segprod", kLoc999, true, false, k_qtn_segprod_keys, k_qtn_segprod_mask);
 
 constexpr std::array k_qtn_segcust_keys = {K<113>("text_72"), K<113>("int_12"), K<113>("year"),
                                            K<113>("fyemonth"), K<113>("int_8")};
 constexpr auto k_qtn_segcust_mask = each_field<113>();
 constexpr RecordDesc k_qtn_segcust =
-    record("kevr_util_cmp_qtn_segcust", kLoc999, true, false, k_qtn_segcust_keys, k_qtn_segcust_mask);
+    record<113>("kevr_util_cmp_qtn_segcust", kLoc999, true, false, k_qtn_segcust_keys, k_qtn_segcust_mask);
 
 constexpr std::array k_qtn_segdtl_keys = {K<114>("text_16"), K<114>("int_8"), K<114>("year"),
                                           K<114>("fyemonth")};
 constexpr auto k_qtn_segdtl_mask = each_field<114>();
 constexpr RecordDesc k_qtn_segdtl =
-    record("kevr_util_cmp_qtn_segdtl", kLoc999, true, false, k_qtn_segdtl_keys, k_qtn_segdtl_mask);
+    record<114>("kevr_util_cmp_qtn_segdtl", kLoc999, true, false, k_qtn_segdtl_keys, k_qtn_segdtl_mask);
 
 constexpr std::array k_qtn_segitm_keys = {K<115>("text_200"), K<115>("int_20"), K<115>("year"),
                                           K<115>("fyemonth"), K<115>("int_8"), K<115>("int_12")};
@@ -409,13 +410,13 @@ constexpr std::array k_qtn_segitm_mask = {
     F<115>("text_184", 0x20000000u), F<115>("text_200", 0x40000000u),
 };
 constexpr RecordDesc k_qtn_segitm =
-    record("kevr_util_cmp_qtn_segitm", kLoc999, true, false, k_qtn_segitm_keys, k_qtn_segitm_mask);
+    record<115>("kevr_util_cmp_qtn_segitm", kLoc999, true, false, k_qtn_segitm_keys, k_qtn_segitm_mask);
 
 constexpr std::array k_qtn_segnaics_keys = {K<116>("text_32"), K<116>("int_8"), K<116>("year"),
                                             K<116>("fyemonth"), K<116>("int_12")};
 constexpr auto k_qtn_segnaics_mask = each_field<116>();
 constexpr RecordDesc k_qtn_segnaics =
-    record("kevr_util_cmp_qtn_segnaics", kLoc999, true, false, k_qtn_segnaics_keys, k_qtn_segnaics_mask);
+    record<116>("kevr_util_cmp_qtn_segnaics", kLoc999, true, false, k_qtn_segnaics_keys, k_qtn_segnaics_mask);
 
 constexpr std::array k_qtn_seggeo_keys = {K<117>("text_16"), K<117>("int_8"), K<117>("year"),
                                           K<117>("fyemonth"), K<117>("text_32")};
@@ -424,12 +425,12 @@ constexpr std::array k_qtn_seggeo_mask = {
     F<117>("text_16", 0x8u), F<117>("text_32", 0x10u), F<117>("text_48", 0x20u),
 };
 constexpr RecordDesc k_qtn_seggeo =
-    record("kevr_util_cmp_qtn_seggeo", kLoc999, true, false, k_qtn_seggeo_keys, k_qtn_seggeo_mask);
+    record<117>("kevr_util_cmp_qtn_seggeo", kLoc999, true, false, k_qtn_seggeo_keys, k_qtn_seggeo_mask);
 
 constexpr std::array k_qtn_css_keys = {K<118>("code")};
 constexpr auto k_qtn_css_mask = each_field<118>();
 constexpr RecordDesc k_qtn_css =
-    record("kevr_util_cmp_qtn_css", kLoc999, true, false, k_qtn_css_keys, k_qtn_css_mask);
+    record<118>("kevr_util_cmp_qtn_css", kLoc999, true, false, k_qtn_css_keys, k_qtn_css_mask);
 
 // The header's integer groups share one bit each.
 template <size_t... I>
@@ -457,22 +458,22 @@ constexpr auto joined(const std::array<Field, N>&... parts) {
 constexpr auto k_indhead_mask =
     joined(k_indhead_fixed, k_indhead_g1, k_indhead_g2, k_indhead_g3, k_indhead_g4, k_indhead_g5, k_indhead_g6);
 constexpr RecordDesc k_indhead =
-    record("kevr_util_cmp_indhead", {3230, 3231, 3232}, true, true, k_indhead_keys, k_indhead_mask);
+    record<200>("kevr_util_cmp_indhead", {3230, 3231, 3232}, true, true, k_indhead_keys, k_indhead_mask);
 
 constexpr std::array k_indrebal_keys = {K<201>("renddt")};
 constexpr auto k_indrebal_mask = each_field<201>();
 constexpr RecordDesc k_indrebal =
-    record("kevr_util_cmp_indrebal", {3233, 3234, 3235}, true, false, k_indrebal_keys, k_indrebal_mask);
+    record<201>("kevr_util_cmp_indrebal", {3233, 3234, 3235}, true, false, k_indrebal_keys, k_indrebal_mask);
 
 constexpr std::array k_indlist_keys = {K<202>("lkey"), K<202>("lbegdt")};
 constexpr auto k_indlist_mask = each_field<202>();
 constexpr RecordDesc k_indlist =
-    record("kevr_util_cmp_indlist", {3236, 3237, 3238}, true, false, k_indlist_keys, k_indlist_mask);
+    record<202>("kevr_util_cmp_indlist", {3236, 3237, 3238}, true, false, k_indlist_keys, k_indlist_mask);
 
 constexpr std::array k_zmb_ftnt_keys = {K<330>("code")};
 constexpr auto k_zmb_ftnt_mask = each_field<330>();
 constexpr RecordDesc k_zmb_ftnt =
-    record("kevr_util_cmp_zmb_ftnt", kLoc999, true, false, k_zmb_ftnt_keys, k_zmb_ftnt_mask);
+    record<330>("kevr_util_cmp_zmb_ftnt", kLoc999, true, false, k_zmb_ftnt_keys, k_zmb_ftnt_mask);
 
 // Text items of ZMB (331) and treasury (555) series: one 16-byte text.
 static_assert(kevr_rec_field(*kevr_rec_desc_of<555>(), "text").offset ==
@@ -480,7 +481,7 @@ static_assert(kevr_rec_field(*kevr_rec_desc_of<555>(), "text").offset ==
 constexpr std::array k_zmb_textitem_keys = {K<331>("text")};
 constexpr auto k_zmb_textitem_mask = each_field<331>();
 constexpr RecordDesc k_zmb_textitem =
-    record("kevr_util_cmp_zmb_textitem", kLoc999, true, false, k_zmb_textitem_keys, k_zmb_textitem_mask);
+    record<331>("kevr_util_cmp_zmb_textitem", kLoc999, true, false, k_zmb_textitem_keys, k_zmb_textitem_mask);
 }  // namespace
 
 int kevr_util_cmp_float(const float* a, const float* b, int epsflag, double tolerance) {
@@ -600,58 +601,115 @@ int kevr_util_cmp_zmb_textitem(void* a, void* b, int* code, int textmode) {
   return run_record(k_zmb_textitem, a, b, code, textmode, 0, 0.0);
 }
 
+// ---- Comparators by record type -----------------------------------------------------------
+namespace {
+
+// Whether a record's compared fields hold a text (the caller's text mode
+// applies) or a real number (its epsflag and tolerance apply).
+constexpr bool compares(const RecordDesc& d, FieldKind k1, FieldKind k2 = FK_NONE) {
+  for (int i = 0; i < d.nkeys; ++i)
+    if (d.keys[i].kind == k1 || d.keys[i].kind == k2) return true;
+  for (int i = 0; i < d.nmask; ++i)
+    if (d.mask[i].kind == k1 || d.mask[i].kind == k2) return true;
+  return false;
+}
+constexpr bool takes_text(const RecordDesc& d) { return compares(d, FK_TEXT); }
+constexpr bool takes_eps(const RecordDesc& d) { return compares(d, FK_FLOAT, FK_DOUBLE); }
+
+// The record comparators that the routines picking one by a record's type
+// use: the type's description, the location under which kevr_util_compare
+// reports its failure (naming `who`), and whether a sorted-array search
+// (kevr_util_find_row) compares rows of the type with it. The type is the
+// description's, or `alias` for a type compared as another. A record type
+// with a comparator adds its row here.
+struct RecordCmp {
+  const RecordDesc* desc;
+  int loc = 999;
+  bool search = false;
+  const char* who = "kevr_util_compare";
+  int alias = 0;
+  constexpr int type() const { return alias != 0 ? alias : desc->type; }
+};
+
+constexpr RecordCmp kRecordCmps[] = {
+    {&k_calhdr, 3084},
+    {&k_cal_dtrng},
+    {&k_cal_tmrng},
+    {&k_cal_time},
+    {&k_stkhead, 3083},
+    {&k_names, 3090, true},
+    {&k_dists, 3088, true},
+    {&k_shares, 3091, true},
+    {&k_delist, 3089, true},
+    {&k_nasdin, 3092, true},
+    {&k_port, 3093},
+    {&k_group, 3094, true},
+    {&k_qtn_header},
+    {&k_qtn_names, 999, true},
+    {&k_qtn_perdes},
+    {&k_qtn_ftnt},
+    {&k_qtn_link, 999, true},
+    {&k_qtn_fundper},
+    {&k_qtn_segcur, 999, true},
+    {&k_qtn_segsrc, 999, true},
+    {&k_qtn_segprod, 999, true},
+    {&k_qtn_segcust, 999, true},
+    {&k_qtn_segdtl, 999, true},
+    {&k_qtn_segitm, 999, true},
+    {&k_qtn_segnaics, 999, true},
+    {&k_qtn_seggeo, 999, true},
+    {&k_qtn_css},
+    {&k_indhead, 3095},
+    {&k_indrebal, 3096, true},
+    {&k_indlist, 3097, true},
+    {&k_zmb_ftnt, 999, false, "kevr_util_compare ZMB FTNT"},
+    {&k_zmb_textitem, 999, false, "kevr_util_compare ZMB TEXTITEM"},
+    // Treasury text items compare as the merged ones.
+    {&k_zmb_textitem, 999, false, "kevr_util_compare ZMB TEXTITEM", 555},
+};
+
+const RecordCmp* record_cmp(int type) {
+  for (const RecordCmp& c : kRecordCmps)
+    if (c.type() == type) return &c;
+  return nullptr;
+}
+
+// The comparator with the caller's text mode and tolerance, as far as the
+// record's fields take them.
+int run_cmp(const RecordCmp& c, void* a, void* b, int* code, int textmode, int epsflag, double tolerance) {
+  const RecordDesc& d = *c.desc;
+  return run_record(d, a, b, code, takes_text(d) ? textmode : 0, takes_eps(d) ? epsflag : 0,
+                    takes_eps(d) ? tolerance : 0.0);
+}
+
+}  // namespace
+
+int kevr_util_cmp_row(int arrtype, void* a, void* b, int* code, int textmode, int epsflag, double tolerance,
+                      bool* known) {
+  const RecordCmp* c = record_cmp(arrtype);
+  *known = c != nullptr && c->search;
+  return *known ? run_cmp(*c, a, b, code, textmode, epsflag, tolerance) : 0;
+}
+
 int kevr_util_compare(void* a, void* b, int arrtype, int subtype, int* code, int textmode,
                       int epsflag, double tolerance) {
   (void)subtype;
-  int r;
-  int loc = 999;
-  const char* who = "kevr_util_compare";
   switch (arrtype) {
-    case 1: return kevr_util_cmp_float(static_cast<float*>(a), static_cast<float*>(b), epsflag, tolerance);
-    case 2: return int_order(int_at(a, 0), int_at(b, 0));
-    case 4: return kevr_util_cmp_double(static_cast<double*>(a), static_cast<double*>(b), epsflag, tolerance);
-    case 5: return kevr_util_cmp_string(static_cast<char*>(a), static_cast<char*>(b), textmode);
-    case 6: return kevr_cmp_char(a, b);
-    case 12: loc = 3084; r = kevr_util_cmp_calhdr(a, b, code, textmode); break;
-    case 22: return kevr_util_cmp_cal_dtrng(a, b, code);
-    case 23: return kevr_util_cmp_cal_tmrng(a, b, code);
-    case 24: return kevr_util_cmp_cal_time(a, b, code);
-    case 50: loc = 3083; r = kevr_util_cmp_stkhead(a, b, code, textmode, epsflag, tolerance); break;
-    case 51: loc = 3090; r = kevr_util_cmp_names(a, b, code, textmode, epsflag, tolerance); break;
-    case 52: loc = 3088; r = kevr_util_cmp_dists(a, b, code, epsflag, tolerance); break;
-    case 53: loc = 3091; r = kevr_util_cmp_shares(a, b, code); break;
-    case 54: loc = 3089; r = kevr_util_cmp_delist(a, b, code, epsflag, tolerance); break;
-    case 55: loc = 3092; r = kevr_util_cmp_nasdin(a, b, code); break;
-    case 56: loc = 3093; r = kevr_util_cmp_port(a, b, code, epsflag, tolerance); break;
-    case 57: loc = 3094; r = kevr_util_cmp_group(a, b, code); break;
-    case 100: r = kevr_util_cmp_qtn_header(a, b, code, textmode, epsflag, tolerance); break;
-    case 101: r = kevr_util_cmp_qtn_names(a, b, code, textmode, epsflag, tolerance); break;
-    case 102: r = kevr_util_cmp_qtn_perdes(a, b, code, textmode); break;
-    case 105: r = kevr_util_cmp_qtn_ftnt(a, b, code, textmode); break;
-    case 106: r = kevr_util_cmp_qtn_link(a, b, code, textmode, epsflag, tolerance); break;
-    case 109: r = kevr_util_cmp_qtn_fundper(a, b, code); break;
-    case 110: r = kevr_util_cmp_qtn_segcur(a, b, code, textmode, epsflag, tolerance); break;
-    case 111: r = kevr_util_cmp_qtn_segsrc(a, b, code, textmode); break;
-    case 112: r = kevr_util_cmp_qtn_segprod(a, b, code, textmode, epsflag, tolerance); break;
-    case 113: r = kevr_util_cmp_qtn_segcust(a, b, code, textmode, epsflag, tolerance); break;
-    case 114: r = kevr_util_cmp_qtn_segdtl(a, b, code, textmode); break;
-    case 115: r = kevr_util_cmp_qtn_segitm(a, b, code, textmode, epsflag, tolerance); break;
-    case 116: r = kevr_util_cmp_qtn_segnaics(a, b, code, textmode); break;
-    case 117: r = kevr_util_cmp_qtn_seggeo(a, b, code, textmode); break;
-    case 118: r = kevr_util_cmp_qtn_css(a, b, code, textmode); break;
-    case 200: loc = 3095; r = kevr_util_cmp_indhead(a, b, code, textmode); break;
-    case 201: loc = 3096; r = kevr_util_cmp_indrebal(a, b, code, epsflag, tolerance); break;
-    case 202: loc = 3097; r = kevr_util_cmp_indlist(a, b, code, epsflag, tolerance); break;
-    case 330: who = "kevr_util_compare ZMB FTNT"; r = kevr_util_cmp_zmb_ftnt(a, b, code, textmode); break;
-    case 331:
-    case 555:
-      who = "kevr_util_compare ZMB TEXTITEM";
-      r = kevr_util_cmp_zmb_textitem(a, b, code, textmode);
-      break;
-    default:
-      kevr_errprintf(3098, 2061, 101, 0, "arrtype", arrtype, "kevr_util_compare");
-      return -5;
+    case KEVR_ELEM_FLOAT:
+      return kevr_util_cmp_float(static_cast<float*>(a), static_cast<float*>(b), epsflag, tolerance);
+    case KEVR_ELEM_INT: return int_order(int_at(a, 0), int_at(b, 0));
+    case KEVR_ELEM_DOUBLE:
+      return kevr_util_cmp_double(static_cast<double*>(a), static_cast<double*>(b), epsflag, tolerance);
+    case KEVR_ELEM_TEXT: return kevr_util_cmp_string(static_cast<char*>(a), static_cast<char*>(b), textmode);
+    case KEVR_ELEM_CHAR: return kevr_cmp_char(a, b);
+    default: break;
   }
-  if (r == -5) kevr_errprintf(loc, 50, 103, 0, who);
+  const RecordCmp* c = record_cmp(arrtype);
+  if (c == nullptr) {
+    kevr_errprintf(3098, 2061, 101, 0, "arrtype", arrtype, "kevr_util_compare");
+    return -5;
+  }
+  const int r = run_cmp(*c, a, b, code, textmode, epsflag, tolerance);
+  if (r == -5) kevr_errprintf(c->loc, 50, 103, 0, c->who);
   return r;
 }

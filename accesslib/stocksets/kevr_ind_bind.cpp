@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../records/kevr_records.h"
 #include "kevr_ind_lower.h"
 
 using namespace kevr_ind_detail;
@@ -25,10 +26,11 @@ int elem_size(int elemtype) {
     case KEVR_ELEM_INT: return int(sizeof(int));
     case KEVR_ELEM_FLOAT: return int(sizeof(float));
     case KEVR_ELEM_DOUBLE: return int(sizeof(double));
-    case KEVR_IND_HEADER_TYPE: return int(sizeof(KEVR_IND_HEADER));
-    case KEVR_IND_REBAL_TYPE: return int(sizeof(KEVR_IND_REBAL));
-    case KEVR_IND_LIST_TYPE: return int(sizeof(KEVR_IND_LIST));
-    default: return 0;
+    default: {
+      // A record type: the size its description gives.
+      const KEVR_REC_DESC* d = kevr_rec_find(elemtype);
+      return d != nullptr ? d->size : 0;
+    }
   }
 }
 
