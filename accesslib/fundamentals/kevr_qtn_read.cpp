@@ -14,6 +14,7 @@
 #include "../kevr_root_table.h"
 #include "../roots/kevr_rootio.h"
 #include "../roots/kevr_scd.h"
+#include "../roots/kevr_setread.h"
 #include "../storage/kevr_report.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_qtn.h"
@@ -216,6 +217,11 @@ struct Secondary {
   int index;
   int loc_find, msg_find, loc_read, msg_read, loc_missing;
   const char* name;
+  // The same as the shared reader takes (integer keys); the search failure
+  // of message 1235 names the key by its address.
+  KEVR_SETR_INDEX shared() const {
+    return {index, loc_find, msg_find, loc_read, msg_read, loc_missing, 1230, name, msg_find == 1235};
+  }
 };
 
 const Secondary kPermco{KEVR_QTN_SCD_PERMCO, 4189, 1239, 4190, 1240, 4191, "kevr_qtn_read_permco"};
@@ -266,26 +272,7 @@ void get_text(char* text, const char* field, size_t width) {
 
 // The readers of the integer-keyed indexes.
 int read_int(const Secondary& sec, int kevrnum, int setid, int* key, int keyflag, KEVR_QTN* qtn, int wanted) {
-  const bool positional = is_positional(keyflag);
-  if (!positional && key == nullptr) {
-    kevr_errprintf(sec.loc_find, 1332, 101, 0, "key", sec.name);
-    return -1;
-  }
-  KEVR_SCD_KEY_INT rec{positional ? 0 : *key, 0};
-  KEVR_SCD_KEY_INT hit{0, 0};
-  const int gvkey = kevr_second_find(kevrnum, sec.index, positional ? nullptr : &rec, &hit, keyflag);
-  if (gvkey == -2 || gvkey == -4) return gvkey;
-  const int shown = positional ? keyflag : *key;
-  if (gvkey < 0) {
-    if (sec.msg_find == 1235)
-      kevr_errprintf(sec.loc_find, 1235, 103, 0, kevrnum, setid, static_cast<const void*>(key), sec.name);
-    else
-      kevr_errprintf(sec.loc_find, sec.msg_find, 103, 0, kevrnum, setid, shown, sec.name);
-    return -1;
-  }
-  if (read_found(sec, kevrnum, setid, gvkey, qtn, wanted, shown) != 0) return -1;
-  if (key != nullptr) *key = hit.key;
-  return 0;
+  return kevr_setr_int(&kevr_qtn_kind, sec.shared(), kevrnum, setid, key, keyflag, qtn, wanted);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "../kevr_root_table.h"
 #include "../roots/kevr_rootio.h"
 #include "../roots/kevr_scd.h"
+#include "../roots/kevr_setread.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_zmb_internal.h"
 
@@ -178,93 +179,23 @@ int kevr_zmb_read_gvkeyx(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB
 // ---- Secondary keys -----------------------------------------------------------------------------
 namespace {
 
-struct SecondaryReader {
-  int index;
-  int loc_find, msg_find;
-  int loc_read, msg_read;
-  int loc_missing;
-  const char* name;
-  const char* keyname;  // for the text readers' reports
-};
+// The secondary readers: index, search failure, read failure and missing
+// company; the text keys name themselves in a search failure's report and
+// are refused when longer than the record's field.
+const KEVR_SETR_INDEX kPermno{KEVR_ZMB_SCD_PERMNO, 4201, 3308, 4202, 1236, 4203, 1230, "kevr_zmb_read_permno"};
+const KEVR_SETR_INDEX kPermco{KEVR_ZMB_SCD_PERMCO, 4189, 1239, 4190, 1240, 4191, 1230, "kevr_zmb_read_permco"};
+const KEVR_SETR_INDEX kSic{KEVR_ZMB_SCD_SICCD, 4192, 1228, 4193, 1229, 4194, 1230, "kevr_zmb_read_sic"};
+const KEVR_SETR_INDEX kCusip{KEVR_ZMB_SCD_CUSIP, 4210, 3309, 4211, 1238, 4212, 1230, "kevr_zmb_read_cus", false,
+                             "CUSIP", true};
+const KEVR_SETR_INDEX kTicker{KEVR_ZMB_SCD_TICKER, 4210, 3309, 4211, 1238, 4212, 1230, "kevr_zmb_read_tic", false,
+                              "TICKER", true};
 
-const SecondaryReader kPermno{KEVR_ZMB_SCD_PERMNO, 4201, 3308, 4202, 1236, 4203, "kevr_zmb_read_permno", "PERMNO"};
-const SecondaryReader kPermco{KEVR_ZMB_SCD_PERMCO, 4189, 1239, 4190, 1240, 4191, "kevr_zmb_read_permco", "PERMCO"};
-const SecondaryReader kSic{KEVR_ZMB_SCD_SICCD, 4192, 1228, 4193, 1229, 4194, "kevr_zmb_read_sic", "SICCD"};
-const SecondaryReader kCusip{KEVR_ZMB_SCD_CUSIP, 4210, 3309, 4211, 1238, 4212, "kevr_zmb_read_cus", "CUSIP"};
-const SecondaryReader kTicker{KEVR_ZMB_SCD_TICKER, 4210, 3309, 4211, 1238, 4212, "kevr_zmb_read_tic", "TICKER"};
-
-// Reads the record of the GVKEY an index entry names; 0 or -1. The entry
-// naming a GVKEY the set cannot deliver is a fault of the index.
-template <class K>
-int read_named(const SecondaryReader& r, int kevrnum, int setid, int gvkey, K key, KEVR_ZMB* zmb, int wanted) {
-  int g = gvkey;
-  const int rc = kevr_zmb_read(kevrnum, setid, &g, 0, zmb, wanted);
-  if (rc == -1) {
-    kevr_errprintf(r.loc_read, r.msg_read, 103, 0, gvkey, key, kevrnum, setid, wanted, r.name);
-    return -1;
-  }
-  if (rc != 0) {
-    kevr_errprintf(r.loc_missing, 1230, 101, 0, gvkey, kevrnum, setid, r.name);
-    return -1;
-  }
-  return 0;
+int read_int_key(const KEVR_SETR_INDEX& r, int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, int wanted) {
+  return kevr_setr_int(&kevr_zmb_kind, r, kevrnum, setid, key, keyflag, zmb, wanted);
 }
-
-int read_int_key(const SecondaryReader& r, int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb,
-                 int wanted) {
-  const bool positional = is_positional(keyflag);
-  if (!positional && key == nullptr) {
-    kevr_errprintf(r.loc_find, 1332, 101, 0, "key", r.name);
-    return -1;
-  }
-  KEVR_SCD_KEY_INT rec{positional ? 0 : *key, 0};
-  KEVR_SCD_KEY_INT hit{0, 0};
-  const int gvkey = kevr_second_find(kevrnum, r.index, positional ? nullptr : &rec, &hit, keyflag);
-  if (gvkey == -2 || gvkey == -4) return gvkey;
-  if (gvkey < 0) {
-    kevr_errprintf(r.loc_find, r.msg_find, 103, 0, kevrnum, setid, positional ? keyflag : *key, r.name);
-    return -1;
-  }
-  if (read_named(r, kevrnum, setid, gvkey, positional ? keyflag : *key, zmb, wanted) != 0) return -1;
-  if (key != nullptr) *key = hit.key;
-  return 0;
-}
-
-// A text key longer than the record's field (15 characters and the NUL) is
-// refused rather than cut, which could find another key.
-int read_text_key(const SecondaryReader& r, int kevrnum, int setid, char* key, int keyflag, KEVR_ZMB* zmb,
+int read_text_key(const KEVR_SETR_INDEX& r, int kevrnum, int setid, char* key, int keyflag, KEVR_ZMB* zmb,
                   int wanted) {
-  const bool positional = is_positional(keyflag);
-  if (!positional && key == nullptr) {
-    kevr_errprintf(r.loc_find, 1332, 101, 0, "key", r.name);
-    return -1;
-  }
-  KEVR_SCD_KEY_CUS rec{};
-  KEVR_SCD_KEY_CUS hit{};
-  if (!positional) {
-    const size_t n = strnlen(key, sizeof rec.key);
-    if (n >= sizeof rec.key) {
-      kevr_errprintf(r.loc_find, 2055, 101, 0, int(strnlen(key, 4096)), int(sizeof rec.key) - 1, r.name);
-      return -1;
-    }
-    std::memcpy(rec.key, key, n);
-  }
-  const char* shown = positional ? "" : rec.key;
-  const int gvkey = kevr_second_find(kevrnum, r.index, positional ? nullptr : &rec, &hit, keyflag);
-  if (gvkey == -2 || gvkey == -4) return gvkey;
-  if (gvkey < 0) {
-    kevr_errprintf(r.loc_find, r.msg_find, 103, 0, r.keyname, kevrnum, setid, shown, r.name);
-    return -1;
-  }
-  if (read_named(r, kevrnum, setid, gvkey, shown, zmb, wanted) != 0) return -1;
-  // The key found and its NUL, no more: an exact read gives back the caller's
-  // own text, a positional one needs room for the field's 15 characters.
-  if (key != nullptr) {
-    const size_t n = strnlen(hit.key, sizeof hit.key - 1);
-    std::memcpy(key, hit.key, n);
-    key[n] = '\0';
-  }
-  return 0;
+  return kevr_setr_text(&kevr_zmb_kind, r, kevrnum, setid, key, keyflag, zmb, wanted);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../roots/kevr_rootio.h"
+#include "../roots/kevr_setread.h"
 #include "kevr_stk.h"
 #include "kevr_stk_hooks.h"
 #include "kevr_stk_lower.h"
@@ -188,82 +189,20 @@ int kevr_stk_read(int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT
 
 namespace {
 
-struct SecondaryReader {
-  int index;
-  int loc_find, msg_find;
-  int loc_read, msg_read;
-  int loc_missing;
-  const char* name;
-};
+// The secondary readers: index, search failure, read failure and missing security.
+const KEVR_SETR_INDEX kPermco{KEVR_STK_SCD_PERMCO, 4331, 1220, 4332, 1221, 4333, 1215, "kevr_stk_read_permco"};
+const KEVR_SETR_INDEX kSiccd{KEVR_STK_SCD_SICCD, 4337, 1224, 4338, 1225, 4339, 1215, "kevr_stk_read_siccd"};
+const KEVR_SETR_INDEX kCusip{KEVR_STK_SCD_CUSIP, 1722, 1213, 1723, 1214, 1724, 1215, "kevr_stk_read_cus"};
+const KEVR_SETR_INDEX kHcusip{KEVR_STK_SCD_HCUSIP, 4334, 1222, 4335, 1223, 4336, 1215, "kevr_stk_read_hcus"};
+const KEVR_SETR_INDEX kTicker{KEVR_STK_SCD_TICKER, 4340, 1226, 4341, 1227, 4342, 1215, "kevr_stk_read_ticker"};
 
-const SecondaryReader kPermco{KEVR_STK_SCD_PERMCO, 4331, 1220, 4332, 1221, 4333, "kevr_stk_read_permco"};
-const SecondaryReader kSiccd{KEVR_STK_SCD_SICCD, 4337, 1224, 4338, 1225, 4339, "kevr_stk_read_siccd"};
-const SecondaryReader kCusip{KEVR_STK_SCD_CUSIP, 1722, 1213, 1723, 1214, 1724, "kevr_stk_read_cus"};
-const SecondaryReader kHcusip{KEVR_STK_SCD_HCUSIP, 4334, 1222, 4335, 1223, 4336, "kevr_stk_read_hcus"};
-const SecondaryReader kTicker{KEVR_STK_SCD_TICKER, 4340, 1226, 4341, 1227, 4342, "kevr_stk_read_ticker"};
-
-// Reads the security of the PERMNO a secondary lookup found; 0 or -1.
-template <class K>
-int read_found(const SecondaryReader& r, int kevrnum, int setid, int permno, K key, KEVR_STK_STRUCT* stk,
-               int wanted) {
-  int p = permno;
-  const int rc = kevr_stk_read(kevrnum, setid, &p, 0, stk, wanted);
-  if (rc == -1) {
-    kevr_errprintf(r.loc_read, r.msg_read, 103, 0, permno, key, kevrnum, setid, wanted, r.name);
-    return -1;
-  }
-  if (rc != 0) {
-    kevr_errprintf(r.loc_missing, 1215, 101, 0, permno, kevrnum, setid, r.name);
-    return -1;
-  }
-  return 0;
-}
-
-int read_int_key(const SecondaryReader& r, int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT* stk,
+int read_int_key(const KEVR_SETR_INDEX& r, int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT* stk,
                  int wanted) {
-  const bool positional = is_positional(keyflag);
-  if (!positional && key == nullptr) {
-    kevr_errprintf(r.loc_find, 1332, 101, 0, "key", r.name);
-    return -1;
-  }
-  KEVR_SCD_KEY_INT rec{positional ? 0 : *key, 0};
-  KEVR_SCD_KEY_INT hit{0, 0};
-  const int permno = kevr_second_find(kevrnum, r.index, positional ? nullptr : &rec, &hit, keyflag);
-  if (permno == -2 || permno == -4) return permno;
-  if (permno < 0) {
-    kevr_errprintf(r.loc_find, r.msg_find, 103, 0, kevrnum, setid, positional ? keyflag : *key, r.name);
-    return -1;
-  }
-  if (read_found(r, kevrnum, setid, permno, positional ? keyflag : *key, stk, wanted) != 0) return -1;
-  if (key != nullptr) *key = hit.key;
-  return 0;
+  return kevr_setr_int(&kevr_stk_kind, r, kevrnum, setid, key, keyflag, stk, wanted);
 }
-
-int read_text_key(const SecondaryReader& r, int kevrnum, int setid, char* key, int keyflag, KEVR_STK_STRUCT* stk,
+int read_text_key(const KEVR_SETR_INDEX& r, int kevrnum, int setid, char* key, int keyflag, KEVR_STK_STRUCT* stk,
                   int wanted) {
-  const bool positional = is_positional(keyflag);
-  if (!positional && key == nullptr) {
-    kevr_errprintf(r.loc_find, 1332, 101, 0, "key", r.name);
-    return -1;
-  }
-  KEVR_SCD_KEY_CUS rec{};
-  KEVR_SCD_KEY_CUS hit{};
-  // At most the record's 16 bytes of the caller's text are used.
-  if (!positional) std::memcpy(rec.key, key, strnlen(key, sizeof rec.key));
-  char shown[sizeof rec.key + 1] = {};
-  std::memcpy(shown, rec.key, sizeof rec.key);
-  const int permno = kevr_second_find(kevrnum, r.index, positional ? nullptr : &rec, &hit, keyflag);
-  if (permno == -2 || permno == -4) return permno;
-  if (permno < 0) {
-    kevr_errprintf(r.loc_find, r.msg_find, 103, 0, kevrnum, setid, static_cast<const char*>(shown), r.name);
-    return -1;
-  }
-  if (read_found(r, kevrnum, setid, permno, static_cast<const char*>(shown), stk, wanted) != 0) return -1;
-  if (key != nullptr) {
-    std::memcpy(key, hit.key, sizeof hit.key);
-    key[sizeof hit.key] = 0;
-  }
-  return 0;
+  return kevr_setr_text(&kevr_stk_kind, r, kevrnum, setid, key, keyflag, stk, wanted);
 }
 
 }  // namespace
