@@ -9,26 +9,7 @@
 int kevr_trs_datasearch(int kevrnum, int /*modnum*/, KEVR_OBJ_ELEM* list) {
   if (kevr_root_in_table(kevrnum) && config[kevrnum] != nullptr)
     module = static_cast<KEVR_MODULE**>(config[kevrnum]->moddesc.tab);
-  for (const KEVR_OBJ_ELEM* e = list; e != nullptr; e = e->next) {
-    switch (e->kind) {
-      case KEVR_OBJ_ROW:
-        return 1;
-      case KEVR_OBJ_TS: {
-        const auto* ts = static_cast<const KEVR_TIMESERIES*>(e->obj);
-        if (ts != nullptr && ts->beg > 0) return 1;
-        break;
-      }
-      case KEVR_OBJ_ARR: {
-        const auto* a = static_cast<const KEVR_ARRAY*>(e->obj);
-        if (a != nullptr && a->num > 0) return 1;
-        break;
-      }
-      default:
-        kevr_errprintf(4219, 303, 101, 0, "kevr_trs_datasearch");
-        return -1;
-    }
-  }
-  return 0;
+  return kevr_setw_datasearch(list, 4219, "kevr_trs_datasearch");
 }
 
 int kevr_trs_insert(int kevrnum, int setid, int key, KEVR_TRS* trs, int wanted) {
