@@ -7,6 +7,7 @@
 #include "../kevr_root_table.h"
 #include "../roots/kevr_ref.h"
 #include "../roots/kevr_rootio.h"
+#include "../roots/kevr_setkind.h"
 #include "kevr_zmb_internal.h"
 
 namespace {
@@ -64,43 +65,10 @@ int kevr_zmb_close(int kevrnum, int setid, KEVR_ZMB* zmb) {
     }
     return 0;
   }
+  // The set must exist before the caches of the merged reads are released.
+  const KEVR_SET_CLOSE& c = kevr_zmb_kind.close_locs;
   int pos;
-  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1465, 1466, &pos, fn);
-  if (s == nullptr) return -1;
+  if (kevr_set_find(kevrnum, setid, c.search, c.missing, &pos, fn) == nullptr) return -1;
   if (release_caches() != 0) return -1;
-  s = kevr_set_find(kevrnum, setid, 1465, 1466, &pos, fn);
-  if (s == nullptr) return -1;
-  if (s->status == KEVR_SET_CLOSED) {
-    kevr_errprintf(1467, 510, 1, 0, pos, kevrnum, fn);
-    return 0;
-  }
-  KEVR_SETMOD** mems = kevr_zmb::members(s);
-  for (int i = 0; mems != nullptr && i < s->moddesc.tabcount; ++i) {
-    const KEVR_SETMOD* sm = mems[i];
-    if (sm == nullptr || sm->modbit == 0 || (sm->modbit & s->openmask) != sm->modbit) continue;
-    if (kevr_closemod(kevrnum, sm->modnum) != 0) {
-      kevr_errprintf(1468, 50, 103, 0, fn);
-      return kevr_set_close_failed(kevrnum);
-    }
-  }
-  if (kevr_zmb_free(kevrnum, setid, zmb) != 0) {
-    kevr_errprintf(1469, 50, 103, 0, fn);
-    return kevr_set_close_failed(kevrnum);
-  }
-  s = kevr_set_find(kevrnum, setid, 1465, 1466, &pos, fn);
-  if (s == nullptr) return -1;
-  s->status = KEVR_SET_CLOSED;
-  // The root closes with its last open module; deleted modules are never open.
-  auto** mods = static_cast<KEVR_MODULE**>(r->moddesc.tab);
-  bool any_open = false;
-  for (int i = 0; mods != nullptr && i < r->moddesc.tabcount; ++i)
-    if (mods[i] != nullptr && mods[i]->status != KEVR_SET_CLOSED && mods[i]->status != KEVR_STATUS_DELETED)
-      any_open = true;
-  if (!any_open && kevr_closeroot(kevrnum) != 0) {
-    kevr_errprintf(1470, 50, 103, 0, fn);
-    return -1;
-  }
-  if (conf_init.errlogflag != 0 && conf_init.ulogfile != nullptr)
-    std::fprintf(conf_init.ulogfile, "Close Set setnum = %d for kevrnum = %d\n", pos, kevrnum);
-  return 0;
+  return kevr_set_close_open(c, kevrnum, setid, zmb, kevr_set_kind_fn<&kevr_zmb_free>, fn);
 }

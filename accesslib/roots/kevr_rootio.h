@@ -141,6 +141,26 @@ int kevr_set_session_fail(const KEVR_SET_SESSION& session);
 // caller's structure is left to its release without the root. -1.
 int kevr_set_close_failed(int kevrnum);
 
+// The close of a set of an open root that the set kinds share, with the
+// report locations of the kind's close. Set `setid` is found (search,
+// missing); one already closed is reported (message 510 at `closed`) and
+// left as it is. Else the modules its members have open are closed (a failure
+// at `closemod`), the kind's structure is released by `release` (at
+// `release`), the set is marked closed and the root is closed with its last
+// open module (at `closeroot`, message 50 each). A failure to close a module
+// or release the structure ends the root's write session
+// (kevr_set_close_failed). 0, or -1 after a report.
+struct KEVR_SET_CLOSE {
+  int search, missing, closed, closemod, release, closeroot;
+  // true: the members are those of the open mask whose module is still open
+  // (another set that shares a module may have closed it); false: those of the
+  // open mask with a bit of their own.
+  bool shared_modules;
+  bool clear_openmask;  // the closed set's open mask is emptied
+};
+int kevr_set_close_open(const KEVR_SET_CLOSE& c, int kevrnum, int setid, void* structure,
+                        int (*release)(int, int, void*), const char* fname);
+
 // ---- Records by key -------------------------------------------------------------------
 // kevr_read is kevr_rootread.h.
 int kevr_insert(int kevrnum, int modnum, int key, KEVR_OBJ_ELEM* list);

@@ -1,8 +1,9 @@
 // What the set types share to find their sets: pointing the globals at one
 // set, finding a set of an open root, the root opened "RW" by one
 // administration call (create a set, add or remove modules, delete a set) with
-// the set it works on, and the end of a set's close that failed.
+// the set it works on, and a set's close and the end of one that failed.
 #include <cassert>
+#include <cstdio>
 #include <vector>
 
 #include "kevr_rootio.h"
@@ -72,4 +73,56 @@ int kevr_set_close_failed(int kevrnum) {
   if (r != nullptr && (r->mode == KEVR_ROOT_RW || r->mode == KEVR_ROOT_W || r->mode == KEVR_ROOT_WX))
     kevr_closeroot_discard(kevrnum);
   return -1;
+}
+
+namespace {
+
+bool module_open(const KEVR_MODULE* m) {
+  return m != nullptr && m->status != KEVR_SET_CLOSED && m->status != KEVR_STATUS_DELETED;
+}
+
+}  // namespace
+
+int kevr_set_close_open(const KEVR_SET_CLOSE& c, int kevrnum, int setid, void* structure,
+                        int (*release)(int, int, void*), const char* fname) {
+  int pos = -1;
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, c.search, c.missing, &pos, fname);
+  if (s == nullptr) return -1;
+  if (s->status == KEVR_SET_CLOSED) {
+    kevr_errprintf(c.closed, 510, 1, 0, pos, kevrnum, fname);
+    return 0;
+  }
+  const KEVR_CONFIG_ROOT* r = config[kevrnum];
+  // Member module numbers come from the configuration file.
+  auto module_at = [&](int modnum) -> const KEVR_MODULE* {
+    auto** mods = static_cast<KEVR_MODULE**>(r->moddesc.tab);
+    return mods != nullptr && modnum >= 0 && modnum < r->moddesc.tabcount ? mods[modnum] : nullptr;
+  };
+  auto** mems = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
+  for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
+    const KEVR_SETMOD* sm = mems[m];
+    if (sm == nullptr || (sm->modbit & s->openmask) != sm->modbit) continue;
+    if (c.shared_modules ? !module_open(module_at(sm->modnum)) : sm->modbit == 0) continue;
+    if (kevr_closemod(kevrnum, sm->modnum) != 0) {
+      kevr_errprintf(c.closemod, 50, 103, 0, fname);
+      return kevr_set_close_failed(kevrnum);
+    }
+  }
+  if (release(kevrnum, setid, structure) != 0) {
+    kevr_errprintf(c.release, 50, 103, 0, fname);
+    return kevr_set_close_failed(kevrnum);
+  }
+  s = kevr_set_current(kevrnum, pos);
+  s->status = KEVR_SET_CLOSED;
+  if (c.clear_openmask) s->openmask = 0;
+  // The root closes with its last open module; deleted modules are never open.
+  bool any_open = false;
+  for (int i = 0; i < r->moddesc.tabcount && !any_open; ++i) any_open = module_open(module_at(i));
+  if (!any_open && kevr_closeroot(kevrnum) != 0) {
+    kevr_errprintf(c.closeroot, 50, 103, 0, fname);
+    return -1;
+  }
+  if (conf_init.errlogflag != 0 && conf_init.ulogfile != nullptr)
+    std::fprintf(conf_init.ulogfile, "Close Set setnum = %d for kevrnum = %d\n", pos, kevrnum);
+  return 0;
 }

@@ -86,6 +86,7 @@ struct KEVR_SET_KIND {
   int (*init)(void);
 
   KEVR_SET_KIND_LOCS locs;
+  KEVR_SET_CLOSE close_locs;  // its close (kevr_set_close_open)
   KEVR_SETW_WRITE_LOCS insert_locs;
   KEVR_SETW_WRITE_LOCS update_locs;
   KEVR_SETW_DELETE_LOCS delete_locs;

@@ -63,6 +63,8 @@ const KEVR_SET_KIND kevr_ind_kind = {
     .init = init_layer,
     .locs = {.init = 3154, .open = 3154, .read = 3156, .read_subset = 3156, .close = 5195, .null = 3164,
              .clear = 5211, .insert = 5197, .update = 5202, .del = 5206, .lookup = 9999},
+    .close_locs = {.search = 3868, .missing = 3869, .closed = 3870, .closemod = 3871, .release = 3872, .closeroot = 3873,
+                   .shared_modules = true, .clear_openmask = false},
     .insert_locs = {.name = "kevr_ind_insert", .rules = kWrite, .root = 3912, .nostruct = 3913, .mode = 3914,
                     .search = 3915, .absent = 3916, .closed = 3918, .state = 3919, .wanted = 3920, .find = 3921,
                     .strict = true, .nolist = 3924, .datasearch = 3925, .write = 3926, .refind = 3927,

@@ -58,6 +58,8 @@ const KEVR_SET_KIND kevr_stk_kind = {
     .init = init_layer,
     .locs = {.init = 3152, .open = 3152, .read = 3155, .read_subset = 3155, .close = 3165, .null = 3164,
              .clear = 5209, .insert = 5196, .update = 5201, .del = 5205, .lookup = 9999},
+    .close_locs = {.search = 753, .missing = 754, .closed = 755, .closemod = 756, .release = 757, .closeroot = 758,
+                   .shared_modules = false, .clear_openmask = false},
     .insert_locs = {.name = "kevr_stk_insert", .rules = kWrite, .root = 777, .nostruct = 778, .mode = 779,
                     .search = 780, .absent = 781, .closed = 783, .state = 784, .wanted = 785, .maxsets = 780,
                     .find = 4306, .nolist = 788, .datasearch = 4307, .write = 789, .refind = 790, .index = 791},

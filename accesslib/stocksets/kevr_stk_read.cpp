@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../roots/kevr_rootio.h"
+#include "../roots/kevr_setkind.h"
 #include "../roots/kevr_setread.h"
 #include "kevr_stk.h"
 #include "kevr_stk_hooks.h"
@@ -268,40 +269,5 @@ int kevr_stk_close(int kevrnum, int setid, KEVR_STK_STRUCT* stk) {
     }
     return 0;
   }
-  int pos = -1;
-  KEVR_SET* s = kevr_set_find(kevrnum, setid, 753, 754, &pos, fn);
-  if (s == nullptr) return -1;
-  if (s->status == KEVR_SET_CLOSED) {
-    kevr_errprintf(755, 510, 1, 0, pos, kevrnum, fn);
-    return 0;
-  }
-  auto** mems = static_cast<KEVR_SETMOD**>(s->moddesc.tab);
-  for (int m = 0; m < s->moddesc.tabcount && mems != nullptr; ++m) {
-    const KEVR_SETMOD* sm = mems[m];
-    if (sm == nullptr || sm->modbit == 0 || (sm->modbit & s->openmask) != sm->modbit) continue;
-    if (kevr_closemod(kevrnum, sm->modnum) != 0) {
-      kevr_errprintf(756, 50, 103, 0, fn);
-      return kevr_set_close_failed(kevrnum);
-    }
-  }
-  if (kevr_stk_free(kevrnum, setid, stk) != 0) {
-    kevr_errprintf(757, 50, 103, 0, fn);
-    return kevr_set_close_failed(kevrnum);
-  }
-  s = kevr_set_current(kevrnum, pos);
-  s->status = KEVR_SET_CLOSED;
-  // The root closes with its last open module; deleted modules are never open.
-  const KEVR_CONFIG_ROOT* r = config[kevrnum];
-  auto** mods = static_cast<KEVR_MODULE**>(r->moddesc.tab);
-  bool any_open = false;
-  for (int i = 0; i < r->moddesc.tabcount && mods != nullptr; ++i)
-    if (mods[i] != nullptr && mods[i]->status != KEVR_SET_CLOSED && mods[i]->status != KEVR_STATUS_DELETED)
-      any_open = true;
-  if (!any_open && kevr_closeroot(kevrnum) != 0) {
-    kevr_errprintf(758, 50, 103, 0, fn);
-    return -1;
-  }
-  if (conf_init.errlogflag != 0 && conf_init.ulogfile != nullptr)
-    std::fprintf(conf_init.ulogfile, "Close Set setnum = %d for kevrnum = %d\n", pos, kevrnum);
-  return 0;
+  return kevr_set_close_open(kevr_stk_kind.close_locs, kevrnum, setid, stk, kevr_set_kind_fn<&kevr_stk_free>, fn);
 }

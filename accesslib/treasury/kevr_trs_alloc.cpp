@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../roots/kevr_setkind.h"
 #include "kevr_trs_internal.h"
 
 using namespace kevr_trs;
@@ -289,37 +290,5 @@ int kevr_trs_close(int kevrnum, int setid, KEVR_TRS* trs) {
     }
     return 0;
   }
-  int si = -1;
-  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1465, 1466, &si, fn);
-  if (s == nullptr) return -1;
-  if (s->status == KEVR_SET_CLOSED) {
-    kevr_errprintf(1467, 510, 1, 0, si, kevrnum, fn);
-    return 0;
-  }
-  KEVR_SETMOD** mt = members_of(s);
-  for (int j = 0; mt != nullptr && j < s->moddesc.tabcount; ++j) {
-    const KEVR_SETMOD* sm = mt[j];
-    if (sm == nullptr || (s->openmask & sm->modbit) != sm->modbit) continue;
-    // A module that another set shares may have been closed with that set.
-    if (!module_is_open(module_at(kevrnum, sm->modnum))) continue;
-    if (kevr_closemod(kevrnum, sm->modnum) != 0) {
-      kevr_errprintf(1468, 50, 103, 0, fn);
-      return kevr_set_close_failed(kevrnum);
-    }
-  }
-  if (kevr_trs_free(kevrnum, setid, trs) != 0) {
-    kevr_errprintf(1469, 50, 103, 0, fn);
-    return kevr_set_close_failed(kevrnum);
-  }
-  s->status = KEVR_SET_CLOSED;
-  bool any_open = false;
-  const KEVR_TABLE_DESC& md = config[kevrnum]->moddesc;
-  for (int m = 0; m < md.tabcount && !any_open; ++m) any_open = module_is_open(module_at(kevrnum, m));
-  if (!any_open && kevr_closeroot(kevrnum) != 0) {
-    kevr_errprintf(1470, 50, 103, 0, fn);
-    return -1;
-  }
-  if (conf_init.errlogflag != 0 && conf_init.ulogfile != nullptr)
-    std::fprintf(conf_init.ulogfile, "Close Set setnum = %d for kevrnum = %d\n", si, kevrnum);
-  return 0;
+  return kevr_set_close_open(kevr_trs_kind.close_locs, kevrnum, setid, trs, kevr_set_kind_fn<&kevr_trs_free>, fn);
 }
