@@ -56,6 +56,8 @@ const KEVR_SET_KIND kevr_qtn_kind = {
     .init = init_layer,
     .locs = {.init = 0, .open = 5187, .read = 3157, .read_subset = 5189, .close = 3166, .null = 5194,
              .clear = 5210, .insert = 5198, .update = 5203, .del = 5207, .lookup = 0},
+    .read_locs = {.search = 1552, .missing = 1553, .state = 1554, .wanted = 1555, .find = 1556, .absent = 1557, .gone = 1558,
+                  .key_class = 1, .gone_by_pos = false},
     .close_locs = {.search = 1465, .missing = 1466, .closed = 1467, .closemod = 1468, .release = 1469, .closeroot = 1470,
                    .shared_modules = false, .clear_openmask = true},
     .insert_locs = {.name = "kevr_qtn_insert", .rules = kWrite, .root = 1505, .nostruct = 1506, .mode = 1507,

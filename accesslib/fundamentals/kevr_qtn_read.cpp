@@ -25,15 +25,6 @@ using namespace kevr_qtn_detail;
 
 namespace {
 
-// The set status a mode string gives; 0 for a string that gives none.
-int status_of_mode(const char* mode) {
-  if (mode == nullptr) return 0;
-  if (std::strcmp(mode, "R") == 0 || std::strcmp(mode, "r") == 0) return KEVR_SET_R;
-  if (std::strcmp(mode, "W") == 0 || std::strcmp(mode, "w") == 0) return KEVR_SET_W;
-  if (std::strcmp(mode, "RW") == 0 || std::strcmp(mode, "rw") == 0) return KEVR_SET_RW;
-  return 0;
-}
-
 KEVR_MODULE* module_at(int kevrnum, int modnum) {
   auto** mods = static_cast<KEVR_MODULE**>(config[kevrnum]->moddesc.tab);
   if (mods == nullptr || modnum < 0 || modnum >= config[kevrnum]->moddesc.tabcount) return nullptr;
@@ -99,7 +90,7 @@ int kevr_qtn_open(const char* dir, int setid, KEVR_QTN* qtn, int wanted, const c
   const int old_openmask = s->openmask;
   const int old_status = s->status;
   s->openmask |= wanted;
-  const int modestatus = status_of_mode(mode);
+  const int modestatus = kevr_set_mode_status(mode);
   if (modestatus != 0) s->status = modestatus;
   // A root closed again here keeps nothing of this open in its configuration.
   auto undo = [&](int loc) {
@@ -156,29 +147,11 @@ int kevr_qtn_read(int kevrnum, int setid, int* key, int keyflag, KEVR_QTN* qtn, 
     return -1;
   }
   int pos = -1;
-  const KEVR_SET* s = kevr_set_find(kevrnum, setid, 1552, 1553, &pos, fn);
+  const KEVR_SET* s = kevr_set_for_read(kevr_qtn_kind.read_locs, kevrnum, setid, wanted, &pos, fn);
   if (s == nullptr) return -1;
-  if (s->status != KEVR_SET_R && s->status != KEVR_SET_RW) {
-    kevr_errprintf(1554, 525, 101, 0, pos, kevrnum, fn);
-    return -1;
-  }
-  if ((wanted & ~s->openmask) != 0) {
-    kevr_errprintf(1555, 600, 101, 0, pos, kevrnum, fn);
-    return -1;
-  }
   const int lookup = positional ? keyflag : *key;
-  int addr = 0;
-  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + pos, lookup, &addr);
-  switch (found) {
-    case -2: kevr_errprintf(1557, 620, 1, 0, lookup, kevrnum, fn); return -2;
-    case -3: kevr_errprintf(1558, 540, 1, 0, lookup, kevrnum, setid); return -3;
-    case -4: return -4;
-    default: break;
-  }
-  if (found < 0) {
-    kevr_errprintf(1556, 50, 103, 0, fn);
-    return -1;
-  }
+  const int found = kevr_set_key_find(kevr_qtn_kind.read_locs, kevrnum, setid, pos, lookup, fn);
+  if (found < 0) return found;
   if (positional && key != nullptr) *key = found;
   if (qtn->gvkey != found && kevr_qtn_null(qtn) != 0) {
     kevr_errprintf(4188, 50, 103, 0, fn);

@@ -87,6 +87,8 @@ const KEVR_SET_KIND kevr_zmb_kind = {
     .init = init_layer,
     .locs = {.init = 5188, .open = 5188, .read = 3159, .read_subset = 5189, .close = 3167, .null = 5194,
              .clear = 5212, .insert = 5215, .update = 5216, .del = 5217, .lookup = 5212},
+    .read_locs = {.search = 1552, .missing = 1553, .state = 1554, .wanted = 1555, .find = 1556, .absent = 1557, .gone = 1558,
+                  .key_class = 1, .gone_by_pos = false},
     .close_locs = {.search = 1465, .missing = 1466, .closed = 1467, .closemod = 1468, .release = 1469, .closeroot = 1470,
                    .shared_modules = false, .clear_openmask = false},
     .insert_locs = {.name = "kevr_zmb_insert", .rules = kInsert, .root = 1505, .nostruct = 1506, .mode = 1507,

@@ -12,6 +12,7 @@
 #include "../kevr_root_table.h"
 #include "../roots/kevr_rootio.h"
 #include "../roots/kevr_scd.h"
+#include "../roots/kevr_setkind.h"
 #include "../roots/kevr_setread.h"
 #include "../storage/kevr_storage.h"
 #include "kevr_zmb_internal.h"
@@ -47,28 +48,10 @@ int kevr_zmb_read(int kevrnum, int setid, int* key, int keyflag, KEVR_ZMB* zmb, 
   }
   const int lookup = positional ? keyflag : *key;
   int pos = -1;
-  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1552, 1553, &pos, fn);
+  KEVR_SET* s = kevr_set_for_read(kevr_zmb_kind.read_locs, kevrnum, setid, wanted, &pos, fn);
   if (s == nullptr) return -1;
-  if (s->status != KEVR_SET_R && s->status != KEVR_SET_RW) {
-    kevr_errprintf(1554, 525, 101, 0, pos, kevrnum, fn);
-    return -1;
-  }
-  if ((wanted & ~s->openmask) != 0) {
-    kevr_errprintf(1555, 600, 101, 0, pos, kevrnum, fn);
-    return -1;
-  }
-  int addr = 0;
-  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + pos, lookup, &addr);
-  switch (found) {
-    case -2: kevr_errprintf(1557, 620, 1, 0, lookup, kevrnum, fn); return -2;
-    case -3: kevr_errprintf(1558, 540, 1, 0, lookup, kevrnum, setid); return -3;
-    case -4: return -4;
-    default: break;
-  }
-  if (found < 0) {
-    kevr_errprintf(1556, 50, 103, 0, fn);
-    return -1;
-  }
+  const int found = kevr_set_key_find(kevr_zmb_kind.read_locs, kevrnum, setid, pos, lookup, fn);
+  if (found < 0) return found;
   if (positional) *key = found;
   const int gvkey = found;
   if (zmb->zmbid != gvkey && kevr_zmb_null(zmb) != 0) {

@@ -110,6 +110,11 @@ bool kevr_module_name_safe(const char* filename);
 KEVR_SET* kevr_set_find(int kevrnum, int setid, int loc_search, int loc_missing, int* pos, const char* fname,
                         const char* who = nullptr);
 
+// The set (and module) status an open's mode text gives: KEVR_SET_R for "R"
+// or "r", KEVR_SET_W for "W" or "w", KEVR_SET_RW for "RW" or "rw"; 0 for any
+// other text and for none.
+int kevr_set_mode_status(const char* mode);
+
 // The root one set-administration call opened "RW", and the set it works on.
 struct KEVR_SET_SESSION {
   int kevrnum = -1;
@@ -160,6 +165,23 @@ struct KEVR_SET_CLOSE {
 };
 int kevr_set_close_open(const KEVR_SET_CLOSE& c, int kevrnum, int setid, void* structure,
                         int (*release)(int, int, void*), const char* fname);
+
+// A read by key that the set kinds share, with the report locations of the
+// kind's read. kevr_set_for_read finds set `setid` (search, missing) open for
+// reading (message 525 at `state`) with the modules of `wanted` open (600 at
+// `wanted`): the set, its place in *pos; null after a report.
+// kevr_set_key_find looks the key or positional key code `lookup` up in the
+// key index of the set at `pos`: the entity's key; -2 no such key (message
+// 620 at `absent`), -3 its entity is gone (540 at `gone`), -4 no entity at the
+// position; -1 after a report (message 50 at `find`).
+struct KEVR_SET_READ {
+  int search, missing, state, wanted;
+  int find, absent, gone;
+  int key_class;      // the class of the absent and gone reports
+  bool gone_by_pos;   // the gone report names the set by its place, not its id
+};
+KEVR_SET* kevr_set_for_read(const KEVR_SET_READ& l, int kevrnum, int setid, int wanted, int* pos, const char* fname);
+int kevr_set_key_find(const KEVR_SET_READ& l, int kevrnum, int setid, int pos, int lookup, const char* fname);
 
 // ---- Records by key -------------------------------------------------------------------
 // kevr_read is kevr_rootread.h.

@@ -4,8 +4,10 @@
 // the set it works on, and a set's close and the end of one that failed.
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "../storage/kevr_storage.h"
 #include "kevr_rootio.h"
 #include "../storage/kevr_report.h"
 
@@ -33,6 +35,14 @@ KEVR_SET* kevr_set_find(int kevrnum, int setid, int loc_search, int loc_missing,
     return nullptr;
   }
   return kevr_set_current(kevrnum, found);
+}
+
+int kevr_set_mode_status(const char* mode) {
+  if (mode == nullptr) return 0;
+  if (std::strcmp(mode, "R") == 0 || std::strcmp(mode, "r") == 0) return KEVR_SET_R;
+  if (std::strcmp(mode, "W") == 0 || std::strcmp(mode, "w") == 0) return KEVR_SET_W;
+  if (std::strcmp(mode, "RW") == 0 || std::strcmp(mode, "rw") == 0) return KEVR_SET_RW;
+  return 0;
 }
 
 int kevr_set_session_root(const char* rootdir, KEVR_SET_SESSION* session) {
@@ -125,4 +135,34 @@ int kevr_set_close_open(const KEVR_SET_CLOSE& c, int kevrnum, int setid, void* s
   if (conf_init.errlogflag != 0 && conf_init.ulogfile != nullptr)
     std::fprintf(conf_init.ulogfile, "Close Set setnum = %d for kevrnum = %d\n", pos, kevrnum);
   return 0;
+}
+
+KEVR_SET* kevr_set_for_read(const KEVR_SET_READ& l, int kevrnum, int setid, int wanted, int* pos, const char* fname) {
+  KEVR_SET* s = kevr_set_find(kevrnum, setid, l.search, l.missing, pos, fname);
+  if (s == nullptr) return nullptr;
+  if (s->status != KEVR_SET_R && s->status != KEVR_SET_RW) {
+    kevr_errprintf(l.state, 525, 101, 0, *pos, kevrnum, fname);
+    return nullptr;
+  }
+  if ((wanted & ~s->openmask) != 0) {
+    kevr_errprintf(l.wanted, 600, 101, 0, *pos, kevrnum, fname);
+    return nullptr;
+  }
+  return s;
+}
+
+int kevr_set_key_find(const KEVR_SET_READ& l, int kevrnum, int setid, int pos, int lookup, const char* fname) {
+  int addr = 0;
+  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + pos, lookup, &addr);
+  switch (found) {
+    case -2: kevr_errprintf(l.absent, 620, l.key_class, 0, lookup, kevrnum, fname); return -2;
+    case -3: kevr_errprintf(l.gone, 540, l.key_class, 0, lookup, kevrnum, l.gone_by_pos ? pos : setid); return -3;
+    case -4: return -4;
+    default: break;
+  }
+  if (found < 0) {
+    kevr_errprintf(l.find, 50, 103, 0, fname);
+    return -1;
+  }
+  return found;
 }

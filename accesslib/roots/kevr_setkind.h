@@ -86,6 +86,7 @@ struct KEVR_SET_KIND {
   int (*init)(void);
 
   KEVR_SET_KIND_LOCS locs;
+  KEVR_SET_READ read_locs;    // its read by key (kevr_set_for_read, kevr_set_key_find)
   KEVR_SET_CLOSE close_locs;  // its close (kevr_set_close_open)
   KEVR_SETW_WRITE_LOCS insert_locs;
   KEVR_SETW_WRITE_LOCS update_locs;

@@ -63,6 +63,8 @@ const KEVR_SET_KIND kevr_ind_kind = {
     .init = init_layer,
     .locs = {.init = 3154, .open = 3154, .read = 3156, .read_subset = 3156, .close = 5195, .null = 3164,
              .clear = 5211, .insert = 5197, .update = 5202, .del = 5206, .lookup = 9999},
+    .read_locs = {.search = 3978, .missing = 3979, .state = 3980, .wanted = 3981, .find = 3982, .absent = 3983, .gone = 3984,
+                  .key_class = 101, .gone_by_pos = false},
     .close_locs = {.search = 3868, .missing = 3869, .closed = 3870, .closemod = 3871, .release = 3872, .closeroot = 3873,
                    .shared_modules = true, .clear_openmask = false},
     .insert_locs = {.name = "kevr_ind_insert", .rules = kWrite, .root = 3912, .nostruct = 3913, .mode = 3914,

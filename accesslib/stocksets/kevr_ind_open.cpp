@@ -17,11 +17,8 @@ bool is_positional(int keyflag) { return keyflag <= KEVR_KEY_FIRST && keyflag >=
 
 // The set or module status a mode text gives; `status` when the text gives none.
 int status_for_mode(const char* mode, int status) {
-  if (mode == nullptr) return status;
-  if (std::strcmp(mode, "R") == 0 || std::strcmp(mode, "r") == 0) return KEVR_SET_R;
-  if (std::strcmp(mode, "W") == 0 || std::strcmp(mode, "w") == 0) return KEVR_SET_W;
-  if (std::strcmp(mode, "RW") == 0 || std::strcmp(mode, "rw") == 0) return KEVR_SET_RW;
-  return status;
+  const int given = kevr_set_mode_status(mode);
+  return given != 0 ? given : status;
 }
 
 // A root number inside the fixed range of the set routines and the root table.
@@ -150,29 +147,10 @@ int kevr_ind_read(int kevrnum, int setid, int* key, int keyflag, KEVR_IND_STRUCT
   }
   const int lookup = is_positional(keyflag) ? keyflag : *key;
   int si = -1;
-  KEVR_SET* s = kevr_set_find(kevrnum, setid, 3978, 3979, &si, fn);
+  KEVR_SET* s = kevr_set_for_read(kevr_ind_kind.read_locs, kevrnum, setid, wanted, &si, fn);
   if (s == nullptr) return -1;
-  if (s->status != KEVR_SET_RW && s->status != KEVR_SET_R) {
-    kevr_errprintf(3980, 525, 101, 0, si, kevrnum, fn);
-    return -1;
-  }
-  if ((wanted & ~s->openmask) != 0) {
-    kevr_errprintf(3981, 600, 101, 0, si, kevrnum, fn);
-    return -1;
-  }
-  int addr = -1;
-  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + si, lookup, &addr);
-  switch (found) {
-    case -1: kevr_errprintf(3982, 50, 103, 0, fn); return -1;
-    case -2: kevr_errprintf(3983, 620, 101, 0, lookup, kevrnum, fn); return -2;
-    case -3: kevr_errprintf(3984, 540, 101, 0, lookup, kevrnum, setid); return -3;
-    case -4: return -4;
-    default: break;
-  }
-  if (found < 0) {
-    kevr_errprintf(3982, 50, 103, 0, fn);
-    return -1;
-  }
+  const int found = kevr_set_key_find(kevr_ind_kind.read_locs, kevrnum, setid, si, lookup, fn);
+  if (found < 0) return found;
   *key = found;
   if (ind->indno != found) {
     if (kevr_ind_null(ind) != 0) {

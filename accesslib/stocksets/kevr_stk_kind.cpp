@@ -58,6 +58,8 @@ const KEVR_SET_KIND kevr_stk_kind = {
     .init = init_layer,
     .locs = {.init = 3152, .open = 3152, .read = 3155, .read_subset = 3155, .close = 3165, .null = 3164,
              .clear = 5209, .insert = 5196, .update = 5201, .del = 5205, .lookup = 9999},
+    .read_locs = {.search = 822, .missing = 823, .state = 824, .wanted = 825, .find = 826, .absent = 827, .gone = 828,
+                  .key_class = 1, .gone_by_pos = false},
     .close_locs = {.search = 753, .missing = 754, .closed = 755, .closemod = 756, .release = 757, .closeroot = 758,
                    .shared_modules = false, .clear_openmask = false},
     .insert_locs = {.name = "kevr_stk_insert", .rules = kWrite, .root = 777, .nostruct = 778, .mode = 779,

@@ -13,15 +13,6 @@
 
 namespace {
 
-// The set status a mode string gives; 0 for a string that gives none.
-int status_of_mode(const char* mode) {
-  if (mode == nullptr) return 0;
-  if (std::strcmp(mode, "R") == 0 || std::strcmp(mode, "r") == 0) return KEVR_SET_R;
-  if (std::strcmp(mode, "W") == 0 || std::strcmp(mode, "w") == 0) return KEVR_SET_W;
-  if (std::strcmp(mode, "RW") == 0 || std::strcmp(mode, "rw") == 0) return KEVR_SET_RW;
-  return 0;
-}
-
 bool is_positional(int keyflag) {
   return keyflag == KEVR_KEY_FIRST || keyflag == KEVR_KEY_PREV || keyflag == KEVR_KEY_LAST ||
          keyflag == KEVR_KEY_SAME || keyflag == KEVR_KEY_NEXT;
@@ -77,7 +68,7 @@ int kevr_stk_open_noinit(const char* root, int setid, KEVR_STK_STRUCT* stk, int 
   const int old_openmask = s->openmask;
   const int old_status = s->status;
   s->openmask |= wanted;
-  const int modestatus = status_of_mode(mode);
+  const int modestatus = kevr_set_mode_status(mode);
   if (modestatus != 0) s->status = modestatus;
   auto undo_set = [&]() {
     // A root closed again here must not keep this open's marks in its configuration.
@@ -135,29 +126,10 @@ int kevr_stk_read(int kevrnum, int setid, int* key, int keyflag, KEVR_STK_STRUCT
   }
   const int lookup = positional ? keyflag : *key;
   int pos = -1;
-  KEVR_SET* s = kevr_set_find(kevrnum, setid, 822, 823, &pos, fn);
+  KEVR_SET* s = kevr_set_for_read(kevr_stk_kind.read_locs, kevrnum, setid, wanted, &pos, fn);
   if (s == nullptr) return -1;
-  if (s->status != KEVR_SET_RW && s->status != KEVR_SET_R) {
-    kevr_errprintf(824, 525, 101, 0, pos, kevrnum, fn);
-    return -1;
-  }
-  if ((wanted & ~s->openmask) != 0) {
-    kevr_errprintf(825, 600, 101, 0, pos, kevrnum, fn);
-    return -1;
-  }
-  int addr = 0;
-  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + pos, lookup, &addr);
-  switch (found) {
-    case -1: kevr_errprintf(826, 50, 103, 0, fn); return -1;
-    case -2: kevr_errprintf(827, 620, 1, 0, lookup, kevrnum, fn); return -2;
-    case -3: kevr_errprintf(828, 540, 1, 0, lookup, kevrnum, setid); return -3;
-    case -4: return -4;
-    default: break;
-  }
-  if (found < 0) {
-    kevr_errprintf(826, 50, 103, 0, fn);
-    return -1;
-  }
+  const int found = kevr_set_key_find(kevr_stk_kind.read_locs, kevrnum, setid, pos, lookup, fn);
+  if (found < 0) return found;
   const int permno = found;
   if (positional && key != nullptr) *key = permno;
   if (stk->permno != permno && kevr_stk_null(stk) != 0) {

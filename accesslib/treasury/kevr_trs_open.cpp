@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../roots/kevr_scd.h"
+#include "../roots/kevr_setkind.h"
 #include "kevr_trs_internal.h"
 
 using namespace kevr_trs;
@@ -14,11 +15,8 @@ namespace {
 
 // The set or module status a mode text gives; `status` when the text gives none.
 int status_for_mode(const char* mode, int status) {
-  if (mode == nullptr) return status;
-  if (std::strcmp(mode, "R") == 0 || std::strcmp(mode, "r") == 0) return KEVR_SET_R;
-  if (std::strcmp(mode, "W") == 0 || std::strcmp(mode, "w") == 0) return KEVR_SET_W;
-  if (std::strcmp(mode, "RW") == 0 || std::strcmp(mode, "rw") == 0) return KEVR_SET_RW;
-  return status;
+  const int given = kevr_set_mode_status(mode);
+  return given != 0 ? given : status;
 }
 
 }  // namespace
@@ -148,33 +146,15 @@ int kevr_trs_read(int kevrnum, int setid, int* key, int keyflag, KEVR_TRS* trs, 
   }
   const int lookup = is_positional(keyflag) ? keyflag : *key;
   int si = -1;
-  KEVR_SET* s = kevr_set_find(kevrnum, setid, 1552, 1553, &si, fn);
+  KEVR_SET* s = kevr_set_for_read(kevr_trs_kind.read_locs, kevrnum, setid, wanted, &si, fn);
   if (s == nullptr) return -1;
-  if (s->status != KEVR_SET_R && s->status != KEVR_SET_RW) {
-    kevr_errprintf(1554, 525, 101, 0, si, kevrnum, fn);
-    return -1;
-  }
-  if ((wanted & ~s->openmask) != 0) {
-    kevr_errprintf(1555, 600, 101, 0, si, kevrnum, fn);
-    return -1;
-  }
   // A module opened through another structure has no objects in this one.
   if ((wanted & ~trs->allocated) != 0) {
     kevr_errprintf(1555, 3401, 101, 0, wanted, trs->allocated, fn);
     return -1;
   }
-  int addr = -1;
-  const int found = kevr_index_find(kevrnum, KEVR_SET_SELECTOR + si, lookup, &addr);
-  switch (found) {
-    case -2: kevr_errprintf(1557, 620, 1, 0, lookup, kevrnum, fn); return -2;
-    case -3: kevr_errprintf(1558, 540, 1, 0, lookup, kevrnum, si); return -3;
-    case -4: return -4;
-    default: break;
-  }
-  if (found < 0) {
-    kevr_errprintf(1556, 50, 103, 0, fn);
-    return -1;
-  }
+  const int found = kevr_set_key_find(kevr_trs_kind.read_locs, kevrnum, setid, si, lookup, fn);
+  if (found < 0) return found;
   *key = found;
   if (trs->key != found && kevr_trs_null(trs) != 0) {
     kevr_errprintf(4188, 50, 103, 0, fn);
