@@ -175,11 +175,18 @@ int kevr_set_close_open(const KEVR_SET_CLOSE& c, int kevrnum, int setid, void* s
 // 620 at `absent`), -3 its entity is gone (540 at `gone`), -4 no entity at the
 // position; -1 after a report (message 50 at `find`).
 struct KEVR_SET_READ {
+  int range = 0, nostruct = 0, mode = 0;  // kevr_set_read_root
   int search, missing, state, wanted;
   int find, absent, gone;
   int key_class;      // the class of the absent and gone reports
   bool gone_by_pos;   // the gone report names the set by its place, not its id
 };
+// kevr_set_read_root, the checks before them of the index and treasury
+// reads: the root number lies in the root table (message 95 at `range`), the
+// structure is given (1110 at `nostruct`), the root is open for reading (165
+// at `mode`) and the key is given (1332); 0, or -1 after a report.
+int kevr_set_read_root(const KEVR_SET_READ& l, int kevrnum, const void* structure, const int* key,
+                       const char* fname);
 KEVR_SET* kevr_set_for_read(const KEVR_SET_READ& l, int kevrnum, int setid, int wanted, int* pos, const char* fname);
 int kevr_set_key_find(const KEVR_SET_READ& l, int kevrnum, int setid, int pos, int lookup, const char* fname);
 

@@ -137,6 +137,28 @@ int kevr_set_close_open(const KEVR_SET_CLOSE& c, int kevrnum, int setid, void* s
   return 0;
 }
 
+int kevr_set_read_root(const KEVR_SET_READ& l, int kevrnum, const void* structure, const int* key,
+                       const char* fname) {
+  if (!kevr_root_in_table(kevrnum, 50)) {
+    kevr_root_get(kevrnum, l.range, 95, fname, 50);
+    return -1;
+  }
+  if (structure == nullptr) {
+    kevr_errprintf(l.nostruct, 1110, 101, 0, fname);
+    return -1;
+  }
+  if (config[kevrnum] == nullptr ||
+      (config[kevrnum]->mode != KEVR_ROOT_R && config[kevrnum]->mode != KEVR_ROOT_RW)) {
+    kevr_errprintf(l.mode, 165, 101, 0, kevrnum, fname);
+    return -1;
+  }
+  if (key == nullptr) {
+    kevr_errprintf(9999, 1332, 101, 0, "key", fname);
+    return -1;
+  }
+  return 0;
+}
+
 KEVR_SET* kevr_set_for_read(const KEVR_SET_READ& l, int kevrnum, int setid, int wanted, int* pos, const char* fname) {
   KEVR_SET* s = kevr_set_find(kevrnum, setid, l.search, l.missing, pos, fname);
   if (s == nullptr) return nullptr;

@@ -21,11 +21,6 @@ int status_for_mode(const char* mode, int status) {
   return given != 0 ? given : status;
 }
 
-// A root number inside the fixed range of the set routines and the root table.
-bool in_root_range(int kevrnum) {
-  return kevr_root_in_table(kevrnum, 50);
-}
-
 bool module_is_open(const KEVR_MODULE* m) {
   return m != nullptr && m->status != KEVR_SET_CLOSED && m->status != KEVR_STATUS_DELETED;
 }
@@ -128,23 +123,7 @@ int kevr_ind_open_noinit(const char* root, int setid, KEVR_IND_STRUCT* ind, int 
 
 int kevr_ind_read(int kevrnum, int setid, int* key, int keyflag, KEVR_IND_STRUCT* ind, int wanted) {
   static const char* fn = "kevr_ind_read";
-  if (!in_root_range(kevrnum)) {
-    kevr_root_get(kevrnum, 3976, 95, fn, 50);
-    return -1;
-  }
-  if (ind == nullptr) {
-    kevr_errprintf(3977, 1110, 101, 0, fn);
-    return -1;
-  }
-  if (config[kevrnum] == nullptr ||
-      (config[kevrnum]->mode != KEVR_ROOT_R && config[kevrnum]->mode != KEVR_ROOT_RW)) {
-    kevr_errprintf(3978, 165, 101, 0, kevrnum, fn);
-    return -1;
-  }
-  if (key == nullptr) {
-    kevr_errprintf(9999, 1332, 101, 0, "key", fn);
-    return -1;
-  }
+  if (kevr_set_read_root(kevr_ind_kind.read_locs, kevrnum, ind, key, fn) != 0) return -1;
   const int lookup = is_positional(keyflag) ? keyflag : *key;
   int si = -1;
   KEVR_SET* s = kevr_set_for_read(kevr_ind_kind.read_locs, kevrnum, setid, wanted, &si, fn);

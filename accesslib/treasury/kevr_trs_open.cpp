@@ -127,23 +127,7 @@ int kevr_trs_open_noinit(const char* path, int setid, KEVR_TRS* trs, int wanted,
 
 int kevr_trs_read(int kevrnum, int setid, int* key, int keyflag, KEVR_TRS* trs, int wanted) {
   static const char* const fn = "kevr_trs_read";
-  if (!kevr_root_in_table(kevrnum, 50)) {
-    kevr_root_get(kevrnum, 1549, 95, fn, 50);
-    return -1;
-  }
-  if (trs == nullptr) {
-    kevr_errprintf(1550, 1110, 101, 0, fn);
-    return -1;
-  }
-  if (config[kevrnum] == nullptr ||
-      (config[kevrnum]->mode != KEVR_ROOT_RW && config[kevrnum]->mode != KEVR_ROOT_R)) {
-    kevr_errprintf(1551, 165, 101, 0, kevrnum, fn);
-    return -1;
-  }
-  if (key == nullptr) {
-    kevr_errprintf(9999, 1332, 101, 0, "key", fn);
-    return -1;
-  }
+  if (kevr_set_read_root(kevr_trs_kind.read_locs, kevrnum, trs, key, fn) != 0) return -1;
   const int lookup = is_positional(keyflag) ? keyflag : *key;
   int si = -1;
   KEVR_SET* s = kevr_set_for_read(kevr_trs_kind.read_locs, kevrnum, setid, wanted, &si, fn);
