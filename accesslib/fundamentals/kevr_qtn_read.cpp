@@ -55,16 +55,10 @@ int kevr_qtn_open(const char* dir, int setid, KEVR_QTN* qtn, int wanted, const c
     return -1;
   }
   const char* dirname = dir != nullptr ? dir : "";
-  // Which slots hold a root already: a failure must not close (nor unlock)
-  // the root of another holder.
-  std::vector<char> was_open(max_num_roots > 0 ? size_t(max_num_roots) : 0, 0);
-  for (int i = 0; config != nullptr && i < max_num_roots; ++i) was_open[size_t(i)] = config[i] != nullptr;
-  const int kevrnum = kevr_openroot(dir, mode);
-  if (kevrnum < 0) {
-    kevr_errprintf(1541, 50, 103, 0, fn);
-    return -1;
-  }
-  const bool opened_here = kevrnum >= int(was_open.size()) || !was_open[size_t(kevrnum)];
+  // A failure must not close (nor unlock) the root of another holder.
+  bool opened_here = false;
+  const int kevrnum = kevr_set_open_root(dir, mode, &opened_here, 1541, fn);
+  if (kevrnum < 0) return -1;
   // After a failure a root this call opened is closed again without keeping
   // anything, which releases its lock; one that was open before stays as its
   // holder left it.

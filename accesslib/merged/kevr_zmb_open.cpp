@@ -43,14 +43,9 @@ int kevr_zmb_open(const char* path, int setid, KEVR_ZMB* zmb, int wanted, const 
 
 int kevr_zmb_open_noinit(const char* path, int setid, KEVR_ZMB* zmb, int wanted, const char* mode, int bufmult) {
   static const char* const fn = "kevr_zmb_open";
-  std::vector<char> open_before(config != nullptr && max_num_roots > 0 ? size_t(max_num_roots) : 0, 0);
-  for (size_t i = 0; i < open_before.size(); ++i) open_before[i] = config[i] != nullptr;
-  const int k = kevr_openroot(path, mode);
-  if (k < 0) {
-    kevr_errprintf(1541, 50, 103, 0, fn);
-    return -1;
-  }
-  const bool opened_here = size_t(k) >= open_before.size() || !open_before[size_t(k)];
+  bool opened_here = false;
+  const int k = kevr_set_open_root(path, mode, &opened_here, 1541, fn);
+  if (k < 0) return -1;
   KEVR_SET* s = nullptr;
   int pos = -1, old_openmask = 0, old_status = 0;
   bool marked = false;

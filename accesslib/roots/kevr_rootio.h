@@ -115,6 +115,12 @@ KEVR_SET* kevr_set_find(int kevrnum, int setid, int loc_search, int loc_missing,
 // other text and for none.
 int kevr_set_mode_status(const char* mode);
 
+// Opens root `rootdir` for `mode` for a set's open: the root number, with
+// *opened_here true when the root was not open before (a failure of the
+// caller then closes it again, and never another holder's root), or -1 after
+// a report at `loc` (message 50).
+int kevr_set_open_root(const char* rootdir, const char* mode, bool* opened_here, int loc, const char* fname);
+
 // The root one set-administration call opened "RW", and the set it works on.
 struct KEVR_SET_SESSION {
   int kevrnum = -1;

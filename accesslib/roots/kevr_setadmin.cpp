@@ -45,16 +45,34 @@ int kevr_set_mode_status(const char* mode) {
   return 0;
 }
 
-int kevr_set_session_root(const char* rootdir, KEVR_SET_SESSION* session) {
+namespace {
+
+// Opens the root: its number, *opened_here whether it was open before; -1.
+int open_root(const char* rootdir, const char* mode, bool* opened_here) {
   // A root this process holds open already (with its sets and modules) is
-  // never closed by the session's failure.
+  // never closed by the caller's failure.
   std::vector<char> was(max_num_roots > 0 ? size_t(max_num_roots) : 0, 0);
   for (int i = 0; config != nullptr && i < max_num_roots; ++i) was[size_t(i)] = config[i] != nullptr;
+  const int k = kevr_openroot(rootdir, mode);
+  *opened_here = k >= 0 && (k >= int(was.size()) || !was[size_t(k)]);
+  return k;
+}
+
+}  // namespace
+
+int kevr_set_open_root(const char* rootdir, const char* mode, bool* opened_here, int loc, const char* fname) {
+  const int k = open_root(rootdir, mode, opened_here);
+  if (k < 0) {
+    kevr_errprintf(loc, 50, 103, 0, fname);
+    return -1;
+  }
+  return k;
+}
+
+int kevr_set_session_root(const char* rootdir, KEVR_SET_SESSION* session) {
   *session = KEVR_SET_SESSION{};
-  session->kevrnum = kevr_openroot(rootdir, "RW");
-  if (session->kevrnum < 0) return -1;
-  session->opened_here = session->kevrnum >= int(was.size()) || !was[size_t(session->kevrnum)];
-  return session->kevrnum;
+  session->kevrnum = open_root(rootdir, "RW", &session->opened_here);
+  return session->kevrnum < 0 ? -1 : session->kevrnum;
 }
 
 int kevr_set_session_open(const char* rootdir, int setid, const KEVR_SET_SESSION_LOCS& locs,

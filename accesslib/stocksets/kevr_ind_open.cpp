@@ -39,19 +39,11 @@ int kevr_ind_open(const char* root, int setid, KEVR_IND_STRUCT* ind, int wanted,
 int kevr_ind_open_noinit(const char* root, int setid, KEVR_IND_STRUCT* ind, int wanted,
                          const char* mode, int bufmult) {
   static const char* fn = "kevr_ind_open_noinit";
-  // Which slots were open before, so that a failure closes only a root that
-  // this call opened and never releases another holder's lock.
-  std::vector<char> open_before;
-  if (config != nullptr && max_num_roots > 0) {
-    open_before.resize(size_t(max_num_roots));
-    for (int i = 0; i < max_num_roots; ++i) open_before[size_t(i)] = config[i] != nullptr;
-  }
-  const int k = kevr_openroot(root, mode);
-  if (k < 0) {
-    kevr_errprintf(3968, 50, 103, 0, fn);
-    return -1;
-  }
-  const bool opened_here = size_t(k) >= open_before.size() || !open_before[size_t(k)];
+  // A failure closes only a root that this call opened and never releases
+  // another holder's lock.
+  bool opened_here = false;
+  const int k = kevr_set_open_root(root, mode, &opened_here, 3968, fn);
+  if (k < 0) return -1;
 
   KEVR_SET* s = nullptr;
   int old_openmask = 0, old_status = 0;

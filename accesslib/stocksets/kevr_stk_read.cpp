@@ -41,15 +41,9 @@ int kevr_stk_open_noinit(const char* root, int setid, KEVR_STK_STRUCT* stk, int 
   static const char* const fn = "kevr_stk_open_noinit";
   const char* rootname = root != nullptr ? root : "";
   // Which slots hold a root already: a failure must not close another holder's root.
-  std::vector<char> was_open(max_num_roots > 0 ? size_t(max_num_roots) : 0, 0);
-  for (int i = 0; config != nullptr && i < max_num_roots; ++i) was_open[size_t(i)] = config[i] != nullptr;
-
-  const int kevrnum = kevr_openroot(root, mode);
-  if (kevrnum < 0) {
-    kevr_errprintf(812, 50, 103, 0, fn);
-    return -1;
-  }
-  const bool opened_here = kevrnum >= int(was_open.size()) || !was_open[size_t(kevrnum)];
+  bool opened_here = false;
+  const int kevrnum = kevr_set_open_root(root, mode, &opened_here, 812, fn);
+  if (kevrnum < 0) return -1;
   if (kevrnum >= 50) {
     kevr_root_get(kevrnum, 812, 95, fn, 50);
     return abandon_open(kevrnum, opened_here, 8160, fn);

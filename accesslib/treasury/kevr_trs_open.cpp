@@ -31,20 +31,11 @@ int kevr_trs_open(const char* path, int setid, KEVR_TRS* trs, int wanted, const 
 
 int kevr_trs_open_noinit(const char* path, int setid, KEVR_TRS* trs, int wanted, const char* mode, int bufmult) {
   static const char* const fn = "kevr_trs_open";
-  // Which roots were open before, so that a failure closes only a root this
-  // call opened (which rolls back its write session and drops its lock) and
-  // never one that another holder uses.
-  std::vector<char> open_before;
-  if (config != nullptr && max_num_roots > 0) {
-    open_before.resize(size_t(max_num_roots));
-    for (int i = 0; i < max_num_roots; ++i) open_before[size_t(i)] = config[i] != nullptr;
-  }
-  const int k = kevr_openroot(path, mode);
-  if (k < 0) {
-    kevr_errprintf(1541, 50, 103, 0, fn);
-    return -1;
-  }
-  const bool opened_here = size_t(k) >= open_before.size() || !open_before[size_t(k)];
+  // A failure closes only a root this call opened (which rolls back its
+  // write session and drops its lock), never one that another holder uses.
+  bool opened_here = false;
+  const int k = kevr_set_open_root(path, mode, &opened_here, 1541, fn);
+  if (k < 0) return -1;
 
   KEVR_SET* s = nullptr;
   int old_openmask = 0, old_status = 0;
