@@ -214,7 +214,8 @@ struct ENGKEVR_CURSOR {
   int32_t narrobjs;          // objects the open created, for the close
   int32_t ntsobjs;
   int32_t keyfound;          // 1 once the current key-list entry gave an entity
-  uint8_t rsv168[56];
+  struct ENGKEVR_PLAN *plan; // the read plan of the member (engkevr_plan.h)
+  uint8_t rsv176[48];
 };
 static_assert(std::is_standard_layout_v<ENGKEVR_CURSOR>);
 static_assert(sizeof(ENGKEVR_CURSOR) == 224);
@@ -223,7 +224,8 @@ static_assert(offsetof(ENGKEVR_CURSOR, keykind) - 8 == offsetof(ENG_CURKEY, keyk
               offsetof(ENGKEVR_CURSOR, curkey) - 8 == offsetof(ENG_CURKEY, numkey) &&
               offsetof(ENGKEVR_CURSOR, currow) - 8 == offsetof(ENG_CURKEY, row));
 static_assert(offsetof(ENGKEVR_CURSOR, pending) == 72 && offsetof(ENGKEVR_CURSOR, arrobjs) == 128 &&
-              offsetof(ENGKEVR_CURSOR, fiscalcal) == 144 && offsetof(ENGKEVR_CURSOR, keyfound) == 164);
+              offsetof(ENGKEVR_CURSOR, fiscalcal) == 144 && offsetof(ENGKEVR_CURSOR, keyfound) == 164 &&
+              offsetof(ENGKEVR_CURSOR, plan) == 168);
 
 // ---- Key kinds and SETIDs ---------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engkevr_members.h"
+#include "engkevr_plan.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ int engkevr_release_objects(ENG_MEMBER *m) {
   c->narrobjs = 0;
   if (c->fiscalcal != nullptr) kevr_obj_free_cal(&c->fiscalcal, 0);
   c->fiscalcal = nullptr;
+  engkevr_plan_release(m);
   return rc;
 }
 

@@ -15,6 +15,7 @@
 
 #include "eng_dates.h"
 #include "engkevr_members.h"
+#include "engkevr_plan.h"
 
 namespace {
 
@@ -97,6 +98,59 @@ int translate(Route route, KEVR_TIMESERIES *src, KEVR_TIMESERIES *dst, KEVR_STK_
   return KEVR_FAIL;
 }
 
+// Whether two calendars are the same: the same id and the same dates.
+bool same_calendar(const KEVR_CAL *a, const KEVR_CAL *b) {
+  if (a == b) return a != nullptr;
+  if (a == nullptr || b == nullptr || a->calid != b->calid || a->ndays != b->ndays || a->caldt == nullptr ||
+      b->caldt == nullptr || a->ndays < 1 || a->ndays >= a->maxarr || b->ndays >= b->maxarr)
+    return false;
+  return std::memcmp(a->caldt + 1, b->caldt + 1, sizeof(int32_t) * size_t(a->ndays)) == 0;
+}
+
+// A series taken onto the member's own calendar by selection (the routes
+// GEN_PRC and LAST) when the two calendars are the same: each period keeps
+// its own value, so the used periods are copied in one piece, which is what
+// the selection gives there; the rows a member reads lie within them, as the
+// date restriction clips its window to them. False where the selection must
+// run: other calendars or element types, a series it would refuse, no used
+// periods from period 1 on.
+bool copy_on_same_calendar(const KEVR_TIMESERIES *src, KEVR_TIMESERIES *dst) {
+  if (src == nullptr || dst == nullptr || src->arr == nullptr || dst->arr == nullptr) return false;
+  if (src->arrtype != dst->arrtype || src->subtype != dst->subtype || src->size != dst->size) return false;
+  int natural = 0;
+  switch (src->arrtype) {
+    case KEVR_ELEM_FLOAT: natural = 4; break;
+    case KEVR_ELEM_DOUBLE: natural = 8; break;
+    case KEVR_ELEM_INT: {
+      // The integer subtypes the selection takes.
+      static constexpr int kTaken[] = {0, 6, 7, 16, 26, 55, 56, 61, 62};
+      bool taken = false;
+      for (int t : kTaken) taken = taken || src->subtype == t;
+      if (!taken) return false;
+      natural = 4;
+      break;
+    }
+    default: return false;
+  }
+  if (src->size != natural || !same_calendar(src->cal, dst->cal)) return false;
+  const int ndays = src->cal->ndays;
+  if (src->beg < 1 || src->end < src->beg || src->end > ndays || ndays >= src->maxarr || ndays >= dst->maxarr)
+    return false;
+  const size_t at = size_t(src->beg) * size_t(natural);
+  std::memcpy(static_cast<char *>(dst->arr) + at, static_cast<const char *>(src->arr) + at,
+              size_t(src->end - src->beg + 1) * size_t(natural));
+  dst->beg = src->beg;
+  dst->end = src->end;
+  return true;
+}
+
+// One source series into the member's only series: copied where the
+// calendars are the same and the route selects, else translated.
+int translate_one(Route route, KEVR_TIMESERIES *src, KEVR_TIMESERIES *dst, KEVR_STK_STRUCT *stk, int *failmsg) {
+  if ((route == Route::GEN_PRC || route == Route::LAST) && copy_on_same_calendar(src, dst)) return 0;
+  return translate(route, src, dst, stk, failmsg);
+}
+
 // The GVKEY of the loaded company (of a composite, the key's first company).
 int qtn_key(const KEVR_QTN &q) { return q.header != nullptr ? q.header->gvkey : -1; }
 
@@ -167,7 +221,7 @@ int load_series(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &
   int failmsg = t.failmsg;
   if (d.settype == 1) {
     KEVR_TIMESERIES *src = get_timeseries(st, &d);
-    if (translate(t.route, src, c->tsobjs[0], &st->stk, &failmsg) != 0) {
+    if (translate_one(t.route, src, c->tsobjs[0], &st->stk, &failmsg) != 0) {
       ypmlog(705, failmsg);
       return KEVR_FAIL;
     }
@@ -176,7 +230,7 @@ int load_series(ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &
   KEVR_TIMESERIES **list = index_list(st->ind, d.wanted);
   if (d.memtype != 2) {
     KEVR_TIMESERIES *src = list != nullptr && st->ind.ts_num > 0 ? list[0] : nullptr;
-    if (translate(t.route, src, c->tsobjs[0], nullptr, &failmsg) != 0) {
+    if (translate_one(t.route, src, c->tsobjs[0], nullptr, &failmsg) != 0) {
       ypmlog(705, failmsg);
       return KEVR_FAIL;
     }
@@ -326,103 +380,257 @@ double my_kevr_set_qel_missval(double v, int kind) {
   }
 }
 
-int my_kevr_map_data_to_qel_mem(ENG_MEMBER *m, void *obs, const ENGKEVR_MEMSLOT *ms, const void *data, int count) {
+namespace {
+
+// Whether a value may be one of the missing codes of its kind (the codes of
+// my_kevr_set_qel_missval): most values are told apart by one comparison.
+inline bool may_be_code(double v, int kind) {
+  switch (kind) {
+    case 2: return v >= -99 && v <= -44;
+    case 3: return v == -99;
+    case 5: return v == 0 || v == -99;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every value of the plan fits in an element of `size` bytes (kept
+// in the plan for the next rows).
+bool plan_fits(ENGKEVR_PLAN &plan, int size) {
+  if (plan.fitsize == size) return true;
+  for (int i = 0; i < plan.nvars; ++i) {
+    const ENGKEVR_PLANVAR &f = plan.vars[i];
+    if (f.op >= ENGKEVR_OP_TEXT && f.at + f.width > size) return false;
+  }
+  plan.fitsize = size;
+  return true;
+}
+
+// A value read from the data under its missing kind and date conversion.
+inline double converted(double v, const ENGKEVR_PLANVAR &f) {
+  if (f.missval != 0 && may_be_code(v, f.missval)) v = my_kevr_set_qel_missval(v, f.missval);
+  if (f.qeldate != 0) v = to_qel_date(v);
+  return v;
+}
+
+// The computed fields of a row.
+inline double computed(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d, int op,
+                       int row) {
+  switch (op) {
+    case ENGKEVR_OP_COMPANY:
+      return st->setid != KEVR_SETID_QTN || c->keykind == KEVR_KEY_GVKEY ? c->entkey : row_company(m, st, c, d, row);
+    case ENGKEVR_OP_ROW: return row;
+    case ENGKEVR_OP_FISCALDATE: return cal_date(c->fiscalcal, row);
+    case ENGKEVR_OP_CALDATE:
+      return st->cals != nullptr && d.memtype >= 1 && d.memtype < ENGKEVR_CAL_SLOTS ? cal_date(&st->cals[d.memtype], row)
+                                                                                    : -1;
+    default: return getSegCaldt(m, &d);  // the calendar year of a segment row
+  }
+}
+
+// One row whose values all lie in its element `e` (a direct plan that fits
+// the element size): no test per value.
+inline void direct_row(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d,
+                       const ENGKEVR_PLAN &plan, unsigned char *out, const unsigned char *e) {
+  const int row = c->row;
+  const int size = c->elemsize;
+  for (int i = 0; i < plan.nvars; ++i) {
+    const ENGKEVR_PLANVAR &f = plan.vars[i];
+    double v;
+    switch (f.op) {
+      case ENGKEVR_OP_TEXT: {
+        const int room = size - f.at;
+        const size_t len = strnlen(reinterpret_cast<const char *>(e + f.at), size_t(f.nlng < room ? f.nlng : room));
+        std::memset(out, ' ', size_t(f.nlng));
+        std::memcpy(out, e + f.at, len);
+        out += f.nlng;
+        continue;
+      }
+      case ENGKEVR_OP_FLOAT: {
+        float x;
+        std::memcpy(&x, e + f.at, 4);
+        v = converted(x, f);
+        break;
+      }
+      case ENGKEVR_OP_INT: {
+        int32_t x;
+        std::memcpy(&x, e + f.at, 4);
+        v = converted(x, f);
+        break;
+      }
+      case ENGKEVR_OP_SHORT: {
+        int16_t x;
+        std::memcpy(&x, e + f.at, 2);
+        v = converted(x, f);
+        break;
+      }
+      case ENGKEVR_OP_DOUBLE:
+        std::memcpy(&v, e + f.at, 8);
+        v = converted(v, f);
+        break;
+      default: v = computed(m, st, c, d, f.op, row); break;
+    }
+    std::memcpy(out, &v, 8);
+    out += 8;
+  }
+}
+
+}  // namespace
+
+int engkevr_plan_next_row(ENG_MEMBER *m, void **obs) {
+  ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
+  const ENGKEVR_PLAN *plan = c->plan;
+  if (plan == nullptr || plan->kind != ENGKEVR_PLAN_SERIES || plan->direct == 0 || plan->slot != c->walkpos ||
+      plan->fitsize != c->elemsize || c->tsobjs == nullptr || c->ntsobjs < 1 || c->tsobjs[0] == nullptr)
+    return 1;
+  const KEVR_TIMESERIES *ts = c->tsobjs[0];
+  const int row = c->row + 1;
+  if (ts->arr == nullptr || row < 0 || row >= ts->maxarr) return 1;
+  ENGKEVR_LIBSTATE *st = engkevr_state_of(m);
+  if (ENG_CONTEXT *ctx = engkevr_context_of(m)) ctx->walkpos = plan->slot;
+  c->row = row;
+  *obs = m->obsbuf;
+  auto *out = static_cast<unsigned char *>(m->obsbuf);
+  const unsigned char *e = static_cast<const unsigned char *>(ts->arr) + size_t(row) * size_t(c->elemsize);
+  for (int i = 0; i < plan->nvarying; ++i) {
+    const ENGKEVR_PLANVAR &f = plan->varying[i];
+    double v;
+    switch (f.op) {
+      case ENGKEVR_OP_ROW: v = row; break;
+      case ENGKEVR_OP_FLOAT: {
+        float x;
+        std::memcpy(&x, e + f.at, 4);
+        v = converted(x, f);
+        break;
+      }
+      case ENGKEVR_OP_INT: {
+        int32_t x;
+        std::memcpy(&x, e + f.at, 4);
+        v = converted(x, f);
+        break;
+      }
+      case ENGKEVR_OP_DOUBLE:
+        std::memcpy(&v, e + f.at, 8);
+        v = converted(v, f);
+        break;
+      case ENGKEVR_OP_TEXT: {
+        const int room = c->elemsize - f.at;
+        const size_t len = strnlen(reinterpret_cast<const char *>(e + f.at), size_t(f.nlng < room ? f.nlng : room));
+        std::memset(out + f.outat, ' ', size_t(f.nlng));
+        std::memcpy(out + f.outat, e + f.at, len);
+        continue;
+      }
+      case ENGKEVR_OP_SHORT: {
+        int16_t x;
+        std::memcpy(&x, e + f.at, 2);
+        v = converted(x, f);
+        break;
+      }
+      default: v = computed(m, st, c, st->members[plan->slot].member, f.op, row); break;
+    }
+    std::memcpy(out + f.outat, &v, 8);
+  }
+  if (c->row >= c->lastrow) c->nextent = 1;
+  return 0;
+}
+
+int engkevr_plan_row(ENG_MEMBER *m, ENGKEVR_PLAN &plan, void *obs, const void *data, int count) {
   ENGKEVR_LIBSTATE *st = engkevr_state_of(m);
   ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
-  const KEVR_KEVR_FIELD &d = ms->member;
-  if (d.numvars < 1 || ms->fields == nullptr) return 0;
+  const KEVR_KEVR_FIELD &d = st->members[plan.slot].member;
   auto *out = static_cast<unsigned char *>(obs);
   const int row = c->row;
-  // Index groups and fundamentals items: one member series per stored variable.
-  const bool groups = (d.settype == 3 && d.memtype == 2) || qtn_items(d);
-  const bool rebal = groups && named(d, "REBAL");
-  const bool list = groups && named(d, "LIST");
-  int k = 0;  // series or array of the next stored variable, for groups
-  for (int i = 0; i < d.numvars && i < ms->room; ++i) {
-    const KEVR_QEL_FIELD &f = ms->fields[i];
-    if (f.inoffset < 0) {
-      double v;
-      switch (f.inoffset) {
-        case -1: v = row_company(m, st, c, d, row); break;
-        case -2: v = row; break;
-        case -3: v = cal_date(c->fiscalcal, row); break;
-        case -4: v = st->cals != nullptr && d.memtype >= 1 && d.memtype < ENGKEVR_CAL_SLOTS ? cal_date(&st->cals[d.memtype], row) : -1; break;
-        case -5: v = getSegCaldt(m, &d); break;  // the calendar year of a segment row
-        default:
-          ypmlog(705, 153, f.inoffset);
-          return KEVR_FAIL;
-      }
-      std::memcpy(out, &v, 8);
-      out += 8;
-      continue;
-    }
-    Source s;
-    if (groups && !list) {
-      if (rebal) {
-        s = of_array(k < c->narrobjs && c->arrobjs != nullptr ? c->arrobjs[k] : nullptr, row);
-        k = (k + 1) % 10;
-      } else {
-        s = of_series(k < c->ntsobjs && c->tsobjs != nullptr ? c->tsobjs[k] : nullptr, row);
-        ++k;
-      }
-    } else {
-      s.data = static_cast<const unsigned char *>(data);
-      s.count = count;
-    }
-    const int size = c->elemsize;
-    int width = 0;
-    switch (f.intype) {
-      case 1: width = 4; break;
-      case 2: width = 4; break;
-      case 3: width = 2; break;
-      case 4: width = 8; break;
-      case 5:
-      case 105: width = 1; break;
-      default:
-        ypmlog(705, 152, f.intype);
+  const int size = c->elemsize;
+  if (plan.direct != 0 && data != nullptr && row >= 0 && row < count && plan_fits(plan, size)) {
+    direct_row(m, st, c, d, plan, out, static_cast<const unsigned char *>(data) + size_t(row) * size_t(size));
+    return 0;
+  }
+  for (int i = 0; i < plan.nvars; ++i) {
+    const ENGKEVR_PLANVAR &f = plan.vars[i];
+    double v;
+    switch (f.op) {
+      case ENGKEVR_OP_COMPANY:
+      case ENGKEVR_OP_ROW:
+      case ENGKEVR_OP_FISCALDATE:
+      case ENGKEVR_OP_CALDATE:
+      case ENGKEVR_OP_SEGYEAR: v = computed(m, st, c, d, f.op, row); break;
+      case ENGKEVR_OP_BADFIELD:
+        ypmlog(705, 153, f.code);
         return KEVR_FAIL;
-    }
-    // A field the element cannot hold is a fault of the definitions.
-    if (f.inoffset + width > size) {
-      ypmlog(705, 124);
-      return KEVR_FAIL;
-    }
-    const bool readable = s.data != nullptr && row >= 0 && row < s.count;
-    const unsigned char *p = readable ? s.data + static_cast<size_t>(row) * static_cast<size_t>(size) + f.inoffset : nullptr;
-    if (f.intype == 5 || f.intype == 105) {
-      const int nlng = f.nlng > 0 ? f.nlng : 0;
-      const int room = size - f.inoffset;
-      const size_t len = p != nullptr ? strnlen(reinterpret_cast<const char *>(p), static_cast<size_t>(nlng < room ? nlng : room)) : 0;
-      std::memset(out, ' ', static_cast<size_t>(nlng));
-      if (len > 0) std::memcpy(out, p, len);
-      out += nlng;
-      continue;
-    }
-    // Nothing to read (a series or array the entity lacks): missing.
-    double v = qel_miss('.');
-    if (p != nullptr) {
-      if (f.intype == 1) {
-        float x;
-        std::memcpy(&x, p, 4);
-        v = s.outside && f.missval == 4 ? 0.0001 : x;
-      } else if (f.intype == 2) {
-        int32_t x;
-        std::memcpy(&x, p, 4);
-        v = x;
-      } else if (f.intype == 3) {
-        int16_t x;
-        std::memcpy(&x, p, 2);
-        v = x;
-      } else {
-        std::memcpy(&v, p, 8);
+      case ENGKEVR_OP_BADTYPE:
+        ypmlog(705, 152, f.code);
+        return KEVR_FAIL;
+      default: {
+        Source s;
+        if (f.source < 0) {
+          s.data = static_cast<const unsigned char *>(data);
+          s.count = count;
+        } else if (plan.rebal) {
+          s = of_array(f.source < c->narrobjs && c->arrobjs != nullptr ? c->arrobjs[f.source] : nullptr, row);
+        } else {
+          s = of_series(f.source < c->ntsobjs && c->tsobjs != nullptr ? c->tsobjs[f.source] : nullptr, row);
+        }
+        // A field the element cannot hold is a fault of the definitions.
+        if (f.at + f.width > size) {
+          ypmlog(705, 124);
+          return KEVR_FAIL;
+        }
+        const bool readable = s.data != nullptr && row >= 0 && row < s.count;
+        const unsigned char *p = readable ? s.data + static_cast<size_t>(row) * static_cast<size_t>(size) + f.at : nullptr;
+        if (f.op == ENGKEVR_OP_TEXT) {
+          const int room = size - f.at;
+          const size_t len =
+              p != nullptr ? strnlen(reinterpret_cast<const char *>(p), static_cast<size_t>(f.nlng < room ? f.nlng : room)) : 0;
+          std::memset(out, ' ', static_cast<size_t>(f.nlng));
+          if (len > 0) std::memcpy(out, p, len);
+          out += f.nlng;
+          continue;
+        }
+        // Nothing to read (a series or array the entity lacks): missing.
+        if (p == nullptr) {
+          v = qel_miss('.');
+          break;
+        }
+        switch (f.op) {
+          case ENGKEVR_OP_FLOAT: {
+            float x;
+            std::memcpy(&x, p, 4);
+            v = s.outside && f.missval == 4 ? 0.0001 : x;
+            break;
+          }
+          case ENGKEVR_OP_INT: {
+            int32_t x;
+            std::memcpy(&x, p, 4);
+            v = x;
+            break;
+          }
+          case ENGKEVR_OP_SHORT: {
+            int16_t x;
+            std::memcpy(&x, p, 2);
+            v = x;
+            break;
+          }
+          default: std::memcpy(&v, p, 8); break;
+        }
+        v = converted(v, f);
+        break;
       }
-      if (f.missval != 0) v = my_kevr_set_qel_missval(v, f.missval);
-      if ((f.intype == 2 || f.intype == 4) && f.indatefmt == 2 && f.outdatefmt == 3) v = to_qel_date(v);
     }
     std::memcpy(out, &v, 8);
     out += 8;
   }
   return 0;
+}
+
+int my_kevr_map_data_to_qel_mem(ENG_MEMBER *m, void *obs, const ENGKEVR_MEMSLOT *ms, const void *data, int count) {
+  ENGKEVR_LIBSTATE *st = engkevr_state_of(m);
+  const ptrdiff_t slot = ms - st->members;
+  if (slot < 0 || slot >= st->nummems) return KEVR_FAIL;
+  ENGKEVR_PLAN *plan = engkevr_plan_of(m, static_cast<int>(slot));
+  return plan != nullptr ? engkevr_plan_row(m, *plan, obs, data, count) : KEVR_FAIL;
 }
 
 int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs) {
@@ -447,66 +655,70 @@ int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs) {
   if (ctx != nullptr) ctx->walkpos = slot;
   const ENGKEVR_MEMSLOT &ms = st->members[slot];
   const KEVR_KEVR_FIELD &d = ms.member;
+  ENGKEVR_PLAN *plan = engkevr_plan_of(m, slot);
+  if (plan == nullptr) return KEVR_FAIL;
 
-  if (d.objtype == KEVR_OBJ_ROW && (named(d, "STKHEAD") || named(d, "INDHEAD") || named(d, "QTNHEAD"))) {
-    *obs = m->obsbuf;
-    c->row = 0;
-    const KEVR_ROW *r = named(d, "STKHEAD")   ? st->stk.header_row
-                        : named(d, "INDHEAD") ? st->ind.indhdr_row
-                                              : st->qtn.header_row;
-    if (r != nullptr) c->elemsize = r->size;
-    if (r == nullptr || r->arr == nullptr || my_kevr_map_data_to_qel_mem(m, m->obsbuf, &ms, r->arr, 1) != 0) {
-      ypmlog(705, 112);
-      return KEVR_FAIL;
-    }
-    if (d.settype == 1) c->entkey = st->stk.permno;
-    else if (d.settype == 3) c->entkey = st->ind.indno;
-    else c->entkey = qtn_entity(st, c);
-    return 0;
-  }
-
-  if (d.objtype == KEVR_OBJ_TS) {
-    if (c->nextent == 1) {
-      c->nextent = 0;
-      if (load_series(st, c, d) != 0) {
-        c->nextent = 1;
+  switch (plan->kind) {
+    case ENGKEVR_PLAN_STKHEAD:
+    case ENGKEVR_PLAN_INDHEAD:
+    case ENGKEVR_PLAN_QTNHEAD: {
+      *obs = m->obsbuf;
+      c->row = 0;
+      const KEVR_ROW *r = plan->kind == ENGKEVR_PLAN_STKHEAD   ? st->stk.header_row
+                          : plan->kind == ENGKEVR_PLAN_INDHEAD ? st->ind.indhdr_row
+                                                               : st->qtn.header_row;
+      if (r != nullptr) c->elemsize = r->size;
+      if (r == nullptr || r->arr == nullptr || engkevr_plan_row(m, *plan, m->obsbuf, r->arr, 1) != 0) {
+        ypmlog(705, 112);
         return KEVR_FAIL;
       }
+      if (d.settype == 1) c->entkey = st->stk.permno;
+      else if (d.settype == 3) c->entkey = st->ind.indno;
+      else c->entkey = qtn_entity(st, c);
+      return 0;
     }
-    ++c->row;
-    *obs = m->obsbuf;
-    const KEVR_TIMESERIES *ts = c->tsobjs != nullptr && c->ntsobjs > 0 ? c->tsobjs[0] : nullptr;
-    if (ts == nullptr || my_kevr_map_data_to_qel_mem(m, m->obsbuf, &ms, ts->arr, ts->maxarr) != 0) {
-      ypmlog(705, 124);
-      return KEVR_FAIL;
-    }
-    if (c->row >= c->lastrow) c->nextent = 1;
-    return 0;
-  }
-
-  if (d.objtype == KEVR_OBJ_ARR) {
-    bool known = true;
-    KEVR_ARRAY *src = engkevr_source_array(st, d, &known);
-    if (!known) {
-      ypmlog(705, 62, d.arrtype);
-      return KEVR_FAIL;
-    }
-    if (c->nextent == 1) {
-      c->nextent = 0;
-      if (load_array(st, c, d, src) != 0) {
-        c->nextent = 1;
+    case ENGKEVR_PLAN_SERIES: {
+      if (c->nextent == 1) {
+        c->nextent = 0;
+        if (load_series(st, c, d) != 0) {
+          c->nextent = 1;
+          return KEVR_FAIL;
+        }
+      }
+      ++c->row;
+      *obs = m->obsbuf;
+      const KEVR_TIMESERIES *ts = c->tsobjs != nullptr && c->ntsobjs > 0 ? c->tsobjs[0] : nullptr;
+      if (ts == nullptr || engkevr_plan_row(m, *plan, m->obsbuf, ts->arr, ts->maxarr) != 0) {
+        ypmlog(705, 124);
         return KEVR_FAIL;
       }
+      if (c->row >= c->lastrow) c->nextent = 1;
+      return 0;
     }
-    ++c->row;
-    *obs = m->obsbuf;
-    const KEVR_ARRAY *a = c->arrobjs != nullptr && c->narrobjs > 0 ? c->arrobjs[0] : nullptr;
-    if (a == nullptr || my_kevr_map_data_to_qel_mem(m, m->obsbuf, &ms, a->arr, a->num) != 0) {
-      ypmlog(705, 124);
-      return KEVR_FAIL;
+    case ENGKEVR_PLAN_ARRAY: {
+      bool known = true;
+      KEVR_ARRAY *src = engkevr_source_array(st, d, &known);
+      if (!known) {
+        ypmlog(705, 62, d.arrtype);
+        return KEVR_FAIL;
+      }
+      if (c->nextent == 1) {
+        c->nextent = 0;
+        if (load_array(st, c, d, src) != 0) {
+          c->nextent = 1;
+          return KEVR_FAIL;
+        }
+      }
+      ++c->row;
+      *obs = m->obsbuf;
+      const KEVR_ARRAY *a = c->arrobjs != nullptr && c->narrobjs > 0 ? c->arrobjs[0] : nullptr;
+      if (a == nullptr || engkevr_plan_row(m, *plan, m->obsbuf, a->arr, a->num) != 0) {
+        ypmlog(705, 124);
+        return KEVR_FAIL;
+      }
+      if (c->row >= c->lastrow) c->nextent = 1;
+      return 0;
     }
-    if (c->row >= c->lastrow) c->nextent = 1;
-    return 0;
+    default: return 0;
   }
-  return 0;
 }

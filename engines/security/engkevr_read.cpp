@@ -6,6 +6,7 @@
 // with a new entity at the previous ("p") or current ("c") position.
 #include "engkevr_keyvalue.h"
 #include "engkevr_members.h"
+#include "engkevr_plan.h"
 
 int engred(ENG_MEMBER *m, void **obs) {
   ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
@@ -20,8 +21,15 @@ int engred(ENG_MEMBER *m, void **obs) {
   c->prevrow = c->currow;
 
   if (c->nextent == 0) {
-    while (c->row < c->lastrow && check_within_date_restriction(c->row, m) == 0) ++c->row;
-    if (c->row >= c->lastrow) c->nextent = 1;
+    // Only segment rows are tested one by one against the restriction.
+    if (c->plan == nullptr || c->plan->segrows != 0)
+      while (c->row < c->lastrow && check_within_date_restriction(c->row, m) == 0) ++c->row;
+    if (c->row >= c->lastrow) {
+      c->nextent = 1;
+    } else if (engkevr_plan_next_row(m, obs) == 0) {
+      c->currow = c->row;
+      return 0;
+    }
   }
   while (c->nextent == 1) {
     const int rc = my_kevr_data_read_fnct(m);
