@@ -137,6 +137,45 @@ struct ENGXZMB_LOOKUP {
 };
 static_assert(std::is_standard_layout_v<ENGXZMB_LOOKUP>);
 
+// One variable whose value changes from row to row within a keyset of an
+// entity: its item and variable and, for a series of a calendar's dates, the
+// values of its periods as the mapping writes them, converted once for the
+// calendar (ENGXZMB_CALVALUES).
+struct ENGXZMB_ROWVAR {
+  KEVR_ITM *itm;
+  const ENGXZMB_VARDESC *var;
+  const double *dates;     // null, or ndates values by period
+  int32_t ndates;
+  int32_t straight;        // 1: a number read straight from the item's series
+};
+
+// The QEL dates of the periods of a date series (a calendar's dates), as one
+// variable maps them, with the dates they were converted from.
+struct ENGXZMB_CALVALUES {
+  const ENGXZMB_VARDESC *var;  // null: the slot is free
+  const int32_t *raw;          // maxarr dates, after the values in their block
+  int32_t maxarr;
+  int32_t rsv;
+  double *values;              // maxarr values, from the member's pool
+};
+#define ENGXZMB_CAL_TABLES 4
+
+// What the rows of one keyset of one entity write after the first, which
+// the mapping writes whole: the variables that change from row to row. The
+// others (the key variables, the keyset's tag, the items of row objects)
+// stay in the observation buffer as the first row left them.
+struct ENGXZMB_ROWPLAN {
+  uint64_t entity;         // the cursor's entity count it was made for
+  const KEVR_ITM *keyset;  // and its keyset
+  uint64_t memstamp;       // the library's member table and handle then
+  const KEVR_ITM_HNDL *hndl;
+  KEVR_ITM_GRP *grp;       // the member's group and index
+  int32_t idx;
+  int32_t nvary;           // -1: none made
+  ENGXZMB_ROWVAR vary[ENGXZMB_MAX_VARS];
+  ENGXZMB_CALVALUES cals[ENGXZMB_CAL_TABLES];
+};
+
 // One per member opened by name, from the member's pool. The first 32 bytes
 // are the current key as both engines keep it (ENG_CURKEY); the note of an
 // observation copies them.
@@ -164,6 +203,8 @@ struct ENGXZMB_CURSOR {
   int32_t lastcomp;        // entity number (company) of the entity read before; -1 none
   int32_t stepped;         // 1: the entity read last is a further entity of the current key
   ENGXZMB_LOOKUP lookup;   // cleared at every open by name
+  uint64_t entity;         // entities read since the cursor was made
+  ENGXZMB_ROWPLAN rows;    // the rows of the current keyset (engxzmb_map.cpp)
 };
 static_assert(std::is_standard_layout_v<ENGXZMB_CURSOR>);
 static_assert(offsetof(ENGXZMB_CURSOR, keykind) == offsetof(ENG_CURKEY, keykind) &&
@@ -272,6 +313,8 @@ struct ENGXZMB_VALUE {
   const char *text;      // texts: at most width bytes, or up to a NUL before them
 };
 int my_kevr_map_data_to_qel(ENG_MEMBER *m, void **obs);
+// Frees the calendar values the cursor's row plan holds.
+void engxzmb_rows_release(ENG_MEMBER *m);
 int itm_map_field_to_qel_mem(KEVR_ITM *itm, int row, char *dst, const ENGXZMB_VARDESC *var);
 int map_field_to_qel_mem(const ENGXZMB_VALUE *value, char *dst, const ENGXZMB_VARDESC *var);
 double my_kevr_set_qel_missval(double value, int kind);

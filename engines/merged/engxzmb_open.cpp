@@ -49,6 +49,7 @@ void reset_cursor(ENGXZMB_CURSOR *c) {
   c->stepping = c->stepped = c->keyfound = c->keyrows = 0;
   c->lastcomp = -1;
   c->lookup = ENGXZMB_LOOKUP{};
+  c->rows.nvary = -1;
 }
 
 // The member text of a name the library has no member of: the members it
@@ -245,12 +246,14 @@ int engpnt(ENG_MEMBER *m, const char *pos) {
   c->rowcount = 0;
   c->newent = 1;
   c->keyset = nullptr;
+  c->rows.nvary = -1;
   return 0;
 }
 
 int engcls(ENG_MEMBER *m, int disposition, int kind) {
   if (m == nullptr || kind == 4 || kind == 5 || disposition == 5) return 0;
   if (m->cursor != nullptr) {
+    engxzmb_rows_release(m);
     vmfree_handler(m->pool, m->cursor, 0, QEL_MEM_NOSIZE);
     m->cursor = nullptr;
   }

@@ -428,7 +428,10 @@ int engred(ENG_MEMBER *m, void **obs) {
     if (again && company_member(m, st)) continue;
     const int rows = my_kevr_date_restriction(m);
     if (rows < 0) return fail(m, "KEVR_FAIL in kevr_date_restriction in ENGRED");
-    if (rows == 0) c->newent = 0;
+    if (rows == 0) {
+      c->newent = 0;
+      ++c->entity;
+    }
   }
   ++c->keyrows;
   c->currow = c->rowcount;
