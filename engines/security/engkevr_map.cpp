@@ -431,72 +431,15 @@ inline double computed(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, c
   }
 }
 
-// One row whose values all lie in its element `e` (a direct plan that fits
-// the element size): no test per value.
+// The variables `vars` of a row whose values all lie in its element `e` (a
+// direct plan that fits the element size), each at its place in the
+// observation `out`: no test per value.
 inline void direct_row(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d,
-                       const ENGKEVR_PLAN &plan, unsigned char *out, const unsigned char *e) {
+                       const ENGKEVR_PLANVAR *vars, int n, unsigned char *out, const unsigned char *e) {
   const int row = c->row;
   const int size = c->elemsize;
-  for (int i = 0; i < plan.nvars; ++i) {
-    const ENGKEVR_PLANVAR &f = plan.vars[i];
-    double v;
-    switch (f.op) {
-      case ENGKEVR_OP_TEXT: {
-        const int room = size - f.at;
-        const size_t len = strnlen(reinterpret_cast<const char *>(e + f.at), size_t(f.nlng < room ? f.nlng : room));
-        std::memset(out, ' ', size_t(f.nlng));
-        std::memcpy(out, e + f.at, len);
-        out += f.nlng;
-        continue;
-      }
-      case ENGKEVR_OP_FLOAT: {
-        float x;
-        std::memcpy(&x, e + f.at, 4);
-        v = converted(x, f);
-        break;
-      }
-      case ENGKEVR_OP_INT: {
-        int32_t x;
-        std::memcpy(&x, e + f.at, 4);
-        v = converted(x, f);
-        break;
-      }
-      case ENGKEVR_OP_SHORT: {
-        int16_t x;
-        std::memcpy(&x, e + f.at, 2);
-        v = converted(x, f);
-        break;
-      }
-      case ENGKEVR_OP_DOUBLE:
-        std::memcpy(&v, e + f.at, 8);
-        v = converted(v, f);
-        break;
-      default: v = computed(m, st, c, d, f.op, row); break;
-    }
-    std::memcpy(out, &v, 8);
-    out += 8;
-  }
-}
-
-}  // namespace
-
-int engkevr_plan_next_row(ENG_MEMBER *m, void **obs) {
-  ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
-  const ENGKEVR_PLAN *plan = c->plan;
-  if (plan == nullptr || plan->kind != ENGKEVR_PLAN_SERIES || plan->direct == 0 || plan->slot != c->walkpos ||
-      plan->fitsize != c->elemsize || c->tsobjs == nullptr || c->ntsobjs < 1 || c->tsobjs[0] == nullptr)
-    return 1;
-  const KEVR_TIMESERIES *ts = c->tsobjs[0];
-  const int row = c->row + 1;
-  if (ts->arr == nullptr || row < 0 || row >= ts->maxarr) return 1;
-  ENGKEVR_LIBSTATE *st = engkevr_state_of(m);
-  if (ENG_CONTEXT *ctx = engkevr_context_of(m)) ctx->walkpos = plan->slot;
-  c->row = row;
-  *obs = m->obsbuf;
-  auto *out = static_cast<unsigned char *>(m->obsbuf);
-  const unsigned char *e = static_cast<const unsigned char *>(ts->arr) + size_t(row) * size_t(c->elemsize);
-  for (int i = 0; i < plan->nvarying; ++i) {
-    const ENGKEVR_PLANVAR &f = plan->varying[i];
+  for (int i = 0; i < n; ++i) {
+    const ENGKEVR_PLANVAR &f = vars[i];
     double v;
     switch (f.op) {
       case ENGKEVR_OP_ROW: v = row; break;
@@ -516,23 +459,43 @@ int engkevr_plan_next_row(ENG_MEMBER *m, void **obs) {
         std::memcpy(&v, e + f.at, 8);
         v = converted(v, f);
         break;
-      case ENGKEVR_OP_TEXT: {
-        const int room = c->elemsize - f.at;
-        const size_t len = strnlen(reinterpret_cast<const char *>(e + f.at), size_t(f.nlng < room ? f.nlng : room));
-        std::memset(out + f.outat, ' ', size_t(f.nlng));
-        std::memcpy(out + f.outat, e + f.at, len);
-        continue;
-      }
       case ENGKEVR_OP_SHORT: {
         int16_t x;
         std::memcpy(&x, e + f.at, 2);
         v = converted(x, f);
         break;
       }
-      default: v = computed(m, st, c, st->members[plan->slot].member, f.op, row); break;
+      case ENGKEVR_OP_TEXT: {
+        const int room = size - f.at;
+        const size_t len = strnlen(reinterpret_cast<const char *>(e + f.at), size_t(f.nlng < room ? f.nlng : room));
+        std::memset(out + f.outat, ' ', size_t(f.nlng));
+        std::memcpy(out + f.outat, e + f.at, len);
+        continue;
+      }
+      default: v = computed(m, st, c, d, f.op, row); break;
     }
     std::memcpy(out + f.outat, &v, 8);
   }
+}
+
+}  // namespace
+
+int engkevr_plan_next_row(ENG_MEMBER *m, void **obs) {
+  ENGKEVR_CURSOR *c = engkevr_cursor_of(m);
+  const ENGKEVR_PLAN *plan = c->plan;
+  if (plan == nullptr || plan->kind != ENGKEVR_PLAN_SERIES || plan->direct == 0 || plan->slot != c->walkpos ||
+      plan->fitsize != c->elemsize || c->tsobjs == nullptr || c->ntsobjs < 1 || c->tsobjs[0] == nullptr)
+    return 1;
+  const KEVR_TIMESERIES *ts = c->tsobjs[0];
+  const int row = c->row + 1;
+  if (ts->arr == nullptr || row < 0 || row >= ts->maxarr) return 1;
+  ENGKEVR_LIBSTATE *st = engkevr_state_of(m);
+  if (ENG_CONTEXT *ctx = engkevr_context_of(m)) ctx->walkpos = plan->slot;
+  c->row = row;
+  *obs = m->obsbuf;
+  direct_row(m, st, c, st->members[plan->slot].member, plan->varying, plan->nvarying,
+             static_cast<unsigned char *>(m->obsbuf),
+             static_cast<const unsigned char *>(ts->arr) + size_t(row) * size_t(c->elemsize));
   if (c->row >= c->lastrow) c->nextent = 1;
   return 0;
 }
@@ -545,7 +508,8 @@ int engkevr_plan_row(ENG_MEMBER *m, ENGKEVR_PLAN &plan, void *obs, const void *d
   const int row = c->row;
   const int size = c->elemsize;
   if (plan.direct != 0 && data != nullptr && row >= 0 && row < count && plan_fits(plan, size)) {
-    direct_row(m, st, c, d, plan, out, static_cast<const unsigned char *>(data) + size_t(row) * size_t(size));
+    direct_row(m, st, c, d, plan.vars, plan.nvars, out,
+               static_cast<const unsigned char *>(data) + size_t(row) * size_t(size));
     return 0;
   }
   for (int i = 0; i < plan.nvars; ++i) {

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "engkevr_members.h"
+#include "engkevr_text.h"
 
 namespace {
 
 bool named(const KEVR_KEVR_FIELD &d, const char *name) {
   char padded[8];
-  std::memset(padded, ' ', 8);
-  std::memcpy(padded, name, strnlen(name, 8));
+  engkevr::pad(padded, 8, name);
   return std::memcmp(d.name, padded, 8) == 0;
 }
 
