@@ -62,5 +62,30 @@ INSTANTIATE_TEST_SUITE_P(
       return n.substr(0, n.find('.'));
     });
 
+// Members of one library read a row of each in turn share the library's set
+// structure, which every new entity of either fills: each delivers its own
+// rows as when read alone (series selected, translated and copied, arrays,
+// header rows).
+TEST_F(DbTest, MembersReadInTurnDeliverTheirOwnRows) {
+  const struct {
+    const char *options, *first, *second;
+  } cases[] = {
+      {"SETID=10", "prc", "ret"},
+      {"SETID=10 PERMCO=20001 PERMCO=20002", "prc", "vol"},
+      {"SETID=10 RANGE='19980105-19980106'", "bidlo", "names"},
+      {"SETID=10", "stkhead", "askhi"},
+      {"SETID=440", "tret", "tind"},
+  };
+  for (const auto &k : cases) {
+    const std::string root = std::string(k.first) == "tret" ? db.ind : db.stk;
+    ASSERT_EQ(run("libname s qelekevr '" + root + "' " + k.options + ";\n"), 0) << out.str();
+    const std::string alone =
+        kevr_testing::dump_member(*host, "s", k.first) + kevr_testing::dump_member(*host, "s", k.second);
+    EXPECT_EQ(kevr_testing::dump_interleaved(*host, "s", k.first, k.second), alone) << k.options;
+    EXPECT_NE(alone.find('\n', alone.find('\n', 3) + 1), std::string::npos) << alone;
+    run("libname s clear;\n");
+  }
+}
+
 }  // namespace
 }  // namespace sectest

@@ -2,7 +2,7 @@
 // and its comparison with a file kept with the tests: what pins the values
 // an engine delivers while its read path changes. Read through the stand-in
 // as QEL reads: a directory walk, then each member opened, described and
-// read with yoeget to its end.
+// read with yoeget to its end; or two members read a row of each in turn.
 //
 // A number is written with 17 significant digits (which gives back the same
 // double), a QEL missing value as ".", ".A" and so on, a text between bars
@@ -25,24 +25,15 @@
 
 namespace kevr_testing {
 
-inline std::string dump_member(qelhost::Host &host, const std::string &libref, const std::string &member) {
+// The head line (variable names) and rows of an opened member as text.
+inline std::string format_rows(const qelhost::OpenMember &m, const std::vector<unsigned char> &rows, long long n) {
   std::ostringstream o;
-  o << "== " << member << "\n";
-  std::unique_ptr<qelhost::OpenMember> m;
-  std::string err;
-  if (host.open_member(libref, member, 1, m, err) != 0) {
-    o << "open fails\n";
-    return o.str();
-  }
-  for (const qelhost::VarInfo &v : m->vars) o << v.name << (v.type == 2 ? "$ " : " ");
+  for (const qelhost::VarInfo &v : m.vars) o << v.name << (v.type == 2 ? "$ " : " ");
   o << "\n";
-  std::vector<unsigned char> rows;
-  long long n = 0;
-  const int32_t rc = host.read(*m, -1, rows, n);
-  const size_t reclen = size_t(m->reclen);
+  const size_t reclen = size_t(m.reclen);
   for (long long r = 0; r < n; ++r) {
     const unsigned char *obs = rows.data() + size_t(r) * reclen;
-    for (const qelhost::VarInfo &v : m->vars) {
+    for (const qelhost::VarInfo &v : m.vars) {
       if (v.type == 2) {
         o << '|' << std::string(reinterpret_cast<const char *>(obs + v.offset), size_t(v.length)) << "| ";
         continue;
@@ -59,9 +50,51 @@ inline std::string dump_member(qelhost::Host &host, const std::string &libref, c
     }
     o << "\n";
   }
-  if (rc != 0) o << "read ends with " << rc << "\n";
-  host.close_member(m);
   return o.str();
+}
+
+inline std::string dump_member(qelhost::Host &host, const std::string &libref, const std::string &member) {
+  std::unique_ptr<qelhost::OpenMember> m;
+  std::string err;
+  if (host.open_member(libref, member, 1, m, err) != 0) return "== " + member + "\nopen fails\n";
+  std::vector<unsigned char> rows;
+  long long n = 0;
+  const int32_t rc = host.read(*m, -1, rows, n);
+  std::string text = "== " + member + "\n" + format_rows(*m, rows, n);
+  if (rc != 0) text += "read ends with " + std::to_string(rc) + "\n";
+  host.close_member(m);
+  return text;
+}
+
+// Two members of one library open together and read a row of each in turn
+// to the end of both: each member's rows as dump_member gives them, first's
+// first.
+inline std::string dump_interleaved(qelhost::Host &host, const std::string &libref, const std::string &first,
+                                    const std::string &second) {
+  std::unique_ptr<qelhost::OpenMember> m[2];
+  const std::string names[2] = {first, second};
+  std::string err;
+  for (int i = 0; i < 2; ++i)
+    if (host.open_member(libref, names[i], 1, m[i], err) != 0) return "open of " + names[i] + " fails: " + err;
+  std::vector<unsigned char> rows[2];
+  long long n[2] = {0, 0};
+  bool ended[2] = {false, false};
+  int32_t rc[2] = {0, 0};
+  while (!ended[0] || !ended[1])
+    for (int i = 0; i < 2; ++i) {
+      if (ended[i]) continue;
+      long long got = 0;
+      rc[i] = host.read(*m[i], 1, rows[i], got);
+      n[i] += got;
+      ended[i] = got == 0 || rc[i] != 0;
+    }
+  std::string text;
+  for (int i = 0; i < 2; ++i) {
+    text += "== " + names[i] + "\n" + format_rows(*m[i], rows[i], n[i]);
+    if (rc[i] != 0) text += "read ends with " + std::to_string(rc[i]) + "\n";
+    host.close_member(m[i]);
+  }
+  return text;
 }
 
 // The members a walk of the library gives, each dumped in turn.
