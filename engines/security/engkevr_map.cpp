@@ -434,8 +434,10 @@ inline double computed(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, c
 // The variables `vars` of a row whose values all lie in its element `e` (a
 // direct plan that fits the element size), each at its place in the
 // observation `out`: no test per value.
-inline void direct_row(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c, const KEVR_KEVR_FIELD &d,
-                       const ENGKEVR_PLANVAR *vars, int n, unsigned char *out, const unsigned char *e) {
+// (Inlined into the quick road, where its call would cost as much as a variable.)
+[[gnu::always_inline]] inline void direct_row(ENG_MEMBER *m, ENGKEVR_LIBSTATE *st, ENGKEVR_CURSOR *c,
+                                              const KEVR_KEVR_FIELD &d, const ENGKEVR_PLANVAR *vars, int n,
+                                              unsigned char *out, const unsigned char *e) {
   const int row = c->row;
   const int size = c->elemsize;
   for (int i = 0; i < n; ++i) {
