@@ -64,6 +64,8 @@ int kevr_itm_set_key(KEVR_ITM_HNDL* h, const char* itm_name, void* value);
 int kevr_itm_parse_key(KEVR_ITM_HNDL* h, char* text);
 // Zeroes the searched part of a master level's key record.
 int kevr_itm_clear_key(KEVR_ITM_KEYLVL* level);
+// Bytes of the level's key records (scdptr, fndptr); 0 for an unknown record type.
+int kevr_itm_key_size(const KEVR_ITM_KEYLVL* level);
 // Copies the value of an output key item of the record read: an int, or a
 // text of at most width - 1 characters ended by a NUL at width - 1. out holds
 // KEVR_ITM_KEY_MAX bytes.

@@ -217,3 +217,7 @@ int kevr_itm_read_derv(KEVR_ITM_HNDL* h) {
   }
   return 0;
 }
+
+int kevr_itm_key_size(const KEVR_ITM_KEYLVL* level) {
+  return level != nullptr ? key_record_size(level->key_flg) : 0;
+}

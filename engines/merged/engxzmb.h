@@ -114,6 +114,7 @@ struct ENGXZMB_LIBSTATE {
   ENGXZMB_MEMBER members[ENGXZMB_MAX_MEMBERS];
   KEVR_ITM_HNDL *hndl;     // the item handle of the SETID; null until it exists
   uint64_t memstamp;       // stamp of the member table: new (never reused) each time it is made; 0 before
+  uint64_t readstamp;      // entities read through hndl, by all of the library's cursors
 };
 static_assert(std::is_standard_layout_v<ENGXZMB_LIBSTATE>);
 
@@ -176,6 +177,18 @@ struct ENGXZMB_ROWPLAN {
   ENGXZMB_CALVALUES cals[ENGXZMB_CAL_TABLES];
 };
 
+// The handle's position after a cursor's read: its key type and the master
+// level's key records searched and found.
+#define ENGXZMB_KEYREC_MAX 64
+struct ENGXZMB_HOLD {
+  uint64_t readstamp;      // st->readstamp after the read; 0: nothing held
+  char keytype[24];
+  int32_t size;            // bytes of each key record
+  int32_t rsv;
+  unsigned char searched[ENGXZMB_KEYREC_MAX];
+  unsigned char found[ENGXZMB_KEYREC_MAX];
+};
+
 // One per member opened by name, from the member's pool. The first 32 bytes
 // are the current key as both engines keep it (ENG_CURKEY); the note of an
 // observation copies them.
@@ -205,6 +218,11 @@ struct ENGXZMB_CURSOR {
   ENGXZMB_LOOKUP lookup;   // cleared at every open by name
   uint64_t entity;         // entities read since the cursor was made
   ENGXZMB_ROWPLAN rows;    // the rows of the current keyset (engxzmb_map.cpp)
+  // Where this cursor left the library's handle after reading its entity:
+  // the handle is shared by the library's members, and another member's read
+  // moves it to that member's entity. When st->readstamp is no longer
+  // `readstamp`, the entity is read again from these before the next row.
+  ENGXZMB_HOLD hold;
 };
 static_assert(std::is_standard_layout_v<ENGXZMB_CURSOR>);
 static_assert(offsetof(ENGXZMB_CURSOR, keykind) == offsetof(ENG_CURKEY, keykind) &&

@@ -63,6 +63,7 @@ int engasg(ENG_CONTEXT *ctx, void **libstate, char *libref, char **path, int32_t
   st->kevrnum = -1;
   st->setid = -1;
   st->memstamp = 0;
+  st->readstamp = 0;
   auto *args = static_cast<ENG_ASGARGS *>(qel_block(sizeof(ENG_ASGARGS)));
   if (args == nullptr) {
     ypmlog(939, 10);

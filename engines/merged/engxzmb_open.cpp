@@ -48,6 +48,7 @@ void reset_cursor(ENGXZMB_CURSOR *c) {
   c->keyset = nullptr;
   c->stepping = c->stepped = c->keyfound = c->keyrows = 0;
   c->lastcomp = -1;
+  c->hold.readstamp = 0;
   c->lookup = ENGXZMB_LOOKUP{};
   c->rows.nvary = -1;
 }

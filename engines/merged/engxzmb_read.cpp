@@ -284,6 +284,47 @@ bool company_member(ENG_MEMBER *m, const ENGXZMB_LIBSTATE *st) {
   return std::strncmp(grp->grp_info->ent_class, detail, sizeof grp->grp_info->ent_class) != 0;
 }
 
+// Notes where the cursor's read left the handle (ENGXZMB_HOLD).
+void hold_position(ENGXZMB_LIBSTATE *st, ENGXZMB_CURSOR *c) {
+  ENGXZMB_HOLD &h = c->hold;
+  h.readstamp = 0;
+  const KEVR_ITM_KEYLVL *lv = master_of(st->hndl);
+  const int size = kevr_itm_key_size(lv);
+  if (lv == nullptr || size <= 0 || size > ENGXZMB_KEYREC_MAX) return;
+  std::memcpy(h.keytype, st->hndl->keytype, sizeof h.keytype);
+  h.size = size;
+  std::memcpy(h.searched, lv->scdptr, static_cast<size_t>(size));
+  std::memcpy(h.found, lv->fndptr, static_cast<size_t>(size));
+  h.readstamp = st->readstamp;
+}
+
+// Reads the cursor's entity again after another member's read moved the
+// handle: the entry found is searched for itself, which also sets the index
+// on it for the next step, and the search record is put back as the cursor
+// left it. The row plan is made again from the row that follows.
+int restore_position(ENGXZMB_LIBSTATE *st, ENGXZMB_CURSOR *c) {
+  const ENGXZMB_HOLD &h = c->hold;
+  if (std::strncmp(st->hndl->keytype, h.keytype, sizeof h.keytype) != 0 &&
+      kevr_itm_load_key(st->hndl, h.keytype) == -1)
+    return -1;
+  const KEVR_ITM_KEYLVL *lv = master_of(st->hndl);
+  if (lv == nullptr || kevr_itm_key_size(lv) != h.size) return -1;
+  const auto size = static_cast<size_t>(h.size);
+  std::memcpy(const_cast<void *>(lv->scdptr), h.found, size);
+  kevr_errtext_clear();
+  int count = 0;
+  const int rc = kevr_itm_read(st->hndl, 0, &count);
+  std::memcpy(const_cast<void *>(lv->scdptr), h.searched, size);
+  ++st->readstamp;
+  c->hold.readstamp = st->readstamp;
+  c->rows.nvary = -1;
+  if (rc != 0) {
+    ypmlog(939, 94);
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int my_kevr_data_read_fnct(ENG_MEMBER *m) {
@@ -404,13 +445,18 @@ int engred(ENG_MEMBER *m, void **obs) {
   c->prevrow = c->readrow;
   c->readkey = c->curkey;
   c->readrow = c->currow;
+  // One compare a row: whether another member moved the shared handle.
+  if (c->hold.readstamp != st->readstamp && c->hold.readstamp != 0 && restore_position(st, c) != 0)
+    return fail(m, "KEVR_FAIL in kevr_data_read_(seq)_fnct in ENGRED");
 
   while (c->newent != 0) {
     // Each entity starts a chain of the library's reports of its own: the
     // reports of a key that was not found, which the engine names itself,
     // are not kept to run over into standard error.
     kevr_errtext_clear();
+    ++st->readstamp;
     const int rc = st->seqread != 0 ? my_kevr_data_read_seq_fnct(m) : my_kevr_data_read_fnct(m);
+    c->hold.readstamp = 0;
     if (rc == kFail) return fail(m, "FAIL in kevr_data_read_(seq)_fnct in ENGRED");
     if (rc == -1) return fail(m, "KEVR_FAIL in kevr_data_read_(seq)_fnct in ENGRED");
     if (rc == -4) return ENG_RC_END;
@@ -433,6 +479,7 @@ int engred(ENG_MEMBER *m, void **obs) {
       ++c->entity;
     }
   }
+  if (c->hold.readstamp != st->readstamp) hold_position(st, c);
   ++c->keyrows;
   c->currow = c->rowcount;
   if (my_kevr_map_data_to_qel(m, obs) != 0) return fail(m, "KEVR_FAIL in kevr_map_data_to_qel in ENGRED");

@@ -63,5 +63,37 @@ INSTANTIATE_TEST_SUITE_P(
       return n.substr(0, n.find('.'));
     });
 
+// Members of one library read a row of each in turn share the library's item
+// handle, whose loaded entity each new entity of either replaces: each
+// delivers its own rows as when read alone (series and a derived return of a
+// stock set, in sequence and by a key list; company and security groups of a
+// merged set).
+TEST_F(DbTest, MembersReadInTurnDeliverTheirOwnRows) {
+  host->add_module_dir(MODULE_DIR);
+  const struct {
+    const char *root, *options, *first, *second;
+  } cases[] = {
+      {"stk", "setid=10 itemlist='PRICES;RETURNS'", "PRICES", "RETURNS"},
+      {"stk", "setid=10 itemlist='PRC;CRET(7,5);COMNAM'", "PRICES", "RETURNS"},
+      {"stk", "setid=10 itemlist='PRICES;RETURNS' permno=10002 permno=10001", "PRICES", "RETURNS"},
+      {"stk", "setid=10 itemlist='STKHDR_ALL;PRICES'", "STKHDR_ALL", "PRICES"},
+      {"zmb", "SETID=250 ITEMLIST='ANNUAL;ZMB_SEC'", "ANNUAL", "ZMB_SEC"},
+      {"zmb", "SETID=250 ITEMLIST='ANNUAL;ZMB_SEC'", "MASTER", "ANNUAL"},
+      {"zmbx", "SETID=250 ITEMLIST='ANNUAL;ZMB_SEC' GVKEY=3002 GVKEY=3001", "ZMB_SEC", "MASTER"},
+  };
+  for (const auto &k : cases) {
+    const std::string root = std::string(k.root) == "stk" ? db.stk : std::string(k.root) == "zmb" ? db.zmb : db.zmbx;
+    std::ostringstream log;
+    ASSERT_EQ(qelhost::run_program(*host, "libname m qelexzmb '" + root + "' " + k.options + ";\n", log), 0)
+        << log.str();
+    const std::string alone =
+        kevr_testing::dump_member(*host, "m", k.first) + kevr_testing::dump_member(*host, "m", k.second);
+    EXPECT_EQ(kevr_testing::dump_interleaved(*host, "m", k.first, k.second), alone) << k.options;
+    // Both members open.
+    EXPECT_EQ(alone.find("open fails"), std::string::npos) << alone;
+    qelhost::run_program(*host, "libname m clear;\n", log);
+  }
+}
+
 }  // namespace
 }  // namespace zmbtest
