@@ -10,36 +10,16 @@
 #include <cstring>
 
 #include "../objects/kevr_cmp.h"
+#include "../roots/kevr_partlookup.h"
 #include "kevr_zmb_internal.h"
 
 namespace {
 
-// Entry of the item series and reference tables: item numbers count from 1,
-// and 0 addresses the first entry too.
-int entry_of(int itmnum) { return itmnum > 0 ? itmnum - 1 : 0; }
+using kevr_partlookup::check_part;
+using kevr_partlookup::entry_of;
+using kevr_partlookup::pick;
+using kevr_partlookup::pick_one;
 
-// Entry i of a table of n, or -7 when the table or the entry is missing.
-template <class T>
-int pick(T** table, int n, int i, void** obj) {
-  if (table == nullptr || i < 0 || i >= n || table[i] == nullptr) return -7;
-  *obj = table[i];
-  return 0;
-}
-int pick_one(void* p, void** obj) {
-  if (p == nullptr) return -7;
-  *obj = p;
-  return 0;
-}
-
-// Common checks of the per-part lookups: 0 to go on, -1 after a report.
-int check_part(const void* part, int itmnum, void** obj, const char* what, const char* fn) {
-  if (obj != nullptr) *obj = nullptr;
-  if (part == nullptr || itmnum < 0 || obj == nullptr) {
-    kevr_errprintf(9999, 1332, 101, 0, what, fn);
-    return -1;
-  }
-  return 0;
-}
 int bad_objid(const char* fn) {
   kevr_errprintf(9999, 303, 101, 0, fn);
   return -1;

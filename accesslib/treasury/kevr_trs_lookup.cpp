@@ -16,35 +16,17 @@
 #include <cstring>
 
 #include "../objects/kevr_cmp.h"
+#include "../roots/kevr_partlookup.h"
 #include "kevr_trs_internal.h"
 
 using namespace kevr_trs;
 
 namespace {
 
-int entry_of(int itmnum) { return itmnum > 0 ? itmnum - 1 : 0; }
-
-// Entry i of a table of n, or -7 when the table or the entry is missing.
-int pick(KEVR_TIMESERIES** table, int n, int i, void** obj) {
-  if (table == nullptr || i < 0 || i >= n || table[i] == nullptr) return -7;
-  *obj = table[i];
-  return 0;
-}
-int pick_one(void* p, void** obj) {
-  if (p == nullptr) return -7;
-  *obj = p;
-  return 0;
-}
-
-// Checks of the part lookups: 0 to go on, -1 after a report.
-int check_part(const void* part, int itmnum, void** obj, const char* what, const char* fn) {
-  if (obj != nullptr) *obj = nullptr;
-  if (part == nullptr || itmnum < 0 || obj == nullptr) {
-    kevr_errprintf(9999, 1332, 101, 0, what, fn);
-    return -1;
-  }
-  return 0;
-}
+using kevr_partlookup::check_part;
+using kevr_partlookup::entry_of;
+using kevr_partlookup::pick;
+using kevr_partlookup::pick_one;
 
 // The kind of series an object id names, or -1.
 int kind_of_objid(int objid) {
